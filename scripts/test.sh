@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test (ctest). SANITIZE=1 builds with ASan+UBSan into build-asan/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+if [ "${SANITIZE:-0}" = 1 ]; then
+  export BUILD_DIR=build-asan
+  scripts/build.sh -DONDELYS_SANITIZE=ON
+else
+  export BUILD_DIR=${BUILD_DIR:-build}
+  scripts/build.sh
+fi
+cd "$BUILD_DIR"
+ctest --output-on-failure -j 2 --timeout 600 "$@"

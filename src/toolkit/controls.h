@@ -1,0 +1,70 @@
+// Numbered controls. Numbers are global: creating a control under a number in use replaces it.
+// Only user actions raise control events; every setter here is silent.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace tk {
+
+struct Rect {
+    int x, y, width, height;
+};
+
+struct Column {
+    QString title;
+    int width;
+};
+
+// A label without a number. When `buddy` names a control (now or later), the label
+// becomes its buddy and gives it its accessible name.
+void CreateLabel(int window, const QString &text, Rect rect, int buddy = -1);
+// A numbered label (a text display that programs rewrite).
+void CreateTextLabel(int window, int control, const QString &text, Rect rect, bool alignRight);
+void CreateButton(int window, int control, const QString &text, Rect rect);
+void CreateTextField(int window, int control, const QString &text, Rect rect, bool readOnly);
+void CreateCheckBox(int window, int control, const QString &text, Rect rect);
+void CreateTrackBar(int window, int control, Rect rect, int minimum, int maximum);
+void CreateComboBox(int window, int control, Rect rect);
+void CreatePlainList(int window, int control, Rect rect);
+// A report-style list: whole rows selected, several rows when `multiSelect`.
+void CreateListView(int window, int control, Rect rect, const std::vector<Column> &columns, bool multiSelect);
+void CreateProgressBar(int window, int control, Rect rect);
+
+bool ControlExists(int control);
+void FreeControl(int control);
+// Names the control for screen readers when no label does.
+void SetAccessibleName(int control, const QString &name);
+
+QString ControlText(int control);
+void SetControlText(int control, const QString &text);
+void ShowControl(int control, bool visible);
+bool IsControlVisible(int control);
+bool IsChecked(int control);
+void SetChecked(int control, bool checked);
+// Track bars and progress bars.
+int ControlValue(int control);
+void SetControlValue(int control, int value);
+void SetControlRange(int control, int minimum, int maximum);
+
+void FocusControl(int control);
+// Number of the control that has the keyboard focus, -1 when it is none of ours.
+int FocusedControl();
+
+// Lists: plain lists, combo boxes and list views.
+void ListClear(int control);
+void ListAddRow(int control, const QStringList &cells);
+// Replaces every row at once; `cells` holds rows one after another, `columns` cells each.
+void ListSetRows(int control, std::vector<QString> cells);
+int ListCount(int control);
+QString ListText(int control, int row, int column = 0);
+// The current row when it is selected, else the first selected row, else -1.
+int ListSelectedIndex(int control);
+bool ListIsSelected(int control, int row);
+std::vector<int> ListSelectedRows(int control);
+// Selects only `row`, makes it current and scrolls it into view; -1 clears the selection.
+void ListSelect(int control, int row);
+void ListSetRedraw(int control, bool enabled);
+
+}  // namespace tk

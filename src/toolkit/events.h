@@ -1,0 +1,39 @@
+// Events the main loop takes from the toolkit, one per turn.
+#pragma once
+
+namespace tk {
+
+enum EventCode {
+    EventNone = 0,
+    EventControl = 13100,   // id = control number, type = ControlEventType
+    EventCommand = 13101,   // id = command number (menu item or shortcut)
+    EventTimer = 13110,     // id = timer number
+    EventClose = 13116,     // window = the window whose close box was used
+    EventChar = 258,        // id = the character code, after the focused control handled it
+};
+
+enum ControlEventType {
+    ControlClick = 0,        // click, check, selection, slider move, combo choice
+    ControlDoubleClick = 2,
+    ControlTextChanged = 768,
+};
+
+struct Event {
+    int code = EventNone;
+    int window = -1;
+    int id = 0;
+    int type = 0;
+};
+
+// Runs the toolkit's pending work without waiting and returns at most one event.
+Event FetchEvent();
+
+// Lets the windows repaint during a long operation; every input and event that
+// arrives meanwhile is dropped.
+void DiscardPendingEvents();
+
+// Queues an event as if the user had raised it (tests, and controls that act on
+// behalf of another).
+void PostEvent(const Event &event);
+
+}  // namespace tk

@@ -1,0 +1,38 @@
+// Numbered top-level windows, their menus, shortcuts and timers.
+#pragma once
+
+#include <QKeyCombination>
+#include <QString>
+
+namespace tk {
+
+enum WindowFlag {
+    WindowCentered = 1,
+    WindowCloseBox = 2,     // a close box that raises EventClose (the close itself is refused)
+    WindowTopLeft = 4,      // placed at 0,0 instead of centred
+};
+
+// Opens window `number` with the given inner size; an open window of that number is replaced.
+void OpenWindow(int number, const QString &title, int width, int height, int flags);
+void CloseWindow(int number);
+bool IsWindowOpen(int number);
+void SetWindowTitle(int number, const QString &title);
+QString WindowTitle(int number);
+void ActivateWindow(int number);
+// Number of the active window of ours, -1 when none (or a modal box is active).
+int ActiveWindow();
+
+// Menus: a menu bar per window; menus and sub-menus are addressed by the handle returned.
+int AddMenu(int window, const QString &title);
+int AddSubMenu(int menu, const QString &title);
+// `text` may hold a tab before the key name shown at the right; screen readers hear a blank instead.
+void AddMenuItem(int menu, int command, const QString &text);
+void AddMenuSeparator(int menu);
+
+// Window shortcuts take their key before the focused control of that window sees it.
+void AddShortcut(int window, QKeyCombination key, int command);
+
+// A repeating window timer; starting a number in use replaces it.
+void StartTimer(int window, int timer, int milliseconds);
+
+}  // namespace tk
