@@ -1,0 +1,3 @@
+namespace ondelys::audio {
+thread_local int last_error = 0;
+}
