@@ -33,6 +33,7 @@ int64_t FileStamp(const QString &path);
 struct FolderEntry {
     QString name;
     bool isFolder;
+    bool isLink;  // a symbolic link (to a folder or a file): walks must guard against loops
 };
 // The entries of a folder in the order the file system gives them, without . and ..
 std::vector<FolderEntry> ListFolder(const QString &folder);

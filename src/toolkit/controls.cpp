@@ -1,0 +1,487 @@
+#include "controls.h"
+
+#include "list_model.h"
+#include "registry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTreeView>
+
+namespace tk {
+namespace detail {
+namespace {
+
+QHash<int, Control> controls;
+QHash<int, QPointer<QLabel>> pendingBuddies;  // labels created before the control they name
+
+// "Bibliothèque musicale :" names its control "Bibliothèque musicale".
+QString NameFromLabel(QString text) {
+    text.remove('&');
+    while (!text.isEmpty() && (text.back() == ':' || text.back().isSpace()))
+        text.chop(1);
+    return text;
+}
+
+void NameByLabel(QWidget *widget, QLabel *label) {
+    label->setBuddy(widget);
+    widget->setAccessibleName(NameFromLabel(label->text()));
+}
+
+template <typename W>
+W *Place(int window, int number, Rect rect, Kind kind, W *widget) {
+    widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
+    if (number >= 0)
+        RegisterControl(number, widget, kind, window);
+    widget->show();
+    return widget;
+}
+
+}  // namespace
+
+Control *FindControl(int number) {
+    auto it = controls.find(number);
+    if (it == controls.end() || !it->widget)
+        return nullptr;
+    return &it.value();
+}
+
+QWidget *ControlWidget(int number) {
+    Control *c = FindControl(number);
+    return c ? c->widget.data() : nullptr;
+}
+
+int ControlNumberOf(const QWidget *widget) {
+    for (auto it = controls.cbegin(); it != controls.cend(); ++it)
+        if (it->widget == widget)
+            return it.key();
+    return -1;
+}
+
+void RegisterControl(int number, QWidget *widget, Kind kind, int window) {
+    FreeControl(number);
+    controls.insert(number, {widget, kind, window});
+    if (QLabel *label = pendingBuddies.take(number))
+        NameByLabel(widget, label);
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+namespace {
+
+ListModel *ModelOf(int control) {
+    Control *c = FindControl(control);
+    if (!c || c->kind != Kind::ListView)
+        return nullptr;
+    return static_cast<ListModel *>(static_cast<QTreeView *>(c->widget.data())->model());
+}
+
+template <typename W>
+W *As(int control, Kind kind) {
+    Control *c = FindControl(control);
+    return c && c->kind == kind ? static_cast<W *>(c->widget.data()) : nullptr;
+}
+
+}  // namespace
+
+void CreateLabel(int window, const QString &text, Rect rect, int buddy) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    auto *label = Place(window, -1, rect, Kind::Label, new QLabel(text, area));
+    if (buddy < 0)
+        return;
+    if (QWidget *target = ControlWidget(buddy))
+        NameByLabel(target, label);
+    else
+        pendingBuddies.insert(buddy, label);
+}
+
+void CreateTextLabel(int window, int control, const QString &text, Rect rect, bool alignRight) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    auto *label = Place(window, control, rect, Kind::TextLabel, new QLabel(text, area));
+    if (alignRight)
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void CreateButton(int window, int control, const QString &text, Rect rect) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    auto *button = Place(window, control, rect, Kind::Button, new QPushButton(text, area));
+    button->setAutoDefault(false);
+    QObject::connect(button, &QPushButton::clicked, button, [control] { QueueControlEvent(control, ControlClick); });
+}
+
+void CreateTextField(int window, int control, const QString &text, Rect rect, bool readOnly) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    auto *field = Place(window, control, rect, Kind::TextField, new QLineEdit(text, area));
+    field->setReadOnly(readOnly);
+    QObject::connect(field, &QLineEdit::textEdited, field,
+                     [control] { QueueControlEvent(control, ControlTextChanged); });
+}
+
+void CreateCheckBox(int window, int control, const QString &text, Rect rect) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    auto *box = Place(window, control, rect, Kind::CheckBox, new QCheckBox(text, area));
+    QObject::connect(box, &QCheckBox::clicked, box, [control] { QueueControlEvent(control, ControlClick); });
+}
+
+void CreateTrackBar(int window, int control, Rect rect, int minimum, int maximum) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    auto *slider = Place(window, control, rect, Kind::TrackBar, new QSlider(Qt::Horizontal, area));
+    slider->setRange(minimum, maximum);
+    QObject::connect(slider, &QSlider::valueChanged, slider,
+                     [control] { QueueControlEvent(control, ControlClick); });
+}
+
+void CreateComboBox(int window, int control, Rect rect) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    auto *combo = Place(window, control, rect, Kind::ComboBox, new QComboBox(area));
+    QObject::connect(combo, &QComboBox::activated, combo, [control] { QueueControlEvent(control, ControlClick); });
+}
+
+void CreatePlainList(int window, int control, Rect rect) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    auto *list = Place(window, control, rect, Kind::PlainList, new QListWidget(area));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    QObject::connect(list, &QListWidget::itemSelectionChanged, list,
+                     [control] { QueueControlEvent(control, ControlClick); });
+    QObject::connect(list, &QListWidget::itemDoubleClicked, list,
+                     [control] { QueueControlEvent(control, ControlDoubleClick); });
+}
+
+void CreateListView(int window, int control, Rect rect, const std::vector<Column> &columns, bool multiSelect) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    QStringList titles;
+    for (const Column &c : columns)
+        titles << c.title;
+    auto *view = new QTreeView(area);
+    auto *model = new ListModel(titles, view);
+    view->setModel(model);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    // Fixed row heights keep jumps in a list of 100,000 rows instant.
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    view->header()->setStretchLastSection(false);
+    for (int i = 0; i < int(columns.size()); ++i)
+        view->setColumnWidth(i, columns[i].width);
+    Place(window, control, rect, Kind::ListView, view);
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
+                     [control] { QueueControlEvent(control, ControlClick); });
+    QObject::connect(view, &QTreeView::doubleClicked, view,
+                     [control] { QueueControlEvent(control, ControlDoubleClick); });
+}
+
+void CreateProgressBar(int window, int control, Rect rect) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return;
+    auto *bar = Place(window, control, rect, Kind::ProgressBar, new QProgressBar(area));
+    bar->setRange(0, 0);
+    bar->setValue(0);
+}
+
+bool ControlExists(int control) { return FindControl(control) != nullptr; }
+
+void FreeControl(int control) {
+    auto it = controls.find(control);
+    if (it == controls.end())
+        return;
+    QPointer<QWidget> widget = it->widget;
+    controls.erase(it);
+    if (widget) {
+        widget->hide();
+        widget->deleteLater();
+    }
+}
+
+void SetAccessibleName(int control, const QString &name) {
+    if (QWidget *w = ControlWidget(control))
+        w->setAccessibleName(name);
+}
+
+QString ControlText(int control) {
+    Control *c = FindControl(control);
+    if (!c)
+        return {};
+    QWidget *w = c->widget;
+    switch (c->kind) {
+    case Kind::Label:
+    case Kind::TextLabel:
+        return static_cast<QLabel *>(w)->text();
+    case Kind::Button:
+        return static_cast<QPushButton *>(w)->text();
+    case Kind::TextField:
+        return static_cast<QLineEdit *>(w)->text();
+    case Kind::CheckBox:
+        return static_cast<QCheckBox *>(w)->text();
+    case Kind::ComboBox:
+        return static_cast<QComboBox *>(w)->currentText();
+    case Kind::PlainList: {
+        auto *item = static_cast<QListWidget *>(w)->currentItem();
+        return item && item->isSelected() ? item->text() : QString();
+    }
+    case Kind::ListView: {
+        int row = ListSelectedIndex(control);
+        return row >= 0 ? ListText(control, row) : QString();
+    }
+    default:
+        return {};
+    }
+}
+
+void SetControlText(int control, const QString &text) {
+    Control *c = FindControl(control);
+    if (!c)
+        return;
+    SilentScope silent;
+    QWidget *w = c->widget;
+    switch (c->kind) {
+    case Kind::Label:
+    case Kind::TextLabel:
+        static_cast<QLabel *>(w)->setText(text);
+        break;
+    case Kind::Button:
+        static_cast<QPushButton *>(w)->setText(text);
+        break;
+    case Kind::TextField:
+        static_cast<QLineEdit *>(w)->setText(text);
+        break;
+    case Kind::CheckBox:
+        static_cast<QCheckBox *>(w)->setText(text);
+        break;
+    case Kind::ComboBox:
+        static_cast<QComboBox *>(w)->setCurrentText(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void ShowControl(int control, bool visible) {
+    if (QWidget *w = ControlWidget(control))
+        w->setVisible(visible);
+}
+
+bool IsControlVisible(int control) {
+    QWidget *w = ControlWidget(control);
+    return w && !w->isHidden();
+}
+
+bool IsChecked(int control) {
+    auto *box = As<QCheckBox>(control, Kind::CheckBox);
+    return box && box->isChecked();
+}
+
+void SetChecked(int control, bool checked) {
+    SilentScope silent;
+    if (auto *box = As<QCheckBox>(control, Kind::CheckBox))
+        box->setChecked(checked);
+}
+
+int ControlValue(int control) {
+    if (auto *slider = As<QSlider>(control, Kind::TrackBar))
+        return slider->value();
+    if (auto *bar = As<QProgressBar>(control, Kind::ProgressBar))
+        return bar->value();
+    return 0;
+}
+
+void SetControlValue(int control, int value) {
+    SilentScope silent;
+    if (auto *slider = As<QSlider>(control, Kind::TrackBar))
+        slider->setValue(value);
+    else if (auto *bar = As<QProgressBar>(control, Kind::ProgressBar))
+        bar->setValue(value);
+}
+
+void SetControlRange(int control, int minimum, int maximum) {
+    SilentScope silent;
+    if (auto *slider = As<QSlider>(control, Kind::TrackBar))
+        slider->setRange(minimum, maximum);
+    else if (auto *bar = As<QProgressBar>(control, Kind::ProgressBar))
+        bar->setRange(minimum, maximum);
+}
+
+void FocusControl(int control) {
+    if (QWidget *w = ControlWidget(control))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+int FocusedControl() {
+    QWidget *focus = QApplication::focusWidget();
+    while (focus) {
+        if (int n = ControlNumberOf(focus); n >= 0)
+            return n;
+        // A combo box's line edit or a view's viewport stands for its control.
+        focus = focus->parentWidget();
+        if (focus && focus->isWindow())
+            break;
+    }
+    return -1;
+}
+
+void ListClear(int control) {
+    SilentScope silent;
+    Control *c = FindControl(control);
+    if (!c)
+        return;
+    if (c->kind == Kind::ComboBox)
+        static_cast<QComboBox *>(c->widget.data())->clear();
+    else if (c->kind == Kind::PlainList)
+        static_cast<QListWidget *>(c->widget.data())->clear();
+    else if (ListModel *m = ModelOf(control))
+        m->clear();
+}
+
+void ListAddRow(int control, const QStringList &cells) {
+    SilentScope silent;
+    Control *c = FindControl(control);
+    if (!c)
+        return;
+    if (c->kind == Kind::ComboBox)
+        static_cast<QComboBox *>(c->widget.data())->addItem(cells.value(0));
+    else if (c->kind == Kind::PlainList)
+        static_cast<QListWidget *>(c->widget.data())->addItem(cells.value(0));
+    else if (ListModel *m = ModelOf(control))
+        m->appendRow(cells);
+}
+
+void ListSetRows(int control, std::vector<QString> cells) {
+    SilentScope silent;
+    if (ListModel *m = ModelOf(control))
+        m->setRows(std::move(cells));
+}
+
+int ListCount(int control) {
+    Control *c = FindControl(control);
+    if (!c)
+        return 0;
+    if (c->kind == Kind::ComboBox)
+        return static_cast<QComboBox *>(c->widget.data())->count();
+    if (c->kind == Kind::PlainList)
+        return static_cast<QListWidget *>(c->widget.data())->count();
+    ListModel *m = ModelOf(control);
+    return m ? m->rowCount() : 0;
+}
+
+QString ListText(int control, int row, int column) {
+    Control *c = FindControl(control);
+    if (!c || row < 0 || row >= ListCount(control))
+        return {};
+    if (c->kind == Kind::ComboBox)
+        return static_cast<QComboBox *>(c->widget.data())->itemText(row);
+    if (c->kind == Kind::PlainList)
+        return static_cast<QListWidget *>(c->widget.data())->item(row)->text();
+    ListModel *m = ModelOf(control);
+    return m && column >= 0 && column < m->columnCount() ? m->text(row, column) : QString();
+}
+
+int ListSelectedIndex(int control) {
+    Control *c = FindControl(control);
+    if (!c)
+        return -1;
+    if (c->kind == Kind::ComboBox)
+        return static_cast<QComboBox *>(c->widget.data())->currentIndex();
+    auto *view = static_cast<QAbstractItemView *>(c->widget.data());
+    QItemSelectionModel *selection = view->selectionModel();
+    if (!selection)
+        return -1;
+    QModelIndex current = view->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), {}))
+        return current.row();
+    QModelIndexList rows = selection->selectedRows();
+    if (rows.isEmpty())
+        return -1;
+    int first = rows.front().row();
+    for (const QModelIndex &i : rows)
+        first = std::min(first, i.row());
+    return first;
+}
+
+bool ListIsSelected(int control, int row) {
+    Control *c = FindControl(control);
+    if (!c || row < 0)
+        return false;
+    if (c->kind == Kind::ComboBox)
+        return static_cast<QComboBox *>(c->widget.data())->currentIndex() == row;
+    auto *view = static_cast<QAbstractItemView *>(c->widget.data());
+    return view->selectionModel() && view->selectionModel()->isRowSelected(row, {});
+}
+
+std::vector<int> ListSelectedRows(int control) {
+    std::vector<int> rows;
+    Control *c = FindControl(control);
+    if (!c)
+        return rows;
+    if (c->kind == Kind::ComboBox) {
+        if (int i = static_cast<QComboBox *>(c->widget.data())->currentIndex(); i >= 0)
+            rows.push_back(i);
+        return rows;
+    }
+    auto *view = static_cast<QAbstractItemView *>(c->widget.data());
+    if (!view->selectionModel())
+        return rows;
+    for (const QModelIndex &i : view->selectionModel()->selectedRows())
+        rows.push_back(i.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void ListSelect(int control, int row) {
+    SilentScope silent;
+    Control *c = FindControl(control);
+    if (!c)
+        return;
+    if (c->kind == Kind::ComboBox) {
+        static_cast<QComboBox *>(c->widget.data())->setCurrentIndex(row);
+        return;
+    }
+    auto *view = static_cast<QAbstractItemView *>(c->widget.data());
+    QItemSelectionModel *selection = view->selectionModel();
+    if (!selection)
+        return;
+    if (row < 0 || row >= view->model()->rowCount()) {
+        if (row < 0)
+            selection->clearSelection();
+        return;
+    }
+    QModelIndex index = view->model()->index(row, 0);
+    // Making the row current as well lets a screen reader announce it.
+    selection->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view->scrollTo(index);
+}
+
+void ListSetRedraw(int control, bool enabled) {
+    if (QWidget *w = ControlWidget(control))
+        w->setUpdatesEnabled(enabled);
+}
+
+}  // namespace tk

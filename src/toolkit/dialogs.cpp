@@ -1,0 +1,117 @@
+#include "dialogs.h"
+
+#include "file_pattern.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tk {
+namespace {
+
+QWidget *Parent() { return QApplication::activeWindow(); }
+
+QMessageBox::Icon QtIcon(Icon icon) {
+    switch (icon) {
+    case Icon::Information:
+        return QMessageBox::Information;
+    case Icon::Warning:
+        return QMessageBox::Warning;
+    case Icon::Error:
+        return QMessageBox::Critical;
+    case Icon::Question:
+        return QMessageBox::Question;
+    case Icon::None:
+        break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+Answer Ask(const QString &title, const QString &text, Icon icon, QMessageBox::StandardButtons buttons) {
+    QMessageBox box(QtIcon(icon), title, text, buttons, Parent());
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return Answer::Cancel;
+    }
+}
+
+class QtDialogs : public Dialogs {
+public:
+    void message(const QString &title, const QString &text, Icon icon) override {
+        Ask(title, text, icon, QMessageBox::Ok);
+    }
+    Answer askYesNo(const QString &title, const QString &text) override {
+        return Ask(title, text, Icon::Question, QMessageBox::Yes | QMessageBox::No);
+    }
+    Answer askYesNoCancel(const QString &title, const QString &text, Icon icon) override {
+        return Ask(title, text, icon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    }
+    QString input(const QString &title, const QString &prompt, const QString &preset) override {
+        bool ok = false;
+        QString text = QInputDialog::getText(Parent(), title, prompt, QLineEdit::Normal, preset, &ok);
+        return ok ? text : QString();
+    }
+    QString openFile(const QString &title, const QString &preset, const QString &pattern) override {
+        return QFileDialog::getOpenFileName(Parent(), title, preset, QtNameFilters(pattern));
+    }
+    QStringList openFiles(const QString &title, const QString &preset, const QString &pattern) override {
+        return QFileDialog::getOpenFileNames(Parent(), title, preset, QtNameFilters(pattern));
+    }
+    QString saveFile(const QString &title, const QString &preset, const QString &pattern) override {
+        return QFileDialog::getSaveFileName(Parent(), title, preset, QtNameFilters(pattern));
+    }
+    QString chooseFolder(const QString &title) override {
+        return QFileDialog::getExistingDirectory(Parent(), title);
+    }
+    int chooseFromList(const QString &title, const QStringList &items) override {
+        QDialog dialog(Parent());
+        dialog.setWindowTitle(title);
+        dialog.setFixedSize(300, 250);
+        auto *list = new QListWidget(&dialog);
+        list->setGeometry(10, 10, 280, 180);
+        list->setAccessibleName(title);
+        list->addItems(items);
+        if (!items.isEmpty())
+            list->setCurrentRow(0);
+        auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
+        ok->setGeometry(40, 200, 100, 30);
+        ok->setDefault(true);
+        auto *cancel = new QPushButton(QStringLiteral("Annuler"), &dialog);
+        cancel->setGeometry(160, 200, 100, 30);
+        QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+        QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+        QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);
+        list->setFocus();
+        if (dialog.exec() != QDialog::Accepted)
+            return -1;
+        QListWidgetItem *item = list->currentItem();
+        return item && item->isSelected() ? list->row(item) : -1;
+    }
+};
+
+std::unique_ptr<Dialogs> &Installed() {
+    static std::unique_ptr<Dialogs> installed = std::make_unique<QtDialogs>();
+    return installed;
+}
+
+}  // namespace
+
+Dialogs &dialogs() { return *Installed(); }
+
+std::unique_ptr<Dialogs> InstallDialogs(std::unique_ptr<Dialogs> replacement) {
+    std::unique_ptr<Dialogs> previous = std::move(Installed());
+    Installed() = replacement ? std::move(replacement) : std::make_unique<QtDialogs>();
+    return previous;
+}
+
+}  // namespace tk

@@ -1,0 +1,127 @@
+#include "events.h"
+#include "registry.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTimer>
+#include <deque>
+
+namespace tk {
+namespace detail {
+namespace {
+
+std::deque<Event> queue;
+int silentDepth = 0;
+bool droppingInput = false;
+
+bool IsUserInput(QEvent::Type type) {
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::Wheel:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QKeyCombination Normalised(const QKeyEvent *key) {
+    int code = key->key();
+    if (code == Qt::Key_Enter)
+        code = Qt::Key_Return;
+    Qt::KeyboardModifiers mods =
+        key->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    return QKeyCombination(mods, static_cast<Qt::Key>(code));
+}
+
+// Takes window shortcuts before the focused control and reports typed characters.
+class KeyFilter : public QObject {
+public:
+    bool eventFilter(QObject *object, QEvent *event) override {
+        if (droppingInput && IsUserInput(event->type()) && object->isWidgetType())
+            return true;
+        if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+            return false;
+        if (!object->isWidgetType())
+            return false;
+        Window *window = WindowOf(object);
+        if (!window || !window->isActiveWindow())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        auto found = window->shortcuts.constFind(Normalised(key));
+        if (found != window->shortcuts.constEnd()) {
+            // Claim the override so no other shortcut runs, then take the key press itself.
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                Queue({EventCommand, window->number(), found.value(), 0});
+            return true;
+        }
+        if (event->type() == QEvent::KeyPress && !key->text().isEmpty() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            // Queued now, fetched after the control has handled the key.
+            for (QChar c : key->text())
+                Queue({EventChar, window->number(), c.unicode(), 0});
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+SilentScope::SilentScope() { ++silentDepth; }
+SilentScope::~SilentScope() { --silentDepth; }
+bool IsSilent() { return silentDepth > 0; }
+
+void Queue(const Event &event) {
+    if (event.code == EventTimer) {
+        // Like system timers, a timer that fired again before it was fetched counts once.
+        for (const Event &e : queue)
+            if (e.code == EventTimer && e.window == event.window && e.id == event.id)
+                return;
+    }
+    queue.push_back(event);
+}
+
+void QueueControlEvent(int control, int type) {
+    if (IsSilent())
+        return;
+    Control *c = FindControl(control);
+    Queue({EventControl, c ? c->window : -1, control, type});
+}
+
+void EnsureEventFilter() {
+    static KeyFilter *filter = nullptr;
+    if (!filter) {
+        filter = new KeyFilter;
+        qApp->installEventFilter(filter);
+        InstallMenuAccessibility();
+    }
+}
+
+}  // namespace detail
+
+Event FetchEvent() {
+    QCoreApplication::processEvents();
+    // processEvents leaves deferred deletes alone; a polling loop must send them itself.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (detail::queue.empty())
+        return {};
+    Event e = detail::queue.front();
+    detail::queue.pop_front();
+    return e;
+}
+
+void DiscardPendingEvents() {
+    detail::droppingInput = true;
+    QCoreApplication::processEvents();
+    detail::droppingInput = false;
+    detail::queue.clear();
+}
+
+void PostEvent(const Event &event) { detail::Queue(event); }
+
+}  // namespace tk

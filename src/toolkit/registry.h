@@ -1,0 +1,65 @@
+// Internal: the numbered objects of the toolkit and how they map onto Qt.
+#pragma once
+
+#include "events.h"
+
+#include <QHash>
+#include <QKeyCombination>
+#include <QPointer>
+#include <QWidget>
+
+class QMenuBar;
+class QTimer;
+
+namespace tk::detail {
+
+enum class Kind { Label, TextLabel, Button, TextField, CheckBox, TrackBar, ComboBox, PlainList, ListView, ProgressBar };
+
+// A top-level window of ours: refuses its own close and reports it instead.
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    Window(int number, int flags);
+    int number() const { return number_; }
+    QHash<QKeyCombination, int> shortcuts;
+    QHash<int, QTimer *> timers;
+    QMenuBar *menuBar = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    int number_;
+    int flags_;
+};
+
+struct Control {
+    QPointer<QWidget> widget;
+    Kind kind;
+    int window;
+};
+
+Window *FindWindow(int number);
+// The window a widget belongs to, when it is one of ours.
+Window *WindowOf(const QObject *object);
+// The inner area of window `number`, where controls go; nullptr when it is not open.
+QWidget *ClientArea(int number);
+Control *FindControl(int number);
+QWidget *ControlWidget(int number);
+int ControlNumberOf(const QWidget *widget);
+void RegisterControl(int number, QWidget *widget, Kind kind, int window);
+
+// Programmatic changes run inside a SilentScope so that they raise no control event.
+class SilentScope {
+public:
+    SilentScope();
+    ~SilentScope();
+};
+bool IsSilent();
+
+void Queue(const Event &event);
+void QueueControlEvent(int control, int type);
+void EnsureEventFilter();
+void InstallMenuAccessibility();
+
+}  // namespace tk::detail

@@ -1,0 +1,171 @@
+#include "windows.h"
+
+#include "controls.h"
+#include "registry.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tk {
+namespace detail {
+namespace {
+
+QHash<int, QPointer<Window>> windows;
+QHash<int, QPointer<QMenu>> menus;
+int nextMenu = 1;
+
+}  // namespace
+
+Window::Window(int number, int flags) : number_(number), flags_(flags) {
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    if (flags & WindowCloseBox)
+        f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+    setWindowFlags(f);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    auto *client = new QWidget(this);
+    client->setObjectName("client");
+    layout->addWidget(client);
+}
+
+void Window::closeEvent(QCloseEvent *event) {
+    event->ignore();
+    if (flags_ & WindowCloseBox)
+        Queue({EventClose, number_, 0, 0});
+}
+
+Window *FindWindow(int number) { return windows.value(number); }
+
+Window *WindowOf(const QObject *object) {
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    return qobject_cast<Window *>(static_cast<const QWidget *>(object)->window());
+}
+
+QWidget *ClientArea(int number) {
+    Window *w = FindWindow(number);
+    return w ? w->findChild<QWidget *>("client", Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+}  // namespace detail
+
+using namespace detail;
+
+void OpenWindow(int number, const QString &title, int width, int height, int flags) {
+    EnsureEventFilter();
+    CloseWindow(number);
+    auto *w = new Window(number, flags);
+    windows.insert(number, w);
+    w->setWindowTitle(title);
+    ClientArea(number)->setFixedSize(width, height);
+    w->adjustSize();
+    if (flags & WindowTopLeft) {
+        w->move(0, 0);
+    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
+    }
+    w->show();
+}
+
+void CloseWindow(int number) {
+    Window *w = windows.take(number);
+    if (!w)
+        return;
+    for (QObject *child : w->findChildren<QWidget *>()) {
+        if (int control = ControlNumberOf(static_cast<QWidget *>(child)); control >= 0)
+            FreeControl(control);
+    }
+    w->hide();
+    w->deleteLater();
+}
+
+bool IsWindowOpen(int number) { return FindWindow(number) != nullptr; }
+
+void SetWindowTitle(int number, const QString &title) {
+    if (Window *w = FindWindow(number))
+        w->setWindowTitle(title);
+}
+
+QString WindowTitle(int number) {
+    Window *w = FindWindow(number);
+    return w ? w->windowTitle() : QString();
+}
+
+void ActivateWindow(int number) {
+    if (Window *w = FindWindow(number)) {
+        w->raise();
+        w->activateWindow();
+    }
+}
+
+int ActiveWindow() {
+    auto *w = qobject_cast<Window *>(QApplication::activeWindow());
+    return w ? w->number() : -1;
+}
+
+int AddMenu(int window, const QString &title) {
+    Window *w = FindWindow(window);
+    if (!w)
+        return -1;
+    if (!w->menuBar) {
+        w->menuBar = new QMenuBar(w);
+        w->layout()->setMenuBar(w->menuBar);
+    }
+    int handle = nextMenu++;
+    menus.insert(handle, w->menuBar->addMenu(title));
+    return handle;
+}
+
+int AddSubMenu(int menu, const QString &title) {
+    QMenu *parent = menus.value(menu);
+    if (!parent)
+        return -1;
+    int handle = nextMenu++;
+    menus.insert(handle, parent->addMenu(title));
+    return handle;
+}
+
+void AddMenuItem(int menu, int command, const QString &text) {
+    QMenu *m = menus.value(menu);
+    if (!m)
+        return;
+    QAction *action = m->addAction(text);
+    QObject *owner = m;
+    while (owner && !qobject_cast<Window *>(owner))
+        owner = owner->parent();
+    int window = owner ? static_cast<Window *>(owner)->number() : -1;
+    QObject::connect(action, &QAction::triggered, action,
+                     [window, command] { Queue({EventCommand, window, command, 0}); });
+}
+
+void AddMenuSeparator(int menu) {
+    if (QMenu *m = menus.value(menu))
+        m->addSeparator();
+}
+
+void AddShortcut(int window, QKeyCombination key, int command) {
+    if (Window *w = FindWindow(window))
+        w->shortcuts.insert(key, command);
+}
+
+void StartTimer(int window, int timer, int milliseconds) {
+    Window *w = FindWindow(window);
+    if (!w)
+        return;
+    delete w->timers.take(timer);
+    auto *t = new QTimer(w);
+    QObject::connect(t, &QTimer::timeout, t, [window, timer] { Queue({EventTimer, window, timer, 0}); });
+    t->start(milliseconds);
+    w->timers.insert(timer, t);
+}
+
+}  // namespace tk
