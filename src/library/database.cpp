@@ -1,0 +1,150 @@
+#include "library/database.h"
+
+#include "toolkit/dialogs.h"
+#include "toolkit/os_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <sqlite3.h>
+#include <unordered_map>
+
+namespace {
+
+struct ConnectionState {
+    sqlite3 *db = nullptr;
+    QString error;
+    std::unordered_map<const char *, sqlite3_stmt *> statements;
+};
+
+ConnectionState gConnections[2];
+
+const char *const kSettings[] = {
+    "PRAGMA journal_mode=WAL",
+    "PRAGMA synchronous=NORMAL",
+    "PRAGMA temp_store=MEMORY",
+};
+
+const char *const kTables[] = {
+    "CREATE TABLE IF NOT EXISTS tracks (path TEXT PRIMARY KEY,artist TEXT,title TEXT,album TEXT,duration TEXT,modified INTEGER)",
+    "CREATE TABLE IF NOT EXISTS playlists (id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT UNIQUE)",
+    "CREATE TABLE IF NOT EXISTS playlist_tracks (playlist_id INTEGER,track_path TEXT)",
+};
+
+void RunIgnoringResult(sqlite3 *db, const char *sql) {
+    sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+bool OpenOne(LibraryConnection which, bool createTables) {
+    ConnectionState &c = gConnections[which];
+    const QByteArray path = QFile::encodeName(LibraryDatabasePath());
+    if (sqlite3_open_v2(path.constData(), &c.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        c.error = QString::fromUtf8(c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(SQLITE_NOMEM));
+        sqlite3_close(c.db);
+        c.db = nullptr;
+        return false;
+    }
+    c.error.clear();
+    // The other connection may hold the file for a moment (a checkpoint, an outside reader).
+    sqlite3_busy_timeout(c.db, 2000);
+    for (const char *sql : kSettings)
+        RunIgnoringResult(c.db, sql);
+    if (createTables)
+        for (const char *sql : kTables)
+            RunIgnoringResult(c.db, sql);
+    return true;
+}
+
+void CloseOne(LibraryConnection which) {
+    ConnectionState &c = gConnections[which];
+    for (auto &[sql, statement] : c.statements)
+        sqlite3_finalize(statement);
+    c.statements.clear();
+    sqlite3_close(c.db);
+    c.db = nullptr;
+}
+
+}  // namespace
+
+QString LibraryDatabasePath() {
+    return tk::DataFolder() + QStringLiteral("/bibliotheque.db");
+}
+
+QString LibraryBackupPath() {
+    return tk::DataFolder() + QStringLiteral("/bibliotheque.backup");
+}
+
+void OpenLibraryDatabase() {
+    QDir().mkpath(tk::DataFolder());
+    QFile file(LibraryDatabasePath());
+    if (!file.exists() && file.open(QIODevice::WriteOnly))
+        file.close();
+    CloseLibraryDatabase();
+    if (!OpenOne(QueryConnection, true))
+        tk::MessageBox(QStringLiteral("Erreur DB 0"), gConnections[QueryConnection].error, tk::Icon::Error);
+    if (!OpenOne(UpsertConnection, true))
+        tk::MessageBox(QStringLiteral("Erreur DB 1"), gConnections[UpsertConnection].error, tk::Icon::Error);
+}
+
+void CloseLibraryDatabase() {
+    CloseOne(QueryConnection);
+    CloseOne(UpsertConnection);
+}
+
+bool ReopenLibraryDatabase(QString *error) {
+    CloseLibraryDatabase();
+    bool ok = true;
+    for (LibraryConnection which : {QueryConnection, UpsertConnection}) {
+        if (!OpenOne(which, false)) {
+            if (ok && error)
+                *error = gConnections[which].error;
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+sqlite3 *Connection(LibraryConnection connection) {
+    return gConnections[connection].db;
+}
+
+QString DatabaseError(LibraryConnection connection) {
+    return gConnections[connection].error;
+}
+
+void NoteDatabaseError(LibraryConnection connection) {
+    ConnectionState &c = gConnections[connection];
+    if (c.db)
+        c.error = QString::fromUtf8(sqlite3_errmsg(c.db));
+}
+
+sqlite3_stmt *PreparedStatement(LibraryConnection connection, const char *sql) {
+    ConnectionState &c = gConnections[connection];
+    if (!c.db) {
+        c.error = QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN));
+        return nullptr;
+    }
+    auto found = c.statements.find(sql);
+    if (found != c.statements.end())
+        return found->second;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(c.db, sql, -1, &statement, nullptr) != SQLITE_OK) {
+        c.error = QString::fromUtf8(sqlite3_errmsg(c.db));
+        sqlite3_finalize(statement);
+        return nullptr;
+    }
+    c.statements.emplace(sql, statement);
+    return statement;
+}
+
+bool CheckpointLibrary(QString *error) {
+    sqlite3 *db = gConnections[QueryConnection].db;
+    if (!db) {
+        *error = QString::fromUtf8(sqlite3_errstr(SQLITE_CANTOPEN));
+        return false;
+    }
+    if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,38 @@
+// The library database: one SQLite file, two connections held for the whole run.
+#pragma once
+
+#include <QString>
+
+struct sqlite3;
+
+enum LibraryConnection {
+    QueryConnection = 0,   // every statement but the track upsert
+    UpsertConnection = 1,  // the track upsert only
+};
+
+QString LibraryDatabasePath();
+QString LibraryBackupPath();
+
+// Creates the folder and the file when missing, opens both connections and sets
+// up the tables; a connection that cannot open shows "Erreur DB 0" / "Erreur DB 1".
+void OpenLibraryDatabase();
+void CloseLibraryDatabase();
+// Opens both connections again on the library file (after it was replaced),
+// with the per-connection settings; false when one of them cannot open.
+bool ReopenLibraryDatabase(QString *error);
+
+// nullptr when the connection is not open.
+sqlite3 *Connection(LibraryConnection connection);
+// The database's text for the last failure on that connection.
+QString DatabaseError(LibraryConnection connection);
+
+// Moves everything the write-ahead log holds into the main file, so that a plain
+// copy of the file holds the whole library.
+bool CheckpointLibrary(QString *error);
+
+struct sqlite3_stmt;
+// The connection's prepared form of `sql` (a fixed text, also the cache key), reset
+// and unbound; nullptr when it cannot be prepared, with the error kept for DatabaseError.
+sqlite3_stmt *PreparedStatement(LibraryConnection connection, const char *sql);
+// Keeps the connection's error text after a failed step.
+void NoteDatabaseError(LibraryConnection connection);

@@ -1,0 +1,128 @@
+#include "library/import_commands.h"
+
+#include "audio/automix.h"
+#include "library/import_progress.h"
+#include "library/library_view.h"
+#include "library/track_import.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/events.h"
+#include "toolkit/os_services.h"
+#include "ui/ids.h"
+
+namespace {
+
+bool gRecurseSubfolders = true;
+int gFolderImportTotal = 0;
+int gFolderImportDone = 0;
+// The progress window is shown only by the folder import from the menu, not by a paste.
+bool gShowProgress = false;
+
+void ImportWalk(const QString &folder) {
+    for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
+        if (entry.isFolder) {
+            if (gRecurseSubfolders)
+                ImportWalk(JoinPath(folder, entry.name));
+            continue;
+        }
+        if (!IsAudioFileName(entry.name))
+            continue;
+        ImportFile(JoinPath(folder, entry.name));
+        ++gFolderImportDone;
+        if (gShowProgress)
+            ShowImportProgress(entry.name, gFolderImportDone, gFolderImportTotal);
+        tk::DiscardPendingEvents();
+    }
+}
+
+void ReloadShownView() {
+    if (ShownPlaylistId() != 0)
+        LoadPlaylistView(ShownPlaylistId());
+    else
+        LoadLibraryView(QStringLiteral("artist"));
+}
+
+}  // namespace
+
+bool RecurseSubfolders() {
+    return gRecurseSubfolders;
+}
+
+int CountAudioFiles(const QString &folder) {
+    int count = 0;
+    for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
+        if (entry.isFolder) {
+            if (gRecurseSubfolders)
+                count += CountAudioFiles(JoinPath(folder, entry.name));
+        } else if (IsAudioFileName(entry.name)) {
+            ++count;
+        }
+    }
+    return count;
+}
+
+void ImportFolder(const QString &folder) {
+    ImportWalk(folder);
+}
+
+void ImportChosenFiles() {
+    const QStringList files = tk::dialogs().openFiles(
+        QStringLiteral("Choisissez quelques fichiers"), QString(),
+        QStringLiteral("Audio (*.mp3;*.wav;*.m4a;*.ogg)|*.mp3;*.wav;*.m4a;*.ogg"));
+    if (files.isEmpty())
+        return;
+    for (const QString &path : files)
+        ImportFile(path);
+    ReloadShownView();
+}
+
+void ImportFolderCommand() {
+    const QString folder = tk::dialogs().chooseFolder(QStringLiteral("Choisir dossier"));
+    if (folder.isEmpty())
+        return;
+    gRecurseSubfolders = tk::dialogs().askYesNo(QStringLiteral("Scan"),
+                                                QStringLiteral("Scanner également les sous-dossiers ?")) ==
+                         tk::Answer::Yes;
+    gFolderImportTotal = CountAudioFiles(folder);
+    OpenImportProgress();
+    gFolderImportDone = 0;
+    gShowProgress = true;
+    ImportFolder(folder);
+    gShowProgress = false;
+    CloseImportProgress();
+    LoadLibraryView(QStringLiteral("artist"));
+}
+
+void ImportPastedPath(const QString &path) {
+    tk::ListSetRedraw(ids::LibraryList, false);
+    if (tk::IsFolder(path))
+        ImportFolder(path);
+    else if (tk::FileSize(path) >= 1)
+        ImportFile(path);
+    tk::ListSetRedraw(ids::LibraryList, true);
+}
+
+void PasteFiles() {
+    bool hasFiles = false;
+    const QStringList paths = tk::ClipboardFiles(&hasFiles);
+    if (!hasFiles) {
+        tk::MessageBox(QStringLiteral("Info"), QStringLiteral("Rien à coller"), tk::Icon::Information);
+    } else {
+        QStringList refused;
+        for (const QString &path : paths) {
+            if (path.size() > kPastedPathLimit)
+                refused.push_back(path);
+            else
+                ImportPastedPath(path);
+        }
+        ReloadShownView();
+        if (!refused.isEmpty())
+            tk::MessageBox(QStringLiteral("Erreur"),
+                           QStringLiteral("Chemin trop long, non importé :\r\n") + refused.join(QStringLiteral("\r\n")),
+                           tk::Icon::Error);
+    }
+    tk::ListSelect(ids::LibraryList, 0);
+    ResetAutomixPosition();
+    if (tk::ListCount(ids::LibraryList) > 0)
+        CancelAutomixMove();
+}

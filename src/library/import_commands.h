@@ -1,0 +1,19 @@
+// The commands that import files: the file box, a folder, a paste from the file manager.
+#pragma once
+
+#include <QString>
+
+// Whether folder walks descend into sub-folders; the last folder import's answer.
+bool RecurseSubfolders();
+
+void ImportChosenFiles();
+void ImportFolderCommand();
+void PasteFiles();
+
+// The two walks of a folder import; both follow RecurseSubfolders.
+int CountAudioFiles(const QString &folder);
+void ImportFolder(const QString &folder);
+void ImportPastedPath(const QString &path);
+
+// Pasted paths longer than this are refused: a cut path could name another file or folder.
+inline constexpr int kPastedPathLimit = 1023;

@@ -1,0 +1,147 @@
+#include "library/library_files.h"
+
+#include "library/database.h"
+#include "library/library_view.h"
+#include "library/statements.h"
+#include "playlists/playlist_store.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/os_services.h"
+#include "ui/ids.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+
+namespace {
+
+const QString kLibraryTitle = QStringLiteral("Bibliothèque");
+
+void ShowError(const QString &reason) {
+    tk::MessageBox(QStringLiteral("Erreur"), reason, tk::Icon::Error);
+}
+
+// A copy of the library as it is now, write-ahead log included.
+bool CopyLibraryTo(const QString &target, QString *error) {
+    return CheckpointLibrary(error) && tk::CopyFile(LibraryDatabasePath(), target, error);
+}
+
+// Reads `source` through SQLite into a fresh file at `target` that has the three
+// tables; refuses a file that is not an SQLite database. `source` is not changed.
+bool PrepareReplacement(const QString &source, const QString &target, QString *error) {
+    QFile::remove(target);
+    sqlite3 *from = nullptr;
+    sqlite3 *to = nullptr;
+    auto fail = [&](sqlite3 *db) {
+        *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(SQLITE_NOMEM));
+        sqlite3_close(from);
+        sqlite3_close(to);
+        QFile::remove(target);
+        return false;
+    };
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &from, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return fail(from);
+    // Reading the schema is what tells an SQLite file from anything else.
+    if (sqlite3_exec(from, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(from);
+    if (sqlite3_open_v2(QFile::encodeName(target).constData(), &to, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK)
+        return fail(to);
+    sqlite3_backup *backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        return fail(to);
+    sqlite3_backup_step(backup, -1);
+    if (sqlite3_backup_finish(backup) != SQLITE_OK)
+        return fail(to);
+    for (const char *sql : {
+             "PRAGMA journal_mode=WAL",
+             "CREATE TABLE IF NOT EXISTS tracks (path TEXT PRIMARY KEY,artist TEXT,title TEXT,album TEXT,duration TEXT,modified INTEGER)",
+             "CREATE TABLE IF NOT EXISTS playlists (id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT UNIQUE)",
+             "CREATE TABLE IF NOT EXISTS playlist_tracks (playlist_id INTEGER,track_path TEXT)",
+             "SELECT path,artist,title,album,duration,modified FROM tracks LIMIT 0",
+             "SELECT id,name FROM playlists LIMIT 0",
+             "SELECT playlist_id,track_path FROM playlist_tracks LIMIT 0",
+         }) {
+        if (sqlite3_exec(to, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            return fail(to);
+    }
+    sqlite3_close(from);
+    if (sqlite3_close(to) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY));
+        QFile::remove(target);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void BackupLibrary() {
+    const QString target = tk::dialogs().saveFile(QStringLiteral("Sauvegarder bibliothèque"),
+                                                  QStringLiteral("bibliotheque.db"),
+                                                  QStringLiteral("Database (*.db)|*.db"));
+    if (target.isEmpty())
+        return;
+    QString error;
+    if (!CopyLibraryTo(target, &error)) {
+        ShowError(error);
+        return;
+    }
+    tk::MessageBox(kLibraryTitle, QStringLiteral("Sauvegarde terminée"));
+}
+
+bool OpenLibraryFile() {
+    const QString chosen = tk::dialogs().openFile(QStringLiteral("Ouvrir bibliothèque"), QString(),
+                                                  QStringLiteral("Database (*.db)|*.db"));
+    if (chosen.isEmpty())
+        return false;
+    const QString library = LibraryDatabasePath();
+    const QString replacement = library + QStringLiteral(".new");
+    QString error;
+    if (!PrepareReplacement(chosen, replacement, &error)) {
+        ShowError(error);
+        return false;
+    }
+    if (!CopyLibraryTo(LibraryBackupPath(), &error)) {
+        QFile::remove(replacement);
+        ShowError(error);
+        return false;
+    }
+    // The log was emptied by the copy above; a log left beside the new file would be
+    // replayed into it.
+    CloseLibraryDatabase();
+    QFile::remove(library + QStringLiteral("-wal"));
+    QFile::remove(library + QStringLiteral("-shm"));
+    if (std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(library).constData()) != 0) {
+        error = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(replacement);
+        ReopenLibraryDatabase(nullptr);
+        ShowError(error);
+        return false;
+    }
+    if (!ReopenLibraryDatabase(&error)) {
+        ShowError(error);
+        return false;
+    }
+    tk::MessageBox(kLibraryTitle, QStringLiteral("Chargement terminé"));
+    return true;
+}
+
+void EmptyLibrary() {
+    if (tk::dialogs().askYesNo(QStringLiteral("Nouvelle bibliothèque"),
+                               QStringLiteral("Voulez-vous vraiment vider complètement la bibliothèque ?")) !=
+        tk::Answer::Yes)
+        return;
+    QString error;
+    const bool emptied = EmptyAllTables(&error);
+    ClearLibraryView();
+    tk::ListClear(ids::PlaylistSelector);
+    RefreshPlaylistSelector();
+    LoadLibraryView(QStringLiteral("artist"));
+    if (emptied)
+        tk::MessageBox(kLibraryTitle, QStringLiteral("La bibliothèque a été vidée avec succès."));
+    else
+        ShowError(error);
+}

@@ -1,0 +1,82 @@
+#include "library/library_view.h"
+
+#include "library/statements.h"
+#include "playlists/playlist_store.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "ui/ids.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+QStringList gRowPaths;
+int gShownPlaylistId = 0;
+
+void Show(ListedRows rows) {
+    gRowPaths = std::move(rows.paths);
+    tk::ListSetRows(ids::LibraryList, std::move(rows.cells));
+}
+
+}  // namespace
+
+void LoadLibraryView(const QString &column) {
+    gShownPlaylistId = 0;
+    Show(SelectLibraryRows(column));
+}
+
+void LoadPlaylistView(int id) {
+    gShownPlaylistId = id;
+    Show(SelectPlaylistRows(id));
+}
+
+void ClearLibraryView() {
+    gRowPaths.clear();
+    tk::ListClear(ids::LibraryList);
+}
+
+const QStringList &RowPaths() {
+    return gRowPaths;
+}
+
+int ShownPlaylistId() {
+    return gShownPlaylistId;
+}
+
+void DeleteTrack(const QString &path) {
+    DeleteTrackRows(path);
+}
+
+void DeleteSelectedTracks() {
+    if (tk::dialogs().askYesNo(QStringLiteral("Bibliothèque"), QStringLiteral("Supprimer les morceaux sélectionnés ?")) !=
+        tk::Answer::Yes)
+        return;
+    std::vector<int> selected = tk::ListSelectedRows(ids::LibraryList);
+    std::sort(selected.begin(), selected.end(), std::greater<int>());
+    for (int row : selected)
+        if (row >= 0 && row < gRowPaths.size())
+            DeleteTrack(gRowPaths[row]);
+    LoadLibraryView(QStringLiteral("artist"));
+}
+
+void DeleteKeyCommand() {
+    if (tk::FocusedControl() == ids::SearchField)
+        return;
+    const int selected = tk::ListSelectedIndex(ids::LibraryList);
+    if (selected < 0 || selected >= gRowPaths.size())
+        return;
+    DeleteSelectedTracks();
+    LoadLibraryView(QStringLiteral("artist"));
+}
+
+void PlaylistSelectorEvent() {
+    const int selected = tk::ListSelectedIndex(ids::PlaylistSelector);
+    if (selected < 0)
+        return;
+    const QString text = tk::ListText(ids::PlaylistSelector, selected);
+    if (text == QLatin1String(ids::kAllMusic))
+        LoadLibraryView(QStringLiteral("artist"));
+    else
+        LoadPlaylistView(FindPlaylistId(text));
+}

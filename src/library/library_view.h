@@ -1,0 +1,26 @@
+// The library list (control 8): what it shows and the path behind each row.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The whole library sorted by "artist", "title", "album" or "duration".
+void LoadLibraryView(const QString &column);
+// The playlist's tracks by artist; an id of -1 (name not found) gives an empty list.
+void LoadPlaylistView(int id);
+// Empties the list and its paths (emptying the library).
+void ClearLibraryView();
+
+// Element i is the path of row i.
+const QStringList &RowPaths();
+// 0 while the whole library is shown, else the playlist's id (-1 when it was not found).
+int ShownPlaylistId();
+
+// Removes a track from every playlist, then from the library.
+void DeleteTrack(const QString &path);
+// Asks, then deletes the selected rows' tracks and shows the whole library.
+void DeleteSelectedTracks();
+// The Delete key: nothing while the search field has the focus.
+void DeleteKeyCommand();
+// Any event of the playlist selector.
+void PlaylistSelectorEvent();

@@ -1,0 +1,217 @@
+#include "library/statements.h"
+
+#include "library/database.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+// One run of a cached statement: binds values, steps, and always leaves the
+// statement reset so that no read transaction outlives the call.
+class Run {
+public:
+    Run(LibraryConnection connection, const char *sql)
+        : connection_(connection), statement_(PreparedStatement(connection, sql)) {}
+    ~Run() {
+        if (statement_) {
+            sqlite3_reset(statement_);
+            sqlite3_clear_bindings(statement_);
+        }
+    }
+    Run(const Run &) = delete;
+    Run &operator=(const Run &) = delete;
+
+    Run &text(int index, const QString &value) {
+        if (statement_) {
+            const QByteArray utf8 = value.toUtf8();
+            sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        }
+        return *this;
+    }
+    Run &integer(int index, int64_t value) {
+        if (statement_)
+            sqlite3_bind_int64(statement_, index, value);
+        return *this;
+    }
+
+    // True while a row is there; failures end the walk and keep the error text.
+    bool nextRow() {
+        if (!statement_ || finished_)
+            return false;
+        const int rc = sqlite3_step(statement_);
+        if (rc == SQLITE_ROW)
+            return true;
+        finished_ = true;
+        if (rc != SQLITE_DONE) {
+            failed_ = true;
+            NoteDatabaseError(connection_);
+        }
+        return false;
+    }
+    // Runs a statement that gives no rows.
+    bool execute() {
+        if (!statement_)
+            return false;
+        while (nextRow()) {
+        }
+        return !failed_;
+    }
+    bool failed() const { return !statement_ || failed_; }
+
+    QString columnText(int column) const {
+        const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement_, column));
+        return QString::fromUtf8(bytes, sqlite3_column_bytes(statement_, column));
+    }
+    int64_t columnInteger(int column) const { return sqlite3_column_int64(statement_, column); }
+
+private:
+    LibraryConnection connection_;
+    sqlite3_stmt *statement_;
+    bool finished_ = false;
+    bool failed_ = false;
+};
+
+ListedRows TakeListedRows(Run &run) {
+    ListedRows rows;
+    while (run.nextRow()) {
+        for (int column = 0; column < 4; ++column)
+            rows.cells.push_back(run.columnText(column));
+        rows.paths.push_back(run.columnText(4));
+    }
+    return rows;
+}
+
+std::vector<ExportedTrack> TakeExported(Run &run, bool *ok) {
+    std::vector<ExportedTrack> tracks;
+    while (run.nextRow())
+        tracks.push_back({run.columnText(0), run.columnText(1), run.columnText(2)});
+    *ok = !run.failed();
+    return tracks;
+}
+
+}  // namespace
+
+std::optional<StoredTrack> SelectTrack(const QString &path) {
+    Run run(QueryConnection, "SELECT artist,title,album,duration,modified FROM tracks WHERE path=?");
+    run.text(1, path);
+    if (!run.nextRow())
+        return std::nullopt;
+    return StoredTrack{run.columnText(0), run.columnText(1), run.columnText(2), run.columnText(3),
+                       run.columnInteger(4)};
+}
+
+bool TrackExists(const QString &path) {
+    Run run(QueryConnection, "SELECT path FROM tracks WHERE path=?");
+    run.text(1, path);
+    return run.nextRow();
+}
+
+bool UpsertTrack(const TrackEntry &entry, int64_t stamp) {
+    Run run(UpsertConnection,
+            "INSERT OR REPLACE INTO tracks (path,artist,title,album,duration,modified) VALUES (?,?,?,?,?,?)");
+    run.text(1, entry.path).text(2, entry.artist).text(3, entry.title).text(4, entry.album);
+    run.text(5, entry.duration).integer(6, stamp);
+    return run.execute();
+}
+
+ListedRows SelectLibraryRows(const QString &column) {
+    // The column name cannot be bound; only these fixed texts ever reach the statement.
+    static const char *const kByArtist = "SELECT artist,title,album,duration,path FROM tracks ORDER BY artist";
+    static const char *const kByTitle = "SELECT artist,title,album,duration,path FROM tracks ORDER BY title";
+    static const char *const kByAlbum = "SELECT artist,title,album,duration,path FROM tracks ORDER BY album";
+    static const char *const kByDuration = "SELECT artist,title,album,duration,path FROM tracks ORDER BY duration";
+    const char *sql = column == QLatin1String("artist")     ? kByArtist
+                      : column == QLatin1String("title")    ? kByTitle
+                      : column == QLatin1String("album")    ? kByAlbum
+                      : column == QLatin1String("duration") ? kByDuration
+                                                            : nullptr;
+    if (!sql)
+        return {};
+    Run run(QueryConnection, sql);
+    return TakeListedRows(run);
+}
+
+void DeleteTrackRows(const QString &path) {
+    {
+        Run run(QueryConnection, "DELETE FROM playlist_tracks WHERE track_path=?");
+        run.text(1, path).execute();
+    }
+    Run run(QueryConnection, "DELETE FROM tracks WHERE path=?");
+    run.text(1, path).execute();
+}
+
+QStringList SelectPlaylistNames() {
+    Run run(QueryConnection, "SELECT name FROM playlists ORDER BY name");
+    QStringList names;
+    while (run.nextRow())
+        names.push_back(run.columnText(0));
+    return names;
+}
+
+int SelectPlaylistId(const QString &name) {
+    Run run(QueryConnection, "SELECT id FROM playlists WHERE name=?");
+    run.text(1, name);
+    if (!run.nextRow())
+        return -1;
+    return int(run.columnInteger(0));
+}
+
+bool InsertPlaylist(const QString &name, QString *error) {
+    Run run(QueryConnection, "INSERT INTO playlists(name) VALUES(?)");
+    if (run.text(1, name).execute())
+        return true;
+    *error = DatabaseError(QueryConnection);
+    return false;
+}
+
+bool InsertMembership(int playlistId, const QString &path, QString *error) {
+    Run run(QueryConnection, "INSERT INTO playlist_tracks (playlist_id, track_path) VALUES (?,?)");
+    if (run.integer(1, playlistId).text(2, path).execute())
+        return true;
+    *error = DatabaseError(QueryConnection);
+    return false;
+}
+
+ListedRows SelectPlaylistRows(int playlistId) {
+    Run run(QueryConnection,
+            "SELECT tracks.artist, tracks.title, tracks.album, tracks.duration, tracks.path FROM tracks "
+            "INNER JOIN playlist_tracks ON tracks.path = playlist_tracks.track_path "
+            "WHERE playlist_tracks.playlist_id = ? ORDER BY tracks.artist");
+    run.integer(1, playlistId);
+    return TakeListedRows(run);
+}
+
+void DeletePlaylistRows(int playlistId) {
+    {
+        Run run(QueryConnection, "DELETE FROM playlist_tracks WHERE playlist_id=?");
+        run.integer(1, playlistId).execute();
+    }
+    Run run(QueryConnection, "DELETE FROM playlists WHERE id=?");
+    run.integer(1, playlistId).execute();
+}
+
+std::vector<ExportedTrack> SelectPlaylistExport(int playlistId, bool *ok) {
+    Run run(QueryConnection,
+            "SELECT t.artist, t.title, t.path FROM tracks t "
+            "INNER JOIN playlist_tracks pt ON pt.track_path = t.path WHERE pt.playlist_id = ?");
+    run.integer(1, playlistId);
+    return TakeExported(run, ok);
+}
+
+std::vector<ExportedTrack> SelectLibraryExport(bool *ok) {
+    Run run(QueryConnection, "SELECT artist,title,path FROM tracks ORDER BY artist");
+    return TakeExported(run, ok);
+}
+
+bool EmptyAllTables(QString *error) {
+    bool ok = true;
+    for (const char *sql : {"DELETE FROM playlist_tracks", "DELETE FROM playlists", "DELETE FROM tracks", "VACUUM",
+                            "DELETE FROM sqlite_sequence WHERE name='playlists'"}) {
+        Run run(QueryConnection, sql);
+        if (!run.execute() && ok) {
+            *error = DatabaseError(QueryConnection);
+            ok = false;
+        }
+    }
+    return ok;
+}

@@ -1,0 +1,53 @@
+// Every statement run on the library database, with bound values.
+#pragma once
+
+#include "library/track_entry.h"
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+struct StoredTrack {
+    QString artist, title, album, duration;
+    int64_t modified = 0;
+};
+
+// Rows for the library list: four cells a row (artist, title, album, duration)
+// and the path of each row.
+struct ListedRows {
+    std::vector<QString> cells;
+    QStringList paths;
+};
+
+struct ExportedTrack {
+    QString artist, title, path;
+};
+
+// Tracks.
+std::optional<StoredTrack> SelectTrack(const QString &path);
+bool TrackExists(const QString &path);
+bool UpsertTrack(const TrackEntry &entry, int64_t stamp);
+// `column` is "artist", "title", "album" or "duration"; any other word gives no rows.
+ListedRows SelectLibraryRows(const QString &column);
+// Memberships first, then the track.
+void DeleteTrackRows(const QString &path);
+
+// Playlists.
+QStringList SelectPlaylistNames();
+// -1 when there is no such name (matching is exact) or the query fails.
+int SelectPlaylistId(const QString &name);
+bool InsertPlaylist(const QString &name, QString *error);
+bool InsertMembership(int playlistId, const QString &path, QString *error);
+// The playlist's tracks ordered by artist; one row per membership.
+ListedRows SelectPlaylistRows(int playlistId);
+// Memberships first, then the playlist; tracks stay.
+void DeletePlaylistRows(int playlistId);
+// Membership order; `ok` false when the query failed.
+std::vector<ExportedTrack> SelectPlaylistExport(int playlistId, bool *ok);
+std::vector<ExportedTrack> SelectLibraryExport(bool *ok);
+
+// Deletes every membership, playlist and track, compacts the file and restarts
+// playlist numbering at 1. Runs every step; false with the first error text when one failed.
+bool EmptyAllTables(QString *error);

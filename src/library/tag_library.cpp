@@ -1,0 +1,113 @@
+#include "library/tag_library.h"
+
+#include "toolkit/os_services.h"
+
+#include <QFile>
+#include <atomic>
+
+namespace {
+
+// Signatures of the C binding's functions; its strings are UTF-8 once
+// taglib_set_strings_unicode(1) has been called.
+struct TagFunctions {
+    void (*setStringsUnicode)(int) = nullptr;
+    TagLib_File *(*fileNew)(const char *) = nullptr;
+    TagLib_Tag *(*fileTag)(const TagLib_File *) = nullptr;
+    char *(*tagTitle)(const TagLib_Tag *) = nullptr;
+    char *(*tagArtist)(const TagLib_Tag *) = nullptr;
+    char *(*tagAlbum)(const TagLib_Tag *) = nullptr;
+    int (*fileIsValid)(const TagLib_File *) = nullptr;
+    void (*fileFree)(TagLib_File *) = nullptr;
+    void (*free)(void *) = nullptr;
+    void (*setStringManagement)(int) = nullptr;
+    const TagLib_AudioProperties *(*audioProperties)(const TagLib_File *) = nullptr;
+    int (*length)(const TagLib_AudioProperties *) = nullptr;
+};
+
+TagFunctions gTag;
+bool gLoaded = false;
+std::atomic<long> gOpened{0};
+
+template <typename F>
+bool Resolve(void *library, const char *name, F &target) {
+    target = reinterpret_cast<F>(tk::LibraryFunction(library, name));
+    return target != nullptr;
+}
+
+}  // namespace
+
+bool LoadTagLibrary() {
+    if (gLoaded)
+        return true;
+    void *library = nullptr;
+    for (const char *name : {"libtag_c.so.0", "libtag_c.so.2", "libtag_c.so.1", "libtag_c.so"}) {
+        library = tk::LoadLibrary(QString::fromLatin1(name));
+        if (library)
+            break;
+    }
+    if (!library)
+        return false;
+    TagFunctions f;
+    bool ok = Resolve(library, "taglib_set_strings_unicode", f.setStringsUnicode) &&
+              Resolve(library, "taglib_file_new", f.fileNew) &&
+              Resolve(library, "taglib_file_tag", f.fileTag) &&
+              Resolve(library, "taglib_tag_title", f.tagTitle) &&
+              Resolve(library, "taglib_tag_artist", f.tagArtist) &&
+              Resolve(library, "taglib_tag_album", f.tagAlbum) &&
+              Resolve(library, "taglib_file_is_valid", f.fileIsValid) &&
+              Resolve(library, "taglib_file_free", f.fileFree) &&
+              Resolve(library, "taglib_free", f.free) &&
+              Resolve(library, "taglib_set_string_management_enabled", f.setStringManagement) &&
+              Resolve(library, "taglib_file_audioproperties", f.audioProperties) &&
+              Resolve(library, "taglib_audioproperties_length", f.length);
+    if (!ok) {
+        tk::FreeLibrary(library);
+        return false;
+    }
+    f.setStringsUnicode(1);
+    // taglib_tag_free_strings frees every string of every thread at once; with the
+    // binding's bookkeeping off each caller frees its own, so reads may run in parallel.
+    f.setStringManagement(0);
+    gTag = f;
+    gLoaded = true;
+    return true;
+}
+
+bool TagLibraryLoaded() {
+    return gLoaded;
+}
+
+long TagFilesOpened() {
+    return gOpened.load();
+}
+
+FileTags ReadFileTags(const QString &path) {
+    FileTags tags;
+    if (!gLoaded)
+        return tags;
+    gOpened.fetch_add(1);
+    TagLib_File *file = gTag.fileNew(QFile::encodeName(path).constData());
+    if (!file)
+        return tags;
+    if (!gTag.fileIsValid(file)) {
+        gTag.fileFree(file);
+        return tags;
+    }
+    tags.opened = true;
+    if (const TagLib_Tag *tag = gTag.fileTag(file)) {
+        auto take = [](char *text, bool &has, QString &into) {
+            if (!text)
+                return;
+            has = true;
+            into = QString::fromUtf8(text);
+            gTag.free(text);
+        };
+        take(gTag.tagTitle(tag), tags.hasTitle, tags.title);
+        take(gTag.tagArtist(tag), tags.hasArtist, tags.artist);
+        take(gTag.tagAlbum(tag), tags.hasAlbum, tags.album);
+    }
+    if (const TagLib_AudioProperties *properties = gTag.audioProperties(file))
+        tags.lengthSeconds = gTag.length(properties);
+    gTag.fileFree(file);
+    return tags;
+}

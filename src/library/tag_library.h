@@ -1,0 +1,28 @@
+// The tag library (TagLib's C binding), loaded at run time.
+#pragma once
+
+#include <QString>
+
+struct TagLib_File;
+struct TagLib_Tag;
+struct TagLib_AudioProperties;
+
+// Loads the binding by name and resolves what import needs; false when it cannot
+// be loaded, and import then leaves tags empty.
+bool LoadTagLibrary();
+bool TagLibraryLoaded();
+
+struct FileTags {
+    bool opened = false;
+    // Each is set only when the file has that tag.
+    bool hasTitle = false, hasArtist = false, hasAlbum = false;
+    QString title, artist, album;
+    int lengthSeconds = -1;  // -1 when the file gives no audio properties
+};
+
+// Opens, reads and closes one file through the binding; opened=false when the
+// library is absent or cannot open the file. Safe to call from several threads.
+FileTags ReadFileTags(const QString &path);
+
+// How many files the binding was asked to open since start-up (tests check the skip rule with it).
+long TagFilesOpened();

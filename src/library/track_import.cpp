@@ -1,0 +1,77 @@
+#include "library/track_import.h"
+
+#include "library/duration_text.h"
+#include "library/library_view.h"
+#include "library/statements.h"
+#include "library/tag_library.h"
+#include "playlists/playlist_store.h"
+#include "toolkit/os_services.h"
+
+void ImportFile(const QString &path) {
+    if (tk::FileSize(path) < 1)
+        return;
+    TrackEntry entry;
+    entry.path = path;
+    ResolveTrack(entry);
+    StoreTrack(entry);
+    if (ShownPlaylistId() >= 1)
+        AddTrackToPlaylist(path, ShownPlaylistId());
+}
+
+int ResolveTrack(TrackEntry &entry) {
+    if (LookupTrack(entry.path, entry) == 1)
+        return 1;
+    ReadTags(entry);
+    StoreTrack(entry);
+    return 0;
+}
+
+int LookupTrack(const QString &path, TrackEntry &entry) {
+    const std::optional<StoredTrack> stored = SelectTrack(path);
+    if (!stored || stored->modified != tk::FileStamp(path))
+        return 0;
+    entry.artist = stored->artist;
+    entry.title = stored->title;
+    entry.album = stored->album;
+    entry.duration = stored->duration;
+    return 1;
+}
+
+void ReadTags(TrackEntry &entry) {
+    const FileTags tags = ReadFileTags(entry.path);
+    if (!tags.opened)
+        return;
+    if (tags.hasTitle)
+        entry.title = tags.title;
+    if (tags.hasArtist)
+        entry.artist = tags.artist;
+    if (tags.hasAlbum)
+        entry.album = tags.album;
+    if (tags.lengthSeconds >= 0)
+        entry.duration = FormatDuration(tags.lengthSeconds);
+    if (entry.title.isEmpty())
+        entry.title = FileNamePart(entry.path);
+}
+
+bool StoreTrack(const TrackEntry &entry) {
+    return UpsertTrack(entry, tk::FileStamp(entry.path));
+}
+
+bool IsAudioFileName(const QString &name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0)
+        return false;
+    const QString extension = name.mid(dot + 1).toLower();
+    return extension == QLatin1String("mp3") || extension == QLatin1String("m4a") ||
+           extension == QLatin1String("wav") || extension == QLatin1String("ogg");
+}
+
+QString JoinPath(const QString &folder, const QString &name) {
+    if (folder.endsWith(QLatin1Char('/')))
+        return folder + name;
+    return folder + QLatin1Char('/') + name;
+}
+
+QString FileNamePart(const QString &path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}

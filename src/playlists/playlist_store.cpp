@@ -1,0 +1,103 @@
+#include "playlists/playlist_store.h"
+
+#include "library/library_view.h"
+#include "library/statements.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "ui/ids.h"
+
+#include <algorithm>
+
+namespace {
+
+// Only the space character, as names are typed.
+QString StripSpaces(const QString &text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+}  // namespace
+
+int FindPlaylistId(const QString &name) {
+    return SelectPlaylistId(name);
+}
+
+void RefreshPlaylistSelector() {
+    tk::ListClear(ids::PlaylistSelector);
+    tk::ListAddRow(ids::PlaylistSelector, {QString::fromLatin1(ids::kAllMusic)});
+    for (const QString &name : SelectPlaylistNames())
+        tk::ListAddRow(ids::PlaylistSelector, {name});
+    tk::ListSelect(ids::PlaylistSelector, -1);
+}
+
+bool CreatePlaylist(const QString &name) {
+    const QString stripped = StripSpaces(name);
+    if (stripped.isEmpty())
+        return false;
+    QString error;
+    if (!InsertPlaylist(stripped, &error)) {
+        tk::MessageBox(QStringLiteral("Erreur SQL"), error, tk::Icon::Error);
+        return false;
+    }
+    return true;
+}
+
+void AddTrackToPlaylist(const QString &path, int id) {
+    QString error;
+    if (!InsertMembership(id, path, &error))
+        tk::MessageBox(QStringLiteral("SQL"), error, tk::Icon::Error);
+}
+
+void DeletePlaylist(int id) {
+    DeletePlaylistRows(id);
+}
+
+int ChoosePlaylist() {
+    const QStringList names = SelectPlaylistNames();
+    const int chosen = tk::dialogs().chooseFromList(QStringLiteral("Choisir une playlist"), names);
+    if (chosen < 0 || chosen >= names.size())
+        return -1;
+    return FindPlaylistId(names[chosen]);
+}
+
+void AddSelectionToPlaylist() {
+    const int id = ChoosePlaylist();
+    if (id < 1)
+        return;
+    const QStringList &paths = RowPaths();
+    std::vector<int> selected = tk::ListSelectedRows(ids::LibraryList);
+    std::sort(selected.begin(), selected.end());
+    for (int row : selected)
+        if (row >= 0 && row < paths.size())
+            AddTrackToPlaylist(paths[row], id);
+}
+
+void NewPlaylistCommand() {
+    const QString answer =
+        tk::dialogs().input(QStringLiteral("Nouvelle playlist"), QStringLiteral("Nom de la playlist :"), QString());
+    if (answer.isEmpty())
+        return;
+    CreatePlaylist(answer);
+    RefreshPlaylistSelector();
+}
+
+void DeletePlaylistCommand() {
+    const int selected = tk::ListSelectedIndex(ids::PlaylistSelector);
+    if (selected < 0)
+        return;
+    const QString name = tk::ListText(ids::PlaylistSelector, selected);
+    if (name == QLatin1String(ids::kAllMusic))
+        return;
+    const int id = FindPlaylistId(name);
+    if (tk::dialogs().askYesNo(QStringLiteral("Playlist"), QStringLiteral("Supprimer la playlist '") + name +
+                                                               QStringLiteral("' ?")) != tk::Answer::Yes)
+        return;
+    DeletePlaylist(id);
+    RefreshPlaylistSelector();
+    tk::ListSelect(ids::PlaylistSelector, 0);
+    LoadLibraryView(QStringLiteral("artist"));
+}

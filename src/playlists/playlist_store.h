@@ -1,0 +1,21 @@
+// Named playlists in the library database and the playlist selector (control 9).
+#pragma once
+
+#include <QString>
+
+// -1 when no playlist has exactly this name.
+int FindPlaylistId(const QString &name);
+// "Toutes les musiques" then every playlist name in name order; nothing selected.
+void RefreshPlaylistSelector();
+// Strips surrounding spaces; false for a blank name or a failed insert ("Erreur SQL").
+bool CreatePlaylist(const QString &name);
+// Shows "SQL" with the database's text when the insert fails.
+void AddTrackToPlaylist(const QString &path, int id);
+void DeletePlaylist(int id);
+// The choose-playlist dialog: the chosen playlist's id, or -1.
+int ChoosePlaylist();
+
+// Commands.
+void AddSelectionToPlaylist();
+void NewPlaylistCommand();
+void DeletePlaylistCommand();

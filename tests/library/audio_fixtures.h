@@ -1,0 +1,20 @@
+// Small audio files made at test time with the ffmpeg CLI.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace fixtures {
+
+struct Tags {
+    QString title, artist, album;  // an empty text writes no tag
+};
+
+// A tone of `seconds` in the format named by the extension (mp3, m4a, ogg, wav;
+// any case). False when ffmpeg failed.
+bool MakeTone(const QString &path, const Tags &tags, double seconds = 1.0);
+bool WriteFile(const QString &path, const QByteArray &bytes);
+// Sets the last-write time to `secondsSince1970` (UTC).
+bool SetWriteTime(const QString &path, qint64 secondsSince1970);
+
+}  // namespace fixtures
