@@ -124,6 +124,14 @@ void CreateButton(int window, int control, const QString &text, Rect rect) {
     QObject::connect(button, &QPushButton::clicked, button, [control] { QueueControlEvent(control, ControlClick); });
 }
 
+void SetClickHandler(int control, std::function<void()> handler) {
+    auto *button = As<QPushButton>(control, Kind::Button);
+    if (!button)
+        return;
+    QObject::disconnect(button, &QPushButton::clicked, nullptr, nullptr);
+    QObject::connect(button, &QPushButton::clicked, button, std::move(handler));
+}
+
 void CreateTextField(int window, int control, const QString &text, Rect rect, bool readOnly) {
     QWidget *area = ClientArea(window);
     if (!area)
@@ -482,6 +490,21 @@ void ListSelect(int control, int row) {
 void ListSetRedraw(int control, bool enabled) {
     if (QWidget *w = ControlWidget(control))
         w->setUpdatesEnabled(enabled);
+}
+
+int ListFindRow(int control, int column, const std::function<bool(const QString &)> &match) {
+    if (ListModel *m = ModelOf(control)) {
+        if (column < 0 || column >= m->columnCount())
+            return -1;
+        for (int row = 0, n = m->rowCount(); row < n; ++row)
+            if (match(m->text(row, column)))
+                return row;
+        return -1;
+    }
+    for (int row = 0, n = ListCount(control); row < n; ++row)
+        if (match(ListText(control, row, column)))
+            return row;
+    return -1;
 }
 
 }  // namespace tk

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 namespace tk {
@@ -23,6 +24,8 @@ void CreateLabel(int window, const QString &text, Rect rect, int buddy = -1);
 // A numbered label (a text display that programs rewrite).
 void CreateTextLabel(int window, int control, const QString &text, Rect rect, bool alignRight);
 void CreateButton(int window, int control, const QString &text, Rect rect);
+// The button then runs `handler` itself instead of raising a control event.
+void SetClickHandler(int control, std::function<void()> handler);
 void CreateTextField(int window, int control, const QString &text, Rect rect, bool readOnly);
 void CreateCheckBox(int window, int control, const QString &text, Rect rect);
 void CreateTrackBar(int window, int control, Rect rect, int minimum, int maximum);
@@ -66,5 +69,7 @@ std::vector<int> ListSelectedRows(int control);
 // Selects only `row`, makes it current and scrolls it into view; -1 clears the selection.
 void ListSelect(int control, int row);
 void ListSetRedraw(int control, bool enabled);
+// The first row, from the top, whose text in `column` satisfies `match`; -1 when none.
+int ListFindRow(int control, int column, const std::function<bool(const QString &)> &match);
 
 }  // namespace tk

@@ -1,0 +1,131 @@
+#include "dispatch.h"
+
+#include "app/lifecycle.h"
+#include "audio/automix.h"
+#include "audio/effects.h"
+#include "audio/main_player.h"
+#include "audio/output_devices.h"
+#include "library/import_commands.h"
+#include "library/library_files.h"
+#include "library/library_view.h"
+#include "playlists/m3u_files.h"
+#include "playlists/playlist_store.h"
+#include "radio/radio_window.h"
+#include "toolkit/controls.h"
+#include "toolkit/events.h"
+#include "ui/about_window.h"
+#include "ui/ids.h"
+#include "ui/keyboard_navigation.h"
+
+#include <iterator>
+
+namespace {
+
+struct CommandRoute {
+    int command;
+    void (*handler)();
+};
+
+const CommandRoute kCommands[] = {
+    {1, OpenRadioWindow},
+    {2, CloseRadioWindowCommand},
+    {11, EmptyLibrary},
+    {12, NewPlaylistCommand},
+    {13,
+     [] {
+         if (OpenLibraryFile()) {
+             RefreshPlaylistSelector();
+             LoadLibraryView(QStringLiteral("artist"));
+         }
+     }},
+    {14, BackupLibrary},
+    {15, ImportM3uCommand},
+    {16, ImportChosenFiles},
+    {17, ImportFolderCommand},
+    {19, ExportM3uCommand},
+    {25, [] {}},
+    {27, QuitConfirmation},
+    {31, [] { NavigateCommand(31); }},
+    {32, [] { NavigateCommand(32); }},
+    {33, [] { NavigateCommand(33); }},
+    {34, [] { NavigateCommand(34); }},
+    {35, DeleteKeyCommand},
+    {36, DeletePlaylistCommand},
+    {40, PlaySelectedCommand},
+    {41, StartAutomixCommand},
+    {42, CrossfadeNextCommand},
+    {43, CueSelectedCommand},
+    {44, StopMainCommand},
+    {45, [] { SeekMain(-5.0); }},
+    {46, [] { SeekMain(+5.0); }},
+    {47, [] { ChangeMasterVolume(+0.05f); }},
+    {48, [] { ChangeMasterVolume(-0.05f); }},
+    {49, [] { SeekCue(-5.0); }},
+    {50, [] { SeekCue(+5.0); }},
+    {51, [] { ChangeCueVolume(+0.05f); }},
+    {52, [] { ChangeCueVolume(-0.05f); }},
+    {53, AddSelectionToAutomix},
+    {59, PasteFiles},
+    {60, TakeAutomixEntryForMove},
+    {61, PutMovedAutomixEntry},
+    {70, [] { LoadLibraryView(QStringLiteral("artist")); }},
+    {71, [] { LoadLibraryView(QStringLiteral("title")); }},
+    {72, [] { LoadLibraryView(QStringLiteral("album")); }},
+    {73, [] { LoadLibraryView(QStringLiteral("duration")); }},
+    {80, StartStationCommand},
+    {81, [] { ChangeRadioVolume(+0.05f); }},
+    {82, [] { ChangeRadioVolume(-0.05f); }},
+    {85, StopRadioCommand},
+    {88, OpenFavouritesManager},
+    {3000, AddSelectionToPlaylist},
+    {7053, OpenAboutWindow},
+};
+
+constexpr int kAnyType = -1;
+
+struct ControlRoute {
+    int control;
+    int type;  // the event type served, or kAnyType
+    void (*handler)();
+};
+
+const ControlRoute kControls[] = {
+    {ids::CountryList, tk::ControlClick, CountryChosen},
+    {ids::AddFavouriteButton, kAnyType, AddCurrentToFavourites},
+    {ids::SearchField, tk::ControlTextChanged, [] { PrefixSearch(tk::ControlText(ids::SearchField)); }},
+    {ids::PlaylistSelector, kAnyType, PlaylistSelectorEvent},
+    {ids::AutomixList, tk::ControlDoubleClick, PlayAutomixRow},
+    {ids::ClearAutomixButton, kAnyType, ClearAutomix},
+    {ids::EffectsSwitch, kAnyType, EffectsSwitchClicked},
+    {ids::RotationSwitch, kAnyType, ToggleRotation},
+    {ids::EchoSwitch, kAnyType, ToggleEcho},
+    {ids::FlangerSwitch, kAnyType, ToggleFlanger},
+    {ids::RotationSlider, kAnyType, RotationSliderMoved},
+    {ids::EchoSlider, kAnyType, EchoSliderMoved},
+    {ids::FlangerSlider, kAnyType, FlangerSliderMoved},
+    {ids::MainOutputSelector, kAnyType,
+     [] {
+         RemoveAllEffects();
+         SwitchMainOutput();
+     }},
+    {ids::CueOutputSelector, kAnyType, SwitchCueOutput},
+};
+
+}  // namespace
+
+void DispatchCommand(int command) {
+    for (const CommandRoute &r : kCommands)
+        if (r.command == command)
+            return r.handler();
+}
+
+void DispatchControl(int control, int type) {
+    for (const ControlRoute &r : kControls)
+        if (r.control == control && (r.type == kAnyType || r.type == type))
+            return r.handler();
+}
+
+void DispatchTimer(int timer) {
+    if (timer == ids::DeviceCheckTimer)
+        CheckDeviceChange();
+}

@@ -1,0 +1,57 @@
+#include "lifecycle.h"
+
+#include "app/settings.h"
+#include "audio/audio_api.h"
+#include "audio/main_player.h"
+#include "audio/player_state.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/os_services.h"
+
+#include <QThread>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Every road ends here with code 0. Static destructors are skipped on purpose: the
+// engine's threads may still be running, and what must last is already on disk.
+[[noreturn]] void EndProcess() {
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+}  // namespace
+
+void CheckSingleInstance() {
+    if (tk::AcquireSingleInstance())
+        return;
+    tk::MessageBox(QStringLiteral("Lecteur"), QStringLiteral("Le lecteur est déjà en cours d'exécution."));
+    FatalEnd();
+}
+
+void ExitRoutine() {
+    PlayerState &p = player();
+    if (p.mainChannel && audio().ChannelStop) {
+        audio().ChannelStop(p.mainChannel);
+        audio().StreamFree(p.mainChannel);
+    }
+    if (audio().Free)
+        audio().Free();
+    UnloadAudioApi();
+    EndProcess();
+}
+
+void QuitConfirmation() {
+    tk::Answer answer = tk::dialogs().askYesNoCancel(QStringLiteral("Quitter"),
+                                                     QStringLiteral("Voulez-vous réellement quitter ?"),
+                                                     tk::Icon::Information);
+    if (answer != tk::Answer::Yes)
+        return;
+    StopMainPlayer();
+    WriteSettings();
+    for (int i = 0; i < 5; ++i)
+        QThread::msleep(1);
+    EndProcess();
+}
+
+void FatalEnd() { EndProcess(); }

@@ -1,0 +1,83 @@
+#include "settings.h"
+
+#include "app/ini_format.h"
+#include "audio/player_state.h"
+#include "radio/radio_state.h"
+#include "toolkit/os_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+QString SettingsFilePath() { return tk::DataFolder() + QStringLiteral("/Ondelys.ini"); }
+QString RadioSettingsFilePath() { return tk::DataFolder() + QStringLiteral("/Ondelysradio.ini"); }
+
+namespace {
+
+std::optional<QByteArray> ReadWhole(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// Replaces the file only when its bytes differ; a kill mid-write leaves the old file whole.
+void WriteIfChanged(const QString &path, const QByteArray &content) {
+    if (ReadWhole(path) == content)
+        return;
+    QDir().mkpath(tk::DataFolder());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(content);
+    file.commit();
+}
+
+}  // namespace
+
+void ReadSettings() {
+    std::optional<QByteArray> bytes = ReadWhole(SettingsFilePath());
+    if (!bytes)
+        return;
+    ini::Document doc(*bytes);
+    auto integer = [&](const char *group, const char *key, int missing) {
+        auto v = doc.value(group, key);
+        return v ? ini::ParseInt(*v) : missing;
+    };
+    auto real = [&](const char *group, const char *key) {
+        auto v = doc.value(group, key);
+        return v ? float(ini::ParseFloat(*v)) : 1.0f;
+    };
+    PlayerState &p = player();
+    p.mainDevice = integer("Player", "DevicePrincipal", 0);
+    p.cueDevice = integer("Player", "DevicePreecoute", 0);
+    p.masterVolume = real("Player", "MasterVolume");
+    p.cueVolume = real("Player", "Preecoute");
+    radio().volume = real("RadioPlayer", "masterradiovolume");
+}
+
+void WriteSettings() {
+    const PlayerState &p = player();
+    WriteIfChanged(SettingsFilePath(),
+                   ini::Format({{QStringLiteral("Player"),
+                                 {{QStringLiteral("DevicePrincipal"), QString::number(p.mainDevice)},
+                                  {QStringLiteral("DevicePreecoute"), QString::number(p.cueDevice)},
+                                  {QStringLiteral("MasterVolume"), ini::FormatFloat(p.masterVolume)},
+                                  {QStringLiteral("Preecoute"), ini::FormatFloat(p.cueVolume)}}},
+                                {QStringLiteral("RadioPlayer"),
+                                 {{QStringLiteral("masterradiovolume"), ini::FormatFloat(radio().volume)}}}}));
+}
+
+void ReadRadioVersion() {
+    std::optional<QByteArray> bytes = ReadWhole(RadioSettingsFilePath());
+    if (!bytes)
+        return;
+    if (auto v = ini::Document(*bytes).value("RadioVersion", "listeradio"))
+        radio().directoryVersion = *v;
+}
+
+void WriteRadioVersion() {
+    WriteIfChanged(RadioSettingsFilePath(),
+                   ini::Format({{QStringLiteral("RadioVersion"),
+                                 {{QStringLiteral("listeradio"), radio().directoryVersion}}}}));
+}

@@ -1,0 +1,64 @@
+#include "audio_api.h"
+
+#include "toolkit/os_services.h"
+
+namespace {
+void *library = nullptr;
+
+template <typename F>
+bool Resolve(F &slot, const char *name) {
+    slot = reinterpret_cast<F>(tk::LibraryFunction(library, name));
+    return slot != nullptr;
+}
+}  // namespace
+
+AudioApi &audio() {
+    static AudioApi api;
+    return api;
+}
+
+bool LoadAudioApi(const QString &path) {
+    library = tk::LoadLibrary(path);
+    if (!library)
+        return false;
+    AudioApi &a = audio();
+    // Resolved in this order so that a missing function is found at the same step every time.
+    bool ok = Resolve(a.Init, "BASS_Init") && Resolve(a.PluginLoad, "BASS_PluginLoad") &&
+              Resolve(a.StreamCreateURL, "BASS_StreamCreateURL") &&
+              Resolve(a.StreamCreateFile, "BASS_StreamCreateFile") && Resolve(a.ChannelPlay, "BASS_ChannelPlay") &&
+              Resolve(a.ChannelStop, "BASS_ChannelStop") && Resolve(a.ChannelGetLength, "BASS_ChannelGetLength") &&
+              Resolve(a.ChannelGetPosition, "BASS_ChannelGetPosition") &&
+              Resolve(a.ChannelSetPosition, "BASS_ChannelSetPosition") && Resolve(a.ChannelFree, "BASS_ChannelFree") &&
+              Resolve(a.StreamFree, "BASS_StreamFree") && Resolve(a.Free, "BASS_Free") &&
+              Resolve(a.ChannelBytes2Seconds, "BASS_ChannelBytes2Seconds") &&
+              Resolve(a.GetDeviceInfo, "BASS_GetDeviceInfo") &&
+              Resolve(a.ChannelSetAttribute, "BASS_ChannelSetAttribute") &&
+              Resolve(a.ChannelGetTags, "BASS_ChannelGetTags") && Resolve(a.ChannelSetSync, "BASS_ChannelSetSync") &&
+              Resolve(a.SetDevice, "BASS_SetDevice") && Resolve(a.SetConfig, "BASS_SetConfig") &&
+              Resolve(a.ChannelSetDSP, "BASS_ChannelSetDSP") && Resolve(a.ChannelRemoveDSP, "BASS_ChannelRemoveDSP") &&
+              Resolve(a.ChannelSlideAttribute, "BASS_ChannelSlideAttribute") &&
+              Resolve(a.ChannelIsActive, "BASS_ChannelIsActive");
+    if (!ok) {
+        // A library without the whole table is not ours: calling into a partial one would crash.
+        UnloadAudioApi();
+        return false;
+    }
+    return true;
+}
+
+void UnloadAudioApi() {
+    tk::FreeLibrary(library);
+    library = nullptr;
+    audio() = AudioApi{};
+}
+
+int AudioErrorCode() {
+    auto code = reinterpret_cast<decltype(&BASS_ErrorGetCode)>(tk::LibraryFunction(library, "BASS_ErrorGetCode"));
+    return code ? code() : -1;
+}
+
+uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds) {
+    auto convert =
+        reinterpret_cast<decltype(&BASS_ChannelSeconds2Bytes)>(tk::LibraryFunction(library, "BASS_ChannelSeconds2Bytes"));
+    return convert ? convert(handle, seconds) : 0;
+}

@@ -1,0 +1,6 @@
+#include "player_state.h"
+
+PlayerState &player() {
+    static PlayerState state;
+    return state;
+}

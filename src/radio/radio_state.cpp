@@ -1,0 +1,6 @@
+#include "radio_state.h"
+
+RadioState &radio() {
+    static RadioState state;
+    return state;
+}

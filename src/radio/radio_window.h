@@ -1,0 +1,11 @@
+// The radio window: the station directory, the favourites and the radio player.
+#pragma once
+
+void OpenRadioWindow();
+void CloseRadioWindowCommand();   // Ctrl+W in the radio window
+void StartStationCommand();       // Enter in the radio window
+void ChangeRadioVolume(float step);
+void StopRadioCommand();          // Escape in the radio window
+void CountryChosen();
+void AddCurrentToFavourites();
+void OpenFavouritesManager();     // F2 in the radio window

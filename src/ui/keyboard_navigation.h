@@ -1,0 +1,13 @@
+// Walking the lists from the keyboard: Up/Down/Home/End, the search field, the first-letter jump.
+#pragma once
+
+#include <QString>
+
+// Commands 31 to 34 (previous, next, first, last row of the last navigated list).
+void NavigateCommand(int command);
+// Selects the first library row whose artist begins with `text`, case and accents folded by Unicode.
+void PrefixSearch(const QString &text);
+// Selects the first library row whose artist begins with the typed character.
+void FirstLetterJump(char16_t code);
+// The list Up/Down/Home/End act on: the library list, the automix list, or -1 before the first use.
+int NavigationTarget();
