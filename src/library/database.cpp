@@ -34,6 +34,8 @@ void RunIgnoringResult(sqlite3 *db, const char *sql) {
     sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
 
+// False with the error kept when the connection cannot be used; a connection that
+// opened stays open even then, so that later statements fail quietly.
 bool OpenOne(LibraryConnection which, bool createTables) {
     ConnectionState &c = gConnections[which];
     const QByteArray path = QFile::encodeName(LibraryDatabasePath());
@@ -48,9 +50,15 @@ bool OpenOne(LibraryConnection which, bool createTables) {
     sqlite3_busy_timeout(c.db, 2000);
     for (const char *sql : kSettings)
         RunIgnoringResult(c.db, sql);
-    if (createTables)
+    if (createTables) {
         for (const char *sql : kTables)
             RunIgnoringResult(c.db, sql);
+        // A file that is not a database opens without complaint; reading it is what tells.
+        if (sqlite3_exec(c.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+            c.error = QString::fromUtf8(sqlite3_errmsg(c.db));
+            return false;
+        }
+    }
     return true;
 }
 

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace fixtures {
 
@@ -13,6 +15,9 @@ struct Tags {
 // A tone of `seconds` in the format named by the extension (mp3, m4a, ogg, wav;
 // any case). False when ffmpeg failed.
 bool MakeTone(const QString &path, const Tags &tags, double seconds = 1.0);
+// An ID3v2.4 tag holding the given text frames (frame id, then the frame's bytes:
+// encoding byte and text).
+QByteArray Id3v24Tag(const std::vector<std::pair<QByteArray, QByteArray>> &frames);
 bool WriteFile(const QString &path, const QByteArray &bytes);
 // Sets the last-write time to `secondsSince1970` (UTC).
 bool SetWriteTime(const QString &path, qint64 secondsSince1970);

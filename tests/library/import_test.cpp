@@ -1,0 +1,258 @@
+// Import end to end: folder, file box and paste, on files made at test time.
+#include "audio_fixtures.h"
+#include "library_test_fixture.h"
+
+#include "library/import_commands.h"
+#include "library/library_view.h"
+#include "library/tag_library.h"
+#include "playlists/playlist_store.h"
+#include "scripted_dialogs.h"
+#include "toolkit/controls.h"
+#include "toolkit/windows.h"
+#include "ui/ids.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+const QString kScan = QStringLiteral("Scan");
+const QString kScanQuestion = QStringLiteral("Scanner également les sous-dossiers ?");
+
+// A title that claims UTF-8 but holds bytes that are not.
+QByteArray BadUtf8Id3() {
+    return fixtures::Id3v24Tag({{"TIT2", QByteArray("\x03" "bad \xFF\xFE\xC3 title")}});
+}
+
+// Records the progress window's second line each time the import lets the windows repaint.
+class ProgressWatcher {
+public:
+    ProgressWatcher() {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (!tk::IsWindowOpen(ids::ImportProgressWindow))
+                return;
+            const QString text = tk::ControlText(ids::ImportProgressCount);
+            if (texts.isEmpty() || texts.back() != text)
+                texts << text;
+            title = tk::WindowTitle(ids::ImportProgressWindow);
+            barValue = tk::ControlValue(ids::ImportProgressBar);
+        });
+        timer_.start();
+    }
+    QStringList texts;
+    QString title;
+    int barValue = -1;
+
+private:
+    QTimer timer_;
+};
+
+void PasteUrls(const QStringList &paths) {
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls << QUrl::fromLocalFile(path);
+    data->setUrls(urls);
+    QGuiApplication::clipboard()->setMimeData(data);
+}
+
+}  // namespace
+
+class ImportTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(musicFile(QStringLiteral("sub/deeper"))));
+        const struct {
+            const char *name;
+            fixtures::Tags tags;
+        } tones[] = {
+            {"tone.mp3", {"Mp3 'title'", "Zoé; DROP TABLE tracks", "Album \"A\""}},
+            {"tone.m4a", {"M4a title", "Bob", "Album B"}},
+            {"tone.ogg", {"Ogg title", "Alice", "Album C"}},
+            {"tone.wav", {"Wav title", "Carl", "Album D"}},
+            {"SONG.MP3", {"", "Dan", ""}},
+            {"song.Ogg", {"Small", "Eve", ""}},
+            {"sub/nested.mp3", {"Nested", "Fay", "Sub"}},
+            {"sub/deeper/deep.ogg", {"Deep", "Gus", "Deeper"}},
+        };
+        for (const auto &tone : tones)
+            ASSERT_TRUE(fixtures::MakeTone(musicFile(QString::fromUtf8(tone.name)), tone.tags,
+                                           tone.name == std::string("tone.mp3") ? 187.2 : 1.0))
+                << tone.name;
+        ASSERT_TRUE(fixtures::WriteFile(musicFile(QStringLiteral("notes.txt")), "some notes"));
+        ASSERT_TRUE(fixtures::WriteFile(musicFile(QStringLiteral("empty.mp3")), QByteArray()));
+        ASSERT_TRUE(fixtures::WriteFile(musicFile(QStringLiteral("broken.ogg")), QByteArray(3000, '\x55')));
+    }
+
+    void ImportFolderAnswering(bool subfolders) {
+        test::DialogScript script;
+        script.folder(QStringLiteral("Choisir dossier"), musicFolder());
+        script.yesNo(kScan, kScanQuestion, subfolders);
+        ImportFolderCommand();
+    }
+
+    QString Row(const QString &name) {
+        const QStringList rows = Query(QStringLiteral("SELECT artist, title, album, duration FROM tracks WHERE path='%1'")
+                                           .arg(musicFile(name)));
+        return rows.isEmpty() ? QStringLiteral("<none>") : rows.front();
+    }
+};
+
+TEST_F(ImportTest, FolderImportStoresTagsLengthsAndShowsProgress) {
+    ProgressWatcher progress;
+    ImportFolderAnswering(true);
+
+    // Nine audio files by extension, empty.mp3 counted but not stored.
+    EXPECT_EQ(progress.texts.front(), QStringLiteral("1 / 10"));
+    EXPECT_EQ(progress.texts.back(), QStringLiteral("10 / 10"));
+    EXPECT_EQ(progress.texts.size(), 10);
+    EXPECT_EQ(progress.title, QStringLiteral("Importation de la bibliothèque"));
+    EXPECT_EQ(progress.barValue, 10);
+    EXPECT_FALSE(tk::IsWindowOpen(ids::ImportProgressWindow));
+
+    EXPECT_EQ(Row(QStringLiteral("tone.mp3")), QStringLiteral("Zoé; DROP TABLE tracks|Mp3 'title'|Album \"A\"|03:07"));
+    EXPECT_EQ(Row(QStringLiteral("tone.m4a")), QStringLiteral("Bob|M4a title|Album B|00:01"));
+    EXPECT_EQ(Row(QStringLiteral("tone.ogg")), QStringLiteral("Alice|Ogg title|Album C|00:01"));
+    EXPECT_EQ(Row(QStringLiteral("tone.wav")), QStringLiteral("Carl|Wav title|Album D|00:01"));
+    EXPECT_EQ(Row(QStringLiteral("SONG.MP3")), QStringLiteral("Dan|SONG.MP3||00:01"));
+    EXPECT_EQ(Row(QStringLiteral("song.Ogg")), QStringLiteral("Eve|Small||00:01"));
+    EXPECT_EQ(Row(QStringLiteral("sub/nested.mp3")), QStringLiteral("Fay|Nested|Sub|00:01"));
+    EXPECT_EQ(Row(QStringLiteral("sub/deeper/deep.ogg")), QStringLiteral("Gus|Deep|Deeper|00:01"));
+    EXPECT_EQ(Row(QStringLiteral("broken.ogg")), QStringLiteral("|||"));
+    EXPECT_EQ(Row(QStringLiteral("empty.mp3")), QStringLiteral("<none>"));
+    EXPECT_EQ(Row(QStringLiteral("notes.txt")), QStringLiteral("<none>"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("9")});
+
+    // The list shows the whole library by artist, paths in step.
+    const std::vector<QStringList> rows = ShownRows();
+    ASSERT_EQ(rows.size(), 9u);
+    EXPECT_EQ(rows[0], (QStringList{QString(), QString(), QString(), QString()}));
+    EXPECT_EQ(rows[1], (QStringList{QStringLiteral("Alice"), QStringLiteral("Ogg title"), QStringLiteral("Album C"),
+                                    QStringLiteral("00:01")}));
+    EXPECT_EQ(rows[8][0], QStringLiteral("Zoé; DROP TABLE tracks"));
+    ASSERT_EQ(RowPaths().size(), 9);
+    EXPECT_EQ(RowPaths()[0], musicFile(QStringLiteral("broken.ogg")));
+    EXPECT_EQ(RowPaths()[8], musicFile(QStringLiteral("tone.mp3")));
+}
+
+TEST_F(ImportTest, UnchangedFilesAreNotReadAgainAndTouchedOnesAre) {
+    ImportFolderAnswering(true);
+    const QStringList before = Query(QStringLiteral("SELECT * FROM tracks ORDER BY path"));
+    ASSERT_TRUE(CreatePlaylist(QStringLiteral("Keep")));
+    AddTrackToPlaylist(musicFile(QStringLiteral("tone.ogg")), FindPlaylistId(QStringLiteral("Keep")));
+
+    long opened = TagFilesOpened();
+    ProgressWatcher second;
+    ImportFolderAnswering(true);
+    EXPECT_EQ(TagFilesOpened(), opened);
+    EXPECT_EQ(Query(QStringLiteral("SELECT * FROM tracks ORDER BY path")), before);
+    EXPECT_EQ(second.texts.front(), QStringLiteral("1 / 10"));
+
+    // A rewritten file: new stamp, new tags read, row replaced, memberships kept.
+    ASSERT_TRUE(fixtures::MakeTone(musicFile(QStringLiteral("tone.ogg")), {"Retitled", "Alice", "Album C"}, 2.0));
+    ASSERT_TRUE(fixtures::SetWriteTime(musicFile(QStringLiteral("tone.ogg")), 1600000000));
+    opened = TagFilesOpened();
+    ImportFolderAnswering(true);
+    EXPECT_EQ(TagFilesOpened(), opened + 1);
+    EXPECT_EQ(Row(QStringLiteral("tone.ogg")), QStringLiteral("Alice|Retitled|Album C|00:02"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM playlist_tracks WHERE track_path='%1'")
+                        .arg(musicFile(QStringLiteral("tone.ogg")))),
+              QStringList{QStringLiteral("1")});
+}
+
+TEST_F(ImportTest, AnsweringNoLeavesSubfoldersOut) {
+    ProgressWatcher progress;
+    ImportFolderAnswering(false);
+    EXPECT_FALSE(RecurseSubfolders());
+    EXPECT_EQ(progress.texts.back(), QStringLiteral("8 / 8"));
+    EXPECT_EQ(Row(QStringLiteral("sub/nested.mp3")), QStringLiteral("<none>"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
+}
+
+TEST_F(ImportTest, CancellingTheFolderBoxDoesNothing) {
+    test::DialogScript script;
+    script.folder(QStringLiteral("Choisir dossier"), QString());
+    ImportFolderCommand();
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("0")});
+}
+
+TEST_F(ImportTest, ChosenFilesAppearAtOnce) {
+    {
+        test::DialogScript script;
+        script.openFiles(QStringLiteral("Choisissez quelques fichiers"),
+                         {musicFile(QStringLiteral("tone.m4a")), musicFile(QStringLiteral("empty.mp3")),
+                          musicFile(QStringLiteral("missing.mp3"))});
+        ImportChosenFiles();
+        EXPECT_EQ(script.responder().seen.back().items,
+                  QStringList{QStringLiteral("Audio (*.mp3;*.wav;*.m4a;*.ogg)|*.mp3;*.wav;*.m4a;*.ogg")});
+    }
+    EXPECT_EQ(RowPaths(), QStringList{musicFile(QStringLiteral("tone.m4a"))});
+    EXPECT_EQ(ShownRows().size(), 1u);
+}
+
+TEST_F(ImportTest, PastingFilesAndFoldersImportsThemAndReloads) {
+    {
+        // A pasted folder follows the last folder import's answer.
+        QTemporaryDir emptyFolder;
+        test::DialogScript script;
+        script.folder(QStringLiteral("Choisir dossier"), emptyFolder.path());
+        script.yesNo(kScan, kScanQuestion, true);
+        ImportFolderCommand();
+    }
+    ASSERT_TRUE(fixtures::WriteFile(musicFile(QStringLiteral("bad-utf8.mp3")),
+                                    BadUtf8Id3() + QByteArray(2000, '\0')));
+    PasteUrls({musicFile(QStringLiteral("notes.txt")), musicFile(QStringLiteral("sub")),
+               musicFile(QStringLiteral("empty.mp3")), musicFile(QStringLiteral("bad-utf8.mp3"))});
+    PasteFiles();
+    EXPECT_EQ(Row(QStringLiteral("notes.txt")), QStringLiteral("|||"));
+    EXPECT_EQ(Row(QStringLiteral("sub/nested.mp3")), QStringLiteral("Fay|Nested|Sub|00:01"));
+    EXPECT_EQ(Row(QStringLiteral("sub/deeper/deep.ogg")), QStringLiteral("Gus|Deep|Deeper|00:01"));
+    EXPECT_EQ(Row(QStringLiteral("empty.mp3")), QStringLiteral("<none>"));
+    EXPECT_NE(Row(QStringLiteral("bad-utf8.mp3")), QStringLiteral("<none>"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("4")});
+    EXPECT_EQ(RowPaths().size(), 4);
+    EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), 0);
+    EXPECT_FALSE(tk::IsWindowOpen(ids::ImportProgressWindow));
+}
+
+TEST_F(ImportTest, PastingTextOrOverlongPathsIsRefused) {
+    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Info"), QStringLiteral("Rien à coller"));
+        PasteFiles();
+    }
+    const QString longPath = QStringLiteral("/") + QString(kPastedPathLimit, QLatin1Char('x'));
+    PasteUrls({longPath, musicFile(QStringLiteral("tone.wav"))});
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Erreur"), QStringLiteral("Chemin trop long, non importé :\r\n") + longPath);
+        PasteFiles();
+    }
+    EXPECT_EQ(RowPaths(), QStringList{musicFile(QStringLiteral("tone.wav"))});
+}
+
+TEST_F(ImportTest, ImportsGoIntoTheShownPlaylist) {
+    PasteUrls({musicFile(QStringLiteral("tone.mp3"))});
+    PasteFiles();
+    ASSERT_TRUE(CreatePlaylist(QStringLiteral("Soirée")));
+    const int id = FindPlaylistId(QStringLiteral("Soirée"));
+    LoadPlaylistView(id);
+    ASSERT_EQ(ShownPlaylistId(), id);
+
+    PasteUrls({musicFile(QStringLiteral("tone.mp3")), musicFile(QStringLiteral("tone.wav"))});
+    PasteFiles();
+    EXPECT_EQ(ShownPlaylistId(), id);
+    EXPECT_EQ(RowPaths(), (QStringList{musicFile(QStringLiteral("tone.wav")), musicFile(QStringLiteral("tone.mp3"))}));
+
+    ImportFolderAnswering(false);
+    EXPECT_EQ(ShownPlaylistId(), 0);
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM playlist_tracks WHERE playlist_id=%1").arg(id)),
+              QStringList{QStringLiteral("9")});
+}
