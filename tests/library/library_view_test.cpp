@@ -1,0 +1,180 @@
+// The library list: sorts, the playlist selector, deleting with its question.
+#include "library_test_fixture.h"
+
+#include "library/library_view.h"
+#include "library/statements.h"
+#include "playlists/playlist_store.h"
+#include "scripted_dialogs.h"
+#include "toolkit/controls.h"
+#include "toolkit/registry.h"
+#include "toolkit/windows.h"
+#include "ui/ids.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+
+namespace {
+
+const QString kLibrary = QStringLiteral("Bibliothèque");
+const QString kDeleteQuestion = QStringLiteral("Supprimer les morceaux sélectionnés ?");
+
+void SelectRows(const std::vector<int> &rows) {
+    auto *view = qobject_cast<QAbstractItemView *>(tk::detail::ControlWidget(ids::LibraryList));
+    ASSERT_NE(view, nullptr);
+    view->selectionModel()->clearSelection();
+    for (int row : rows)
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+}  // namespace
+
+class LibraryViewTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        // Ten tracks: artists A0..A9 in reverse path order, titles and albums in other orders.
+        for (int i = 0; i < 10; ++i) {
+            TrackEntry entry;
+            entry.path = QStringLiteral("/m/%1.mp3").arg(i);
+            entry.artist = QStringLiteral("A%1").arg(9 - i);
+            entry.title = QStringLiteral("T%1").arg((i * 3) % 10);
+            entry.album = QStringLiteral("B%1").arg((i * 7) % 10);
+            entry.duration = QStringLiteral("0%1:00").arg(i % 4);
+            ASSERT_TRUE(UpsertTrack(entry, 0));
+        }
+        LoadLibraryView(QStringLiteral("artist"));
+    }
+
+    static QStringList Column(int column) {
+        QStringList texts;
+        for (const QStringList &row : ShownRows())
+            texts << row[column];
+        return texts;
+    }
+};
+
+TEST_F(LibraryViewTest, FourSortsShowTheWholeLibrary) {
+    ASSERT_TRUE(CreatePlaylist(QStringLiteral("P")));
+    LoadPlaylistView(FindPlaylistId(QStringLiteral("P")));
+    EXPECT_EQ(ShownPlaylistId(), 1);
+    EXPECT_TRUE(RowPaths().isEmpty());
+
+    const struct {
+        const char *column;
+        int cell;
+    } sorts[] = {{"artist", 0}, {"title", 1}, {"album", 2}, {"duration", 3}};
+    for (const auto &sort : sorts) {
+        SCOPED_TRACE(sort.column);
+        LoadLibraryView(QString::fromLatin1(sort.column));
+        EXPECT_EQ(ShownPlaylistId(), 0);
+        const QStringList cells = Column(sort.cell);
+        ASSERT_EQ(cells.size(), 10);
+        EXPECT_TRUE(std::is_sorted(cells.begin(), cells.end()));
+        ASSERT_EQ(RowPaths().size(), 10);
+        // Paths stay in step with the rows.
+        for (int row = 0; row < 10; ++row)
+            EXPECT_EQ(Query(QStringLiteral("SELECT artist FROM tracks WHERE path='%1'").arg(RowPaths()[row])),
+                      QStringList{tk::ListText(ids::LibraryList, row, 0)});
+    }
+    EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), -1);
+}
+
+TEST_F(LibraryViewTest, DeletingThreeSelectedRowsKeepsTheOtherSeven) {
+    LoadLibraryView(QStringLiteral("title"));
+    const QStringList doomed = {RowPaths()[1], RowPaths()[4], RowPaths()[8]};
+    SelectRows({8, 1, 4});
+    tk::FocusControl(ids::PlaylistSelector);
+    {
+        test::DialogScript script;
+        script.yesNo(kLibrary, kDeleteQuestion, true);
+        DeleteKeyCommand();
+    }
+    EXPECT_EQ(RowPaths().size(), 7);
+    for (const QString &path : doomed)
+        EXPECT_FALSE(RowPaths().contains(path)) << path.toStdString();
+    const QStringList artists = Column(0);
+    EXPECT_TRUE(std::is_sorted(artists.begin(), artists.end()));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
+}
+
+TEST_F(LibraryViewTest, AnsweringNoDeletesNothingButShowsTheLibraryByArtist) {
+    ASSERT_TRUE(CreatePlaylist(QStringLiteral("P")));
+    const int id = FindPlaylistId(QStringLiteral("P"));
+    QString error;
+    ASSERT_TRUE(InsertMembership(id, QStringLiteral("/m/3.mp3"), &error));
+    LoadPlaylistView(id);
+    SelectRows({0});
+    {
+        test::DialogScript script;
+        script.yesNo(kLibrary, kDeleteQuestion, false);
+        DeleteKeyCommand();
+    }
+    EXPECT_EQ(ShownPlaylistId(), 0);
+    EXPECT_EQ(RowPaths().size(), 10);
+    EXPECT_EQ(Column(0).front(), QStringLiteral("A0"));
+}
+
+TEST_F(LibraryViewTest, DeleteKeyIsIgnoredInTheSearchFieldOrWithoutSelection) {
+    // Any box would fail the test: the script is empty.
+    test::DialogScript script;
+    SelectRows({2});
+    tk::ActivateWindow(ids::MainWindow);
+    for (int turn = 0; turn < 100 && tk::FocusedControl() != ids::SearchField; ++turn) {
+        tk::FocusControl(ids::SearchField);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(tk::FocusedControl(), int(ids::SearchField));
+    DeleteKeyCommand();
+    tk::FocusControl(ids::LibraryList);
+    tk::ListSelect(ids::LibraryList, -1);
+    DeleteKeyCommand();
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("10")});
+}
+
+TEST_F(LibraryViewTest, DeletingWhileAPlaylistIsShownRemovesTheTrackEverywhere) {
+    for (const char *name : {"P", "Q"})
+        ASSERT_TRUE(CreatePlaylist(QString::fromLatin1(name)));
+    QString error;
+    for (int id : {1, 2, 1})
+        ASSERT_TRUE(InsertMembership(id, QStringLiteral("/m/5.mp3"), &error));
+    ASSERT_TRUE(InsertMembership(1, QStringLiteral("/m/6.mp3"), &error));
+    LoadPlaylistView(1);
+    ASSERT_EQ(RowPaths(), (QStringList{QStringLiteral("/m/6.mp3"), QStringLiteral("/m/5.mp3"),
+                                       QStringLiteral("/m/5.mp3")}));
+    SelectRows({1});
+    {
+        test::DialogScript script;
+        script.yesNo(kLibrary, kDeleteQuestion, true);
+        DeleteKeyCommand();
+    }
+    EXPECT_EQ(Query(QStringLiteral("SELECT playlist_id, track_path FROM playlist_tracks")),
+              QStringList{QStringLiteral("1|/m/6.mp3")});
+    EXPECT_EQ(ShownPlaylistId(), 0);
+}
+
+TEST_F(LibraryViewTest, PlaylistSelectorShowsTheChosenEntry) {
+    ASSERT_TRUE(CreatePlaylist(QStringLiteral("Jazz")));
+    ASSERT_TRUE(CreatePlaylist(QString::fromLatin1(ids::kAllMusic)));
+    QString error;
+    ASSERT_TRUE(InsertMembership(FindPlaylistId(QStringLiteral("Jazz")), QStringLiteral("/m/2.mp3"), &error));
+    RefreshPlaylistSelector();
+    ASSERT_EQ(SelectorEntries(), (QStringList{QString::fromLatin1(ids::kAllMusic), QStringLiteral("Jazz"),
+                                              QString::fromLatin1(ids::kAllMusic)}));
+    EXPECT_EQ(tk::ListSelectedIndex(ids::PlaylistSelector), -1);
+
+    PlaylistSelectorEvent();
+    EXPECT_EQ(RowPaths().size(), 10);
+
+    tk::ListSelect(ids::PlaylistSelector, 1);
+    PlaylistSelectorEvent();
+    EXPECT_EQ(ShownPlaylistId(), FindPlaylistId(QStringLiteral("Jazz")));
+    EXPECT_EQ(RowPaths(), QStringList{QStringLiteral("/m/2.mp3")});
+
+    // A playlist named like the first entry still shows the whole library.
+    tk::ListSelect(ids::PlaylistSelector, 2);
+    PlaylistSelectorEvent();
+    EXPECT_EQ(ShownPlaylistId(), 0);
+    EXPECT_EQ(RowPaths().size(), 10);
+}
