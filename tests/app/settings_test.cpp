@@ -1,0 +1,132 @@
+#include "app/settings.h"
+#include "audio/player_state.h"
+#include "radio/radio_state.h"
+#include "toolkit/os_services.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace {
+
+class SettingsFile : public testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("XDG_DATA_HOME", dir.path().toUtf8());
+        player() = PlayerState{};
+        radio() = RadioState{};
+    }
+    static QByteArray Contents() {
+        QFile f(SettingsFilePath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static void Put(const QByteArray &bytes) {
+        QDir().mkpath(tk::DataFolder());
+        QFile f(SettingsFilePath());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(SettingsFile, FirstWriteCreatesTheFolderAndTheSevenLines) {
+    player().mainDevice = player().cueDevice = -1;
+    WriteSettings();
+    EXPECT_EQ(Contents().toStdString(),
+              "\xEF\xBB\xBF\r\n[Player]\r\nDevicePrincipal = -1\r\nDevicePreecoute = -1\r\n"
+              "MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n");
+}
+
+TEST_F(SettingsFile, RoundTripKeepsValuesRoundedToSixDecimals) {
+    player().mainDevice = 2;
+    player().cueDevice = 1;
+    player().masterVolume = 0.95f;
+    player().cueVolume = 0.1234567f;
+    radio().volume = 0.05f;
+    WriteSettings();
+    EXPECT_TRUE(Contents().contains("MasterVolume = 0.950000\r\n"));
+    player() = PlayerState{};
+    radio() = RadioState{};
+    ReadSettings();
+    EXPECT_EQ(player().mainDevice, 2);
+    EXPECT_EQ(player().cueDevice, 1);
+    EXPECT_FLOAT_EQ(player().masterVolume, 0.95f);
+    EXPECT_FLOAT_EQ(player().cueVolume, 0.123457f);
+    EXPECT_FLOAT_EQ(radio().volume, 0.05f);
+}
+
+TEST_F(SettingsFile, MissingKeysTakeTheirDefaultsAndAMissingFileChangesNothing) {
+    player().mainDevice = -1;
+    player().masterVolume = 0.3f;
+    ReadSettings();  // no file yet
+    EXPECT_EQ(player().mainDevice, -1);
+    EXPECT_FLOAT_EQ(player().masterVolume, 0.3f);
+
+    Put("[player]\r\nMasterVolume = junk\r\n");
+    ReadSettings();
+    EXPECT_EQ(player().mainDevice, 0);  // missing device keys read as 0, not -1
+    EXPECT_EQ(player().cueDevice, 0);
+    EXPECT_FLOAT_EQ(player().masterVolume, 0.0f);
+    EXPECT_FLOAT_EQ(player().cueVolume, 1.0f);
+    EXPECT_FLOAT_EQ(radio().volume, 1.0f);
+}
+
+TEST_F(SettingsFile, HandEditedJunkIsReadWithoutHarm) {
+    Put(QByteArray("garbage\x00\xFF\r\n[Player]\r\nDevicePrincipal = 123456789012345\r\n"
+                   "MasterVolume = +Infinity\r\nPreecoute = NaN\r\n[Player]\r\n", 105));
+    ReadSettings();
+    EXPECT_EQ(player().mainDevice, INT_MAX);
+    EXPECT_TRUE(std::isinf(player().masterVolume));
+    EXPECT_TRUE(std::isnan(player().cueVolume));
+    WriteSettings();
+    EXPECT_TRUE(Contents().contains("MasterVolume = +Infinity\r\nPreecoute = NaN\r\n"));
+}
+
+TEST_F(SettingsFile, RewritesOnlyWhenTheContentDiffersAndDropsHandAddedLines) {
+    WriteSettings();
+    const QString path = SettingsFilePath();
+    struct stat before {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &before), 0);
+    WriteSettings();
+    struct stat after {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_EQ(before.st_ino, after.st_ino) << "an unchanged file must not be rewritten";
+
+    QByteArray withComment = Contents() + "; mine\r\n";
+    Put(withComment);
+    WriteSettings();
+    EXPECT_FALSE(Contents().contains("; mine"));
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "a changed file is replaced by a renamed new one";
+    EXPECT_EQ(QDir(tk::DataFolder()).entryList(QDir::Files), QStringList{"Ondelys.ini"});
+}
+
+TEST_F(SettingsFile, ADataFolderThatIsAFileIsSkippedSilently) {
+    QFile blocker(tk::DataFolder());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    WriteSettings();
+    ReadSettings();
+    EXPECT_TRUE(QFileInfo(tk::DataFolder()).isFile());
+}
+
+TEST_F(SettingsFile, RadioVersionLivesInItsOwnFile) {
+    radio().directoryVersion = QStringLiteral("42");
+    WriteRadioVersion();
+    QFile f(RadioSettingsFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll().toStdString(), "\xEF\xBB\xBF\r\n[RadioVersion]\r\nlisteradio = 42\r\n");
+    radio().directoryVersion = QStringLiteral("kept");
+    QFile::remove(RadioSettingsFilePath());
+    ReadRadioVersion();
+    EXPECT_EQ(radio().directoryVersion.toStdString(), "kept");
+    WriteRadioVersion();
+    radio().directoryVersion.clear();
+    ReadRadioVersion();
+    EXPECT_EQ(radio().directoryVersion.toStdString(), "kept");
+}
+
+}  // namespace

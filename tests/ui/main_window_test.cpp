@@ -1,0 +1,187 @@
+#include "main_window_fixture.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeView>
+
+namespace {
+
+using namespace ids;
+
+class MainWindowTest : public testing::Test {
+protected:
+    void SetUp() override { test::EnsureMainWindow(); }
+};
+
+TEST_F(MainWindowTest, TitleSizeAndControlTexts) {
+    EXPECT_EQ(tk::WindowTitle(MainWindow).toStdString(), "Ondelys Version 1.2");
+    EXPECT_EQ(tk::detail::ClientArea(MainWindow)->size(), QSize(1000, 700));
+    const std::pair<int, const char *> texts[] = {
+        {ClearAutomixButton, "Vider la liste Auto-Mix"}, {NowPlayingField, "Aucun fichier"},
+        {SearchField, ""}, {TimeDisplay, "00:00"}, {EffectsSwitch, "Activer effets"},
+        {RotationSwitch, "Rotation"}, {EchoSwitch, "Echo"}, {FlangerSwitch, "Flanger"},
+    };
+    for (auto [control, text] : texts)
+        EXPECT_EQ(tk::ControlText(control).toStdString(), text) << control;
+    auto *library = qobject_cast<QTreeView *>(test::Widget(LibraryList));
+    ASSERT_TRUE(library);
+    QStringList headers;
+    for (int c = 0; c < library->model()->columnCount(); ++c)
+        headers << library->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, QStringList({"Artiste", "Titre", "Album", "Durée"}));
+    EXPECT_EQ(library->columnWidth(1), 260);
+    EXPECT_EQ(tk::ListText(PlaylistSelector, 0).toStdString(), "Toutes les musiques");
+    EXPECT_EQ(tk::ListSelectedIndex(PlaylistSelector), 0);
+}
+
+TEST_F(MainWindowTest, EveryControlHasAScreenReaderName) {
+    const std::pair<int, const char *> names[] = {
+        {LibraryList, "Bibliothèque musicale"}, {AutomixList, "Playlist Automix"},
+        {PlaylistSelector, "Bibliothèque"},     {SearchField, "Recherche"},
+        {MainOutputSelector, "Carte son principal"}, {CueOutputSelector, "Préécoute"},
+        {NowPlayingField, "Lecture en cours"},  {RotationSlider, "Rotation"},
+        {EchoSlider, "Echo"},                   {FlangerSlider, "Flanger"},
+    };
+    for (auto [control, name] : names) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(test::Widget(control));
+        ASSERT_TRUE(a) << control;
+        EXPECT_EQ(a->text(QAccessible::Name).toStdString(), name) << control;
+    }
+    for (QWidget *w : tk::detail::ClientArea(MainWindow)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<QLabel *>(w))
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->metaObject()->className();
+    }
+}
+
+// Every control, the effect controls shown, lies whole inside the window and covers no other.
+TEST_F(MainWindowTest, NoControlCoversAnotherOrLeavesTheWindow) {
+    tk::SetChecked(EffectsSwitch, true);
+    for (int c : {RotationSwitch, EchoSwitch, FlangerSwitch, RotationSlider, EchoSlider, FlangerSlider})
+        tk::ShowControl(c, true);
+    QWidget *area = tk::detail::ClientArea(MainWindow);
+    QList<QWidget *> widgets = area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *w : widgets)
+        if (!w->isHidden())
+            EXPECT_TRUE(area->rect().contains(w->geometry())) << w->metaObject()->className();
+    for (int i = 0; i < widgets.size(); ++i)
+        for (int j = i + 1; j < widgets.size(); ++j)
+            if (!widgets[i]->isHidden() && !widgets[j]->isHidden())
+                EXPECT_FALSE(widgets[i]->geometry().intersects(widgets[j]->geometry()))
+                    << widgets[i]->accessibleName().toStdString() << " / "
+                    << widgets[j]->accessibleName().toStdString()
+                    << (qobject_cast<QLabel *>(widgets[i]) ? qobject_cast<QLabel *>(widgets[i])->text().toStdString() : "")
+                    << (qobject_cast<QLabel *>(widgets[j]) ? qobject_cast<QLabel *>(widgets[j])->text().toStdString() : "");
+    for (int c : {RotationSwitch, EchoSwitch, FlangerSwitch, RotationSlider, EchoSlider, FlangerSlider})
+        tk::ShowControl(c, false);
+    tk::SetChecked(EffectsSwitch, false);
+}
+
+TEST_F(MainWindowTest, EffectsSwitchShowsAndHidesTheSixEffectControls) {
+    const int effects[] = {RotationSwitch, EchoSwitch, FlangerSwitch, RotationSlider, EchoSlider, FlangerSlider};
+    for (int c : effects)
+        EXPECT_FALSE(tk::IsControlVisible(c)) << c;
+    test::Drain();
+    QTest::mouseClick(test::Widget(EffectsSwitch), Qt::LeftButton);
+    test::RunTurns();
+    for (int c : effects)
+        EXPECT_TRUE(tk::IsControlVisible(c)) << c;
+    QTest::mouseClick(test::Widget(EffectsSwitch), Qt::LeftButton);
+    test::RunTurns();
+    for (int c : effects)
+        EXPECT_FALSE(tk::IsControlVisible(c)) << c;
+}
+
+// A menu flattened: separators as "---", a sub-menu as "> title" followed by its entries indented.
+QStringList Flatten(QMenu *menu, const QString &indent = {}) {
+    QStringList out;
+    for (QAction *a : menu->actions()) {
+        if (a->isSeparator())
+            out << indent + "---";
+        else if (a->menu())
+            out << indent + "> " + a->text() << Flatten(a->menu(), indent + "  ");
+        else
+            out << indent + a->text();
+    }
+    return out;
+}
+
+TEST_F(MainWindowTest, SevenMenusWithEveryEntryAndSeparator) {
+    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar;
+    ASSERT_TRUE(bar);
+    QStringList titles;
+    for (QAction *a : bar->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, QStringList({"Fichier", "édition", "Affichage", "Lecture", "Streaming Radio", "Gestion  audio",
+                                   "A Propos"}));
+    const QList<QStringList> expected = {
+        {"Nouvelle Bibliothèque...\tCtrl+N", "&Charger une nouvelle Bibliothèque Musiquale...\tCtrl+O",
+         "&Ouvrir un Dossier Contenant des fichiers musicaux...\tShift+Ctrl+O",
+         "&Importer un fichier audio .MP3 , M4a, WAV, OGG...\tCtrl+I", "---", "> Playlists...",
+         "  &Nouvelle Playlist...\tCtrl+Shift+N", "  &Importer une Playlist .M3U...\tCtrl+Shift+i",
+         "  &Exporter une PlayList...\tCtrl+Shift+E", "&Sauver la Bibliothèque...\tCtrl+S", "&Quitter", "---"},
+        {"&Coller des fichiers Multi-media depuis l'explorateur Windows...\tCtrl+V",
+         "&Déplacer des fichier dans la liste Automix...\tCtrl+X",
+         "&Coller le fichier déplacé à l'emplacement voulu dans la liste Automix...\tCtrl+Shift+V",
+         "&Supprimer un fichier de la Bibliothèque...\tDELETE", "&Supprimer une playlist...\tCTRL+DELETE", "---"},
+        {"&Trier par artiste....", "&Trier par Titre....", "&Trier par Album....", "&Trier par Durée....", "---"},
+        {"&Lancer la lecture simple :\tEnter...", "&Lancer la lecture avec crossfader...\tMaj+Enter...",
+         "&Crossfade vers le morceau suivant...\tCTRL+Enter...", "&Escape : Stop la lecture en cours ...",
+         "&Reculer de 5 Secondes dans le morceau En cours...\tAlt+Flèche Gauche",
+         "&Avancer de 5 Secondes dans le morceau en cours...\tAlt+Flèche Droite",
+         "&Haugmenter le volume principal de 5  Pourcent...\tAlt+Flèche Haut",
+         "&Diminuer le volume principal de5 Pourcent...\tAlt+Flèche Bas", "---", "> Pré-écoute...",
+         "  & : lance ou arrête la Préécoute...\tCtrl+P",
+         "  &Reculer de 5 Secondes dans le morceau Préécoute En cours...\tAlt+Shift+Flèche Gauche",
+         "  &Avancer de 5 Secondes dans le morceau Préécoute en cours...\tAlt+Shift+Flèche Droite",
+         "  &Haugmenter le volume de la Préécoute de 5  Pourcent...\tAlt+Shift+Flèche Haut",
+         "  &Diminuer le volume de la Préécoute de5 Pourcent...\tAlt+Shift+Flèche Bas", "---"},
+        {"&Ouvrir la fenêtre de la Radio.", "---"},
+        {"&Sortie audio, volume, Balance.", "---"},
+        {"&Info et mise à jour du programme..."},
+    };
+    for (int i = 0; i < bar->actions().size() && i < expected.size(); ++i)
+        EXPECT_EQ(Flatten(bar->actions()[i]->menu()), expected[i]) << titles[i].toStdString();
+}
+
+TEST_F(MainWindowTest, MenuItemsReachScreenReadersWithoutATab) {
+    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar;
+    QMenu *file = bar->actions()[0]->menu();
+    QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(file);
+    ASSERT_TRUE(menu);
+    ASSERT_GE(menu->childCount(), 2);
+    EXPECT_EQ(menu->child(0)->text(QAccessible::Name).toStdString(), "Nouvelle Bibliothèque... Ctrl+N");
+    EXPECT_EQ(menu->child(0)->role(), QAccessible::MenuItem);
+    EXPECT_EQ(menu->child(1)->text(QAccessible::Name).toStdString(),
+              "Charger une nouvelle Bibliothèque Musiquale... Ctrl+O");
+}
+
+TEST_F(MainWindowTest, MenuItemsRaiseTheirCommands) {
+    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar;
+    test::Drain();
+    bar->actions()[2]->menu()->actions()[1]->trigger();  // "Trier par Titre"
+    tk::Event e = tk::FetchEvent();
+    EXPECT_EQ(e.code, tk::EventCommand);
+    EXPECT_EQ(e.id, 71);
+}
+
+TEST_F(MainWindowTest, AboutWindowShowsTheVersionAndClosesWithRetour) {
+    tk::PostEvent({tk::EventCommand, MainWindow, 7053, 0});
+    test::RunTurns();
+    ASSERT_TRUE(tk::IsWindowOpen(AboutWindow));
+    EXPECT_EQ(tk::WindowTitle(AboutWindow).toStdString(), "À propos");
+    EXPECT_EQ(tk::ControlText(AboutVersionField).toStdString(), "1.2 : en constante évolution");
+    EXPECT_EQ(tk::detail::ClientArea(AboutWindow)->size(), QSize(800, 600));
+    QWidget *about = tk::detail::FindWindow(AboutWindow);
+    EXPECT_FALSE(about->windowFlags() & Qt::WindowCloseButtonHint);
+    QTest::mouseClick(test::Widget(AboutBackButton), Qt::LeftButton);
+    EXPECT_FALSE(tk::IsWindowOpen(AboutWindow));
+    EXPECT_EQ(tk::FetchEvent().code, tk::EventNone) << "Retour closes the window without the main loop";
+    tk::ActivateWindow(MainWindow);
+    QTest::qWaitForWindowActive(tk::detail::FindWindow(MainWindow));
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+#include "main_window_fixture.h"
+
+#include "ui/keyboard_navigation.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace {
+
+using namespace ids;
+
+std::vector<QString> Rows(std::initializer_list<const char *> artists) {
+    std::vector<QString> cells;
+    for (const char *a : artists)
+        cells.insert(cells.end(), {QString::fromUtf8(a), "t", "al", ""});
+    return cells;
+}
+
+class Navigation : public testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureMainWindow();
+        tk::ListSetRows(LibraryList, Rows({"Aline", "Berger", "Bezier", "Emeric"}));
+        tk::ListSetRows(AutomixList, Rows({"Un", "Deux", "Trois"}));
+        tk::SetControlText(SearchField, "");
+        test::Drain();
+    }
+    static int Selected(int list = LibraryList) { return tk::ListSelectedIndex(list); }
+    static void Type(int control, const QString &text) {
+        test::Focus(control);
+        for (QChar c : text) {
+            if (c.unicode() < 128) {
+                QTest::keyClicks(test::Widget(control), QString(c));
+            } else {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(QApplication::focusWidget(), &press);
+                QApplication::sendEvent(QApplication::focusWidget(), &release);
+            }
+            test::RunTurns();
+        }
+    }
+    static void Press(Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        test::RunTurns();
+    }
+};
+
+TEST_F(Navigation, TypedLetterJumpsToTheFirstArtistWhateverHasTheFocus) {
+    Type(AutomixList, "b");
+    EXPECT_EQ(Selected(), 1);  // Berger
+    Type(LibraryList, "x");
+    EXPECT_EQ(Selected(), 1) << "no artist begins with x";
+}
+
+TEST_F(Navigation, TypingBThenEInTheListEndsOnTheFirstE) {
+    Type(LibraryList, "be");
+    EXPECT_EQ(Selected(), 3);  // Emeric, whatever the list's own type-to-select did
+}
+
+TEST_F(Navigation, SearchFieldSelectsByPrefixAndKeepsTheFocus) {
+    test::Focus(LibraryList);
+    Press(Qt::Key_Home);  // the library list becomes the navigated list
+    Type(SearchField, "bez");
+    EXPECT_EQ(Selected(), 2);  // Bezier
+    EXPECT_EQ(tk::FocusedControl(), SearchField);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Selected(), 3);  // Emeric
+    EXPECT_EQ(tk::FocusedControl(), SearchField);
+    EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "bez");
+}
+
+TEST_F(Navigation, EmptyingTheSearchFieldSelectsTheFirstRow) {
+    Type(SearchField, "e");
+    EXPECT_EQ(Selected(), 3);
+    Press(Qt::Key_Backspace);
+    EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "");
+    EXPECT_EQ(Selected(), 0);
+}
+
+TEST_F(Navigation, CaseAndAccentsFollowUnicodeCaseMapping) {
+    tk::ListSetRows(LibraryList, Rows({"Aline", "Éric", "Emeric"}));
+    Type(SearchField, "é");
+    EXPECT_EQ(Selected(), 1);
+    PrefixSearch("ÉR");
+    EXPECT_EQ(Selected(), 1);
+    PrefixSearch("emerics");
+    EXPECT_EQ(Selected(), 1) << "a text longer than every artist matches nothing";
+    FirstLetterJump(u'é');
+    EXPECT_EQ(Selected(), 1);
+    FirstLetterJump(u'e');
+    EXPECT_EQ(Selected(), 2);
+}
+
+TEST_F(Navigation, ArrowsWalkTheLastNavigatedListAndStopAtItsEnds) {
+    test::Focus(AutomixList);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Selected(AutomixList), 0) << "with no selection Down selects the first row";
+    Press(Qt::Key_Up);
+    EXPECT_EQ(Selected(AutomixList), 0);
+    Press(Qt::Key_End);
+    EXPECT_EQ(Selected(AutomixList), 2);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Selected(AutomixList), 2);
+    test::Focus(PlaylistSelector);
+    Press(Qt::Key_Home);
+    EXPECT_EQ(Selected(AutomixList), 0) << "the playlist selector moves the last navigated list";
+    EXPECT_EQ(tk::ListSelectedIndex(PlaylistSelector), 0);
+    tk::ListSetRows(AutomixList, {});
+    test::Focus(AutomixList);
+    Press(Qt::Key_End);
+    Press(Qt::Key_Home);
+    EXPECT_EQ(Selected(AutomixList), -1);
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+#include "main_window_fixture.h"
+
+#include <QLineEdit>
+#include <QTreeView>
+
+namespace {
+
+using namespace ids;
+
+struct Shortcut {
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int command;
+};
+
+constexpr auto Alt = Qt::AltModifier;
+constexpr auto Ctrl = Qt::ControlModifier;
+constexpr auto Shift = Qt::ShiftModifier;
+constexpr auto None = Qt::NoModifier;
+
+const Shortcut kShortcuts[] = {
+    {Qt::Key_Up, None, 31},           {Qt::Key_Down, None, 32},          {Qt::Key_Home, None, 33},
+    {Qt::Key_End, None, 34},          {Qt::Key_Delete, None, 35},        {Qt::Key_Delete, Ctrl, 36},
+    {Qt::Key_Left, Alt, 45},          {Qt::Key_Right, Alt, 46},          {Qt::Key_Up, Alt, 47},
+    {Qt::Key_Down, Alt, 48},          {Qt::Key_Up, Alt | Shift, 51},     {Qt::Key_Down, Alt | Shift, 52},
+    {Qt::Key_Left, Alt | Shift, 49},  {Qt::Key_Right, Alt | Shift, 50},  {Qt::Key_X, Ctrl, 60},
+    {Qt::Key_V, Ctrl | Shift, 61},    {Qt::Key_V, Ctrl, 59},             {Qt::Key_J, Ctrl, 53},
+    {Qt::Key_Return, Ctrl, 42},       {Qt::Key_P, Ctrl, 43},             {Qt::Key_A, Alt, 3000},
+    {Qt::Key_Return, None, 40},       {Qt::Key_Return, Shift, 41},       {Qt::Key_Escape, None, 44},
+    {Qt::Key_N, Ctrl, 11},            {Qt::Key_N, Ctrl | Shift, 12},     {Qt::Key_O, Ctrl, 13},
+    {Qt::Key_I, Ctrl | Shift, 15},    {Qt::Key_I, Ctrl, 16},             {Qt::Key_O, Ctrl | Shift, 17},
+    {Qt::Key_E, Ctrl | Shift, 19},    {Qt::Key_S, Ctrl, 14},
+};
+
+class Shortcuts : public testing::TestWithParam<int> {
+protected:
+    void SetUp() override {
+        test::EnsureMainWindow();
+        tk::ListSetRows(LibraryList, {"Aline", "a", "", "", "Berger", "b", "", ""});
+        tk::ListSetRows(AutomixList, {"Aline", "a", "", "", "Berger", "b", "", ""});
+        test::Drain();
+    }
+};
+
+TEST_P(Shortcuts, EachKeyRaisesItsCommandBeforeTheFocusedControl) {
+    const int control = GetParam();
+    for (const Shortcut &s : kShortcuts) {
+        test::Focus(control);
+        if (control != SearchField)
+            tk::ListSelect(control, 0);
+        tk::SetControlText(SearchField, "abc");
+        static_cast<QLineEdit *>(test::Widget(SearchField))->setCursorPosition(1);
+        QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
+        tk::Event e = tk::FetchEvent();
+        EXPECT_EQ(e.code, tk::EventCommand) << "key " << s.key << " in control " << control;
+        EXPECT_EQ(e.id, s.command) << "key " << s.key << " in control " << control;
+        EXPECT_EQ(tk::FetchEvent().code, tk::EventNone) << "key " << s.key << " raised more than its command";
+        // The control never saw the key: its selection or text and cursor are as they were.
+        EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "abc");
+        EXPECT_EQ(static_cast<QLineEdit *>(test::Widget(SearchField))->cursorPosition(), 1);
+        if (control != SearchField)
+            EXPECT_EQ(tk::ListSelectedRows(control), std::vector<int>{0}) << "key " << s.key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Focus, Shortcuts, testing::Values(LibraryList, AutomixList, SearchField));
+
+TEST(PlainKeys, LeftAndRightReachTheFocusedControl) {
+    test::EnsureMainWindow();
+    test::Drain();
+    test::Focus(SearchField);
+    tk::SetControlText(SearchField, "abc");
+    auto *field = static_cast<QLineEdit *>(test::Widget(SearchField));
+    field->setCursorPosition(1);
+    QTest::keyClick(field, Qt::Key_Right);
+    EXPECT_EQ(field->cursorPosition(), 2);
+    QTest::keyClick(field, Qt::Key_Left);
+    QTest::keyClick(field, Qt::Key_Left);
+    EXPECT_EQ(field->cursorPosition(), 0);
+    EXPECT_EQ(tk::FetchEvent().code, tk::EventNone);
+}
+
+TEST(PlainKeys, TypedCharactersArriveAfterTheFieldInsertedThem) {
+    test::EnsureMainWindow();
+    test::Focus(SearchField);
+    tk::SetControlText(SearchField, "");
+    test::Drain();
+    QTest::keyClick(test::Widget(SearchField), Qt::Key_B, Qt::NoModifier);
+    tk::Event typed = tk::FetchEvent();
+    EXPECT_EQ(typed.code, tk::EventChar);
+    EXPECT_EQ(typed.id, 'b');
+    EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "b");
+    tk::Event changed = tk::FetchEvent();
+    EXPECT_EQ(changed.code, tk::EventControl);
+    EXPECT_EQ(changed.id, SearchField);
+    EXPECT_EQ(changed.type, tk::ControlTextChanged);
+}
+
+TEST(PlainKeys, ProgramChangesRaiseNoControlEvent) {
+    test::EnsureMainWindow();
+    test::Drain();
+    tk::SetControlText(SearchField, "zz");
+    tk::ListSelect(LibraryList, 1);
+    tk::ListSelect(PlaylistSelector, 0);
+    tk::SetChecked(EffectsSwitch, false);
+    tk::SetControlValue(EchoSlider, 40);
+    tk::ListSetRows(AutomixList, {"x", "y", "z", "w"});
+    EXPECT_EQ(tk::FetchEvent().code, tk::EventNone);
+}
+
+}  // namespace
