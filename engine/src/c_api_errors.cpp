@@ -1,3 +1,0 @@
-namespace ondelys::audio {
-thread_local int last_error = 0;
-}

@@ -1,0 +1,331 @@
+#include "decoder.h"
+
+#include "format_registry.h"
+#include "mp3_info_tag.h"
+#include "ondelys_audio.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace ondelys::audio {
+
+namespace {
+
+// Decoding restarts this far before a seek target, so codecs with overlapping
+// frames (MP3, AAC, Vorbis) are settled when the wanted sample comes out.
+constexpr uint64_t kPreRollFrames = kRate / 2;
+
+// Reads the MP3 frame after any ID3v2 tag, where the Xing/LAME tag lives.
+std::optional<Mp3InfoTag> read_mp3_info_tag(const std::string &path)
+{
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    uint8_t head[10] = {};
+    long skip = 0;
+    if (std::fread(head, 1, 10, f) == 10 && std::memcmp(head, "ID3", 3) == 0)
+        skip = 10 + ((long(head[6] & 0x7f) << 21) | (long(head[7] & 0x7f) << 14) | (long(head[8] & 0x7f) << 7) | long(head[9] & 0x7f))
+             + ((head[5] & 0x10) ? 10 : 0);
+    std::vector<uint8_t> buf(8192);
+    std::size_t n = 0;
+    if (std::fseek(f, skip, SEEK_SET) == 0) n = std::fread(buf.data(), 1, buf.size(), f);
+    std::fclose(f);
+    return parse_mp3_info_tag(buf.data(), n);
+}
+
+// "icy-name: X\nicy-br: 128\n" -> "icy-name:X\0icy-br:128\0\0".
+std::string nul_separated_headers(const char *lines)
+{
+    std::string out;
+    const char *p = lines;
+    while (p && *p) {
+        const char *end = std::strchr(p, '\n');
+        std::string line = end ? std::string(p, end) : std::string(p);
+        p = end ? end + 1 : nullptr;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        const auto colon = line.find(':');
+        if (colon != std::string::npos) {
+            std::size_t value = colon + 1;
+            while (value < line.size() && line[value] == ' ') ++value;
+            line = line.substr(0, colon + 1) + line.substr(value);
+        }
+        out += line;
+        out += '\0';
+    }
+    out += '\0';
+    return out;
+}
+
+int open_error_code(int averror, bool deadline_passed)
+{
+    if (deadline_passed || averror == AVERROR(ETIMEDOUT)) return AUDIO_ERROR_TIMEOUT;
+    if (averror == AVERROR_INVALIDDATA || averror == AVERROR(EINVAL) || averror == AVERROR_DECODER_NOT_FOUND
+        || averror == AVERROR_DEMUXER_NOT_FOUND || averror == AVERROR_STREAM_NOT_FOUND || averror == AVERROR_EOF)
+        return AUDIO_ERROR_FORMAT;
+    if (averror == AVERROR(ENOMEM)) return AUDIO_ERROR_MEMORY;
+    return AUDIO_ERROR_OPEN;
+}
+
+} // namespace
+
+Decoder::~Decoder()
+{
+    swr_free(&swr_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&codec_);
+    avformat_close_input(&format_);
+}
+
+int Decoder::interrupt_cb(void *opaque)
+{
+    auto *d = static_cast<Decoder *>(opaque);
+    if (d->abort_.load(std::memory_order_relaxed)) return 1;
+    return d->deadline_ != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() > d->deadline_;
+}
+
+std::unique_ptr<Decoder> Decoder::open_file(const std::string &path, const FormatRegistry &formats, int &error)
+{
+    // Tell a missing or unreadable file from one we cannot decode.
+    if (FILE *f = std::fopen(path.c_str(), "rb")) {
+        std::fclose(f);
+    } else {
+        error = AUDIO_ERROR_OPEN;
+        return nullptr;
+    }
+    std::unique_ptr<Decoder> d(new Decoder);
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "format_whitelist", formats.demuxer_whitelist().c_str(), 0);
+    // "file:" keeps a path with a colon in it from being read as a protocol.
+    const int ret = avformat_open_input(&d->format_, ("file:" + path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (ret < 0) {
+        error = ret == AVERROR(ENOMEM) ? AUDIO_ERROR_MEMORY : AUDIO_ERROR_FORMAT;
+        return nullptr;
+    }
+    if ((error = finish_open(*d, formats)) != AUDIO_OK) return nullptr;
+    if (std::strcmp(d->format_->iformat->name, "mp3") == 0) {
+        // The demuxer's duration counts the encoder's delay and padding that the
+        // decoder drops; the LAME tag has the exact figure.
+        if (auto tag = read_mp3_info_tag(path); tag && tag->sample_rate) {
+            d->length_frames_ = av_rescale(tag->samples, kRate, tag->sample_rate);
+            d->length_exact_ = d->trim_ = true;
+        } else {
+            d->length_exact_ = false;
+        }
+    }
+    return d;
+}
+
+std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatRegistry &formats,
+                                           std::chrono::milliseconds connect_timeout, int &error)
+{
+    std::unique_ptr<Decoder> d(new Decoder);
+    d->network_ = true;
+    d->deadline_ = std::chrono::steady_clock::now() + connect_timeout;
+    d->format_ = avformat_alloc_context();
+    if (!d->format_) {
+        error = AUDIO_ERROR_MEMORY;
+        return nullptr;
+    }
+    d->format_->interrupt_callback = {&Decoder::interrupt_cb, d.get()};
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "format_whitelist", formats.demuxer_whitelist().c_str(), 0);
+    av_dict_set(&options, "icy", "1", 0);
+    av_dict_set(&options, "reconnect", "1", 0);
+    av_dict_set(&options, "reconnect_streamed", "1", 0);
+    av_dict_set(&options, "reconnect_delay_max", "2", 0);
+    av_dict_set(&options, "rw_timeout", std::to_string(std::chrono::microseconds(connect_timeout).count()).c_str(), 0);
+    av_dict_set(&options, "user_agent", "Ondelys", 0);
+    const int ret = avformat_open_input(&d->format_, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    const bool late = std::chrono::steady_clock::now() > d->deadline_;
+    if (ret < 0) {
+        error = open_error_code(ret, late);
+        return nullptr;
+    }
+    if ((error = finish_open(*d, formats)) != AUDIO_OK) {
+        if (std::chrono::steady_clock::now() > d->deadline_) error = AUDIO_ERROR_TIMEOUT;
+        return nullptr;
+    }
+    d->seekable_ = d->format_->pb && (d->format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    uint8_t *headers = nullptr;
+    if (d->format_->pb && av_opt_get(d->format_->pb, "icy_metadata_headers", AV_OPT_SEARCH_CHILDREN, &headers) >= 0 && headers) {
+        if (*headers) d->icy_headers_ = nul_separated_headers(reinterpret_cast<const char *>(headers));
+        av_free(headers);
+    }
+    DecoderEvents ignored;
+    d->poll_icy(ignored);
+    return d;
+}
+
+int Decoder::finish_open(Decoder &d, const FormatRegistry &formats)
+{
+    if (avformat_find_stream_info(d.format_, nullptr) < 0) return AUDIO_ERROR_FORMAT;
+    d.stream_index_ = av_find_best_stream(d.format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (d.stream_index_ < 0) return AUDIO_ERROR_FORMAT;
+    for (unsigned i = 0; i < d.format_->nb_streams; ++i)
+        if (int(i) != d.stream_index_) d.format_->streams[i]->discard = AVDISCARD_ALL;
+    AVStream *st = d.format_->streams[d.stream_index_];
+    const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec || !formats.decoder_allowed(codec->name, codec->id)) return AUDIO_ERROR_FORMAT;
+    d.codec_ = avcodec_alloc_context3(codec);
+    d.packet_ = av_packet_alloc();
+    d.frame_ = av_frame_alloc();
+    if (!d.codec_ || !d.packet_ || !d.frame_) return AUDIO_ERROR_MEMORY;
+    if (avcodec_parameters_to_context(d.codec_, st->codecpar) < 0) return AUDIO_ERROR_FORMAT;
+    d.codec_->pkt_timebase = st->time_base;
+    if (avcodec_open2(d.codec_, codec, nullptr) < 0) return AUDIO_ERROR_FORMAT;
+    d.is_ogg_ = std::strcmp(d.format_->iformat->name, "ogg") == 0;
+    st->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        d.length_frames_ = av_rescale_q(st->duration, st->time_base, AVRational{1, kRate});
+        d.length_exact_ = true; // WAV, Ogg granules, MP4 edit lists: the real sample count
+        // MP4 keeps the encoder's trailing padding in its last packet; a chained
+        // Ogg's duration covers only its last part, so it is not a limit.
+        d.trim_ = std::strcmp(d.format_->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0;
+    } else if (d.format_->duration != AV_NOPTS_VALUE && d.format_->duration > 0) {
+        d.length_frames_ = av_rescale(d.format_->duration, kRate, AV_TIME_BASE);
+    }
+    d.deadline_ = {};
+    return AUDIO_OK;
+}
+
+void Decoder::poll_icy(DecoderEvents &events)
+{
+    if (!format_->pb) return;
+    uint8_t *meta = nullptr;
+    if (av_opt_get(format_->pb, "icy_metadata_packet", AV_OPT_SEARCH_CHILDREN, &meta) >= 0 && meta) {
+        if (*meta && icy_metadata_ != reinterpret_cast<const char *>(meta)) {
+            icy_metadata_ = reinterpret_cast<const char *>(meta);
+            events.new_metadata = true;
+        }
+        av_free(meta);
+    }
+}
+
+bool Decoder::decode_more(std::vector<float> &out, DecoderEvents &events)
+{
+    const std::size_t before = out.size();
+    while (out.size() == before) {
+        if (finished_) return false;
+        int ret = avcodec_receive_frame(codec_, frame_);
+        if (ret == 0) {
+            deliver(frame_, out);
+            av_frame_unref(frame_);
+            continue;
+        }
+        if (ret == AVERROR_EOF) {
+            finished_ = true;
+            return false;
+        }
+        if (ret != AVERROR(EAGAIN)) continue; // a damaged frame: skip it
+        if (draining_) {
+            finished_ = true;
+            return false;
+        }
+        ret = av_read_frame(format_, packet_);
+        if (network_) poll_icy(events);
+        if (ret < 0) {
+            draining_ = true;
+            avcodec_send_packet(codec_, nullptr);
+            continue;
+        }
+        if (packet_->stream_index == stream_index_) {
+            AVStream *st = format_->streams[stream_index_];
+            if (is_ogg_ && (st->event_flags & AVSTREAM_EVENT_FLAG_METADATA_UPDATED)) {
+                st->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
+                events.new_logical_ogg = true;
+            }
+            avcodec_send_packet(codec_, packet_);
+        }
+        av_packet_unref(packet_);
+    }
+    return true;
+}
+
+bool Decoder::deliver(AVFrame *frame, std::vector<float> &out)
+{
+    if (!swr_ || frame->sample_rate != codec_->sample_rate) {
+        swr_free(&swr_);
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        AVChannelLayout in = frame->ch_layout;
+        if (in.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, in.nb_channels);
+        if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, kRate, &in, AVSampleFormat(frame->format),
+                                frame->sample_rate, 0, nullptr) < 0 || swr_init(swr_) < 0) {
+            swr_free(&swr_);
+            return false;
+        }
+        codec_->sample_rate = frame->sample_rate;
+    }
+    const int room = swr_get_out_samples(swr_, frame->nb_samples);
+    if (room <= 0) return false;
+    convert_.resize(std::size_t(room) * 2);
+    uint8_t *dst = reinterpret_cast<uint8_t *>(convert_.data());
+    const int n = swr_convert(swr_, &dst, room, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
+    if (n <= 0) return false;
+
+    const AVStream *st = format_->streams[stream_index_];
+    const int64_t pts = frame->best_effort_timestamp;
+    if (pts != AV_NOPTS_VALUE && origin_pts_ == INT64_MIN) origin_pts_ = pts;
+    uint64_t skip = 0;
+    if (drop_until_ > 0) {
+        // After a seek: place this frame by its timestamp and drop what lies
+        // before the target.
+        uint64_t index = out_pos_;
+        if (pts != AV_NOPTS_VALUE) {
+            const int64_t rel = av_rescale_q(pts - origin_pts_, st->time_base, AVRational{1, kRate});
+            index = rel > 0 ? uint64_t(rel) : 0;
+        }
+        if (index + uint64_t(n) <= drop_until_) {
+            out_pos_ = index + n;
+            return false;
+        }
+        skip = index < drop_until_ ? drop_until_ - index : 0;
+        out_pos_ = index + skip;
+        drop_until_ = 0;
+    }
+    uint64_t count = uint64_t(n) - skip;
+    // The container's count is the truth: MP4 carries encoder padding past it.
+    if (trim_ && length_frames_ > 0) count = out_pos_ >= length_frames_ ? 0 : std::min(count, length_frames_ - out_pos_);
+    out.insert(out.end(), convert_.begin() + skip * 2, convert_.begin() + (skip + count) * 2);
+    out_pos_ += count;
+    return count > 0;
+}
+
+bool Decoder::seek(uint64_t frame)
+{
+    if (!seekable_) return false;
+    AVStream *st = format_->streams[stream_index_];
+    const uint64_t from = frame > kPreRollFrames ? frame - kPreRollFrames : 0;
+    const int64_t origin = origin_pts_ == INT64_MIN ? (st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time) : origin_pts_;
+    const int64_t ts = origin + av_rescale_q(int64_t(from), AVRational{1, kRate}, st->time_base);
+    const auto seek_to = [&](int64_t t) {
+        return av_seek_frame(format_, stream_index_, t, AVSEEK_FLAG_BACKWARD) >= 0
+            || av_seek_frame(format_, stream_index_, t, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY) >= 0;
+    };
+    // Going back to the start must land before the first packet, so the
+    // demuxer restores the encoder-delay skip (MP4 priming); not every
+    // demuxer takes a time before the start, hence the second try.
+    const int64_t start = st->start_time == AV_NOPTS_VALUE ? 0 : st->start_time;
+    const bool moved = (from == 0 && seek_to(std::min(ts, start) - av_rescale_q(kRate, AVRational{1, kRate}, st->time_base)))
+                    || seek_to(from == 0 ? std::min(ts, start) : ts);
+    if (!moved) return false;
+    avcodec_flush_buffers(codec_);
+    swr_free(&swr_);
+    draining_ = finished_ = false;
+    out_pos_ = from;
+    // Until `frame` comes out, frames are placed by their timestamps and dropped.
+    drop_until_ = frame;
+    return true;
+}
+
+} // namespace ondelys::audio

@@ -1,0 +1,96 @@
+// One FFmpeg source (file or URL) decoded to 44.1 kHz stereo float frames.
+// Owned by one thread at a time: the creating thread until the stream starts,
+// then the stream's decoder thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVPacket;
+struct AVFrame;
+struct SwrContext;
+
+namespace ondelys::audio {
+
+class FormatRegistry;
+
+inline constexpr int kRate = 44100;
+
+struct DecoderEvents {
+    bool new_metadata = false;    // an ICY metadata block with a new title arrived
+    bool new_logical_ogg = false; // a chained Ogg stream began
+};
+
+class Decoder {
+public:
+    ~Decoder();
+
+    // Opens a local file (UTF-8 path). On failure returns null and sets `error`
+    // to an AUDIO_ERROR_* code.
+    static std::unique_ptr<Decoder> open_file(const std::string &path, const FormatRegistry &formats, int &error);
+    // Opens an HTTP(S) stream with ICY metadata; `connect_timeout` bounds the
+    // opening and each later read.
+    static std::unique_ptr<Decoder> open_url(const std::string &url, const FormatRegistry &formats,
+                                             std::chrono::milliseconds connect_timeout, int &error);
+
+    // Any thread: makes a blocking network read give up, so freeing never waits.
+    void abort_io() { abort_.store(true, std::memory_order_relaxed); }
+
+    // Appends at least one decoded frame to `out` unless the source ended
+    // (returns false). Bad packets are skipped, so a damaged file plays what
+    // it holds.
+    bool decode_more(std::vector<float> &out, DecoderEvents &events);
+
+    // Sample-accurate: decodes from a little before `frame` and drops up to it.
+    bool seek(uint64_t frame);
+
+    // Frames known from the container (0 when unknown) and whether that is exact.
+    uint64_t length_frames() const { return length_frames_; }
+    bool length_exact() const { return length_exact_; }
+    // Frames handed out so far, counted from the start of the source.
+    uint64_t position_frames() const { return out_pos_; }
+
+    const std::string &icy_headers() const { return icy_headers_; } // NUL-separated, double NUL
+    const std::string &icy_metadata() const { return icy_metadata_; }
+    bool seekable() const { return seekable_; }
+
+private:
+    Decoder() = default;
+    static int finish_open(Decoder &d, const FormatRegistry &formats);
+    bool deliver(AVFrame *frame, std::vector<float> &out);
+    void poll_icy(DecoderEvents &events);
+    static int interrupt_cb(void *opaque);
+
+    AVFormatContext *format_ = nullptr;
+    AVCodecContext *codec_ = nullptr;
+    AVPacket *packet_ = nullptr;
+    AVFrame *frame_ = nullptr;
+    SwrContext *swr_ = nullptr;
+    int stream_index_ = -1;
+    bool draining_ = false;
+    bool finished_ = false;
+    bool seekable_ = true;
+    bool is_ogg_ = false;
+
+    uint64_t length_frames_ = 0;
+    bool length_exact_ = false;
+    bool trim_ = false;           // stop at length_frames_: the source carries padding past it
+    uint64_t out_pos_ = 0;        // next frame's index in the source
+    uint64_t drop_until_ = 0;     // while seeking: frames before this are dropped
+    int64_t origin_pts_ = INT64_MIN; // pts of frame 0, learnt from the first frame
+    std::vector<float> convert_;
+
+    std::atomic<bool> abort_{false};
+    bool network_ = false;
+    std::chrono::steady_clock::time_point deadline_{}; // for the opening only
+    std::string icy_headers_;
+    std::string icy_metadata_;
+};
+
+} // namespace ondelys::audio

@@ -1,0 +1,540 @@
+#include "engine.h"
+
+#include "error_code.h"
+#include "plugin_abi.h"
+#include "station_playlist.h"
+
+#include <SDL.h>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/log.h>
+}
+
+namespace ondelys::audio {
+
+namespace {
+
+// The player's thread must never wait longer than this for a server.
+constexpr auto kConnectTimeout = std::chrono::milliseconds(8000);
+constexpr const char *kDefaultName = "Sortie par défaut";
+
+bool fail(int code)
+{
+    set_last_error(code);
+    return false;
+}
+
+template <typename T>
+T fail_with(int code, T value)
+{
+    set_last_error(code);
+    return value;
+}
+
+bool ok()
+{
+    set_last_error(AUDIO_OK);
+    return true;
+}
+
+struct Deadline {
+    std::chrono::steady_clock::time_point at;
+    static int passed(void *opaque)
+    {
+        return std::chrono::steady_clock::now() > static_cast<Deadline *>(opaque)->at;
+    }
+};
+
+// A station playlist's text, bounded in size and time.
+bool fetch_text(const std::string &url, std::string &text, int &error)
+{
+    Deadline deadline{std::chrono::steady_clock::now() + kConnectTimeout};
+    AVIOInterruptCB interrupt{&Deadline::passed, &deadline};
+    AVIOContext *io = nullptr;
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "user_agent", "Ondelys", 0);
+    const int ret = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
+    av_dict_free(&options);
+    if (ret < 0) {
+        error = Deadline::passed(&deadline) ? AUDIO_ERROR_TIMEOUT : AUDIO_ERROR_OPEN;
+        return false;
+    }
+    char buf[4096];
+    int n;
+    while (text.size() < 65536 && (n = avio_read(io, reinterpret_cast<unsigned char *>(buf), sizeof buf)) > 0)
+        text.append(buf, std::size_t(n));
+    avio_closep(&io);
+    return true;
+}
+
+} // namespace
+
+Engine &Engine::instance()
+{
+    static Engine engine;
+    return engine;
+}
+
+Engine::~Engine()
+{
+    // At process exit: streams go before the devices whose threads render them.
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<uint32_t> all;
+        for (auto &[h, rec] : streams_) all.push_back(h);
+        for (uint32_t h : all) release_stream(h);
+        devices_.clear();
+    }
+    stop_notifier();
+}
+
+bool Engine::use_capture()
+{
+    // The backend is chosen afresh while no device is open.
+    if (devices_.empty()) {
+        const char *env = std::getenv("ONDELYS_AUDIO_OUTPUT");
+        const std::string value = env ? env : "";
+        capture_dir_ = value.rfind("capture:", 0) == 0 ? value.substr(8) : std::string();
+    }
+    return !capture_dir_.empty();
+}
+
+void Engine::refresh_walk()
+{
+    walk_names_.assign(1, kDefaultName);
+    if (use_capture()) {
+        walk_names_.push_back("Capture 1");
+        walk_names_.push_back("Capture 2");
+        walk_driver_ = "capture";
+        return;
+    }
+    if (!sdl_ready_) {
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Ondelys");
+        sdl_ready_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!sdl_ready_) return;
+    walk_driver_ = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "sdl";
+    const int n = SDL_GetNumAudioDevices(0);
+    for (int i = 0; i < n; ++i)
+        if (const char *name = SDL_GetAudioDeviceName(i, 0)) walk_names_.emplace_back(name);
+}
+
+int Engine::device_count()
+{
+    if (walk_names_.empty()) refresh_walk();
+    return int(walk_names_.size());
+}
+
+bool Engine::device_info(int device, AudioDeviceInfo *info)
+{
+    std::lock_guard lock(mutex_);
+    if (!info) return fail(AUDIO_ERROR_PARAMETER);
+    if (device == -1) device = 0;
+    // Device 0 starts a walk: re-enumerate so plugged cards appear.
+    if (device == 0 || walk_names_.empty()) refresh_walk();
+    if (device < 0 || device >= int(walk_names_.size())) return fail(AUDIO_ERROR_DEVICE);
+    info->name = walk_names_[std::size_t(device)].c_str();
+    info->driver = walk_driver_.c_str();
+    info->flags = AUDIO_DEVICE_ENABLED;
+    return ok();
+}
+
+bool Engine::init(int device)
+{
+    std::lock_guard lock(mutex_);
+    if (device == -1) device = 0;
+    if (device < 0 || device >= device_count()) return fail(AUDIO_ERROR_DEVICE);
+    if (devices_.count(device)) return fail(AUDIO_ERROR_ALREADY);
+    if (av_log_get_level() > AV_LOG_FATAL && !std::getenv("ONDELYS_AUDIO_DEBUG")) av_log_set_level(AV_LOG_QUIET);
+    Device d{next_generation_++, std::make_unique<Mixer>(), nullptr};
+    if (use_capture())
+        d.output = open_capture_output(capture_dir_ + "/device-" + std::to_string(device) + ".wav", *d.mixer);
+    else
+        d.output = open_sdl_output(device == 0 ? std::string() : walk_names_[std::size_t(device)], *d.mixer);
+    if (!d.output) return fail(AUDIO_ERROR_DEVICE);
+    devices_.emplace(device, std::move(d));
+    current_ = device;
+    if (!notifier_.joinable()) {
+        std::lock_guard events(events_mutex_);
+        notifier_stop_ = false;
+        notifier_ = std::thread([this] { notifier_loop(); });
+    }
+    return ok();
+}
+
+bool Engine::free_current()
+{
+    {
+        std::lock_guard lock(mutex_);
+        auto it = devices_.find(current_);
+        if (it == devices_.end()) return fail(AUDIO_ERROR_NOT_INIT);
+        std::vector<uint32_t> doomed;
+        for (auto &[h, rec] : streams_)
+            if (rec.device == current_) doomed.push_back(h);
+        for (uint32_t h : doomed) release_stream(h);
+        devices_.erase(it); // closes the output: no render runs after this
+        current_ = devices_.empty() ? -1 : devices_.begin()->first;
+        if (!devices_.empty()) return ok();
+    }
+    // A sync routine may free the last device; its own thread cannot join itself.
+    if (std::this_thread::get_id() != notifier_.get_id()) stop_notifier();
+    return ok();
+}
+
+bool Engine::set_device(int device)
+{
+    std::lock_guard lock(mutex_);
+    if (device == -1) device = 0;
+    if (device < 0 || device >= device_count()) return fail(AUDIO_ERROR_DEVICE);
+    if (!devices_.count(device)) return fail(AUDIO_ERROR_NOT_INIT);
+    current_ = device;
+    return ok();
+}
+
+uint32_t Engine::plugin_load(const std::string &path)
+{
+    std::lock_guard lock(mutex_);
+    if (auto it = plugins_.find(path); it != plugins_.end()) return fail_with(AUDIO_OK, it->second);
+    if (access(path.c_str(), R_OK) != 0) return fail_with(AUDIO_ERROR_OPEN, 0u);
+    void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return fail_with(AUDIO_ERROR_PLUGIN, 0u);
+    auto entry = reinterpret_cast<OndelysAudioPluginEntry>(dlsym(lib, ONDELYS_AUDIO_PLUGIN_ENTRY));
+    const OndelysAudioPlugin *plugin = entry ? entry() : nullptr;
+    if (!plugin || plugin->magic != ONDELYS_AUDIO_PLUGIN_MAGIC || plugin->abi_version != ONDELYS_AUDIO_PLUGIN_ABI
+        || (plugin->check && plugin->check() != 0)) {
+        dlclose(lib);
+        return fail_with(AUDIO_ERROR_PLUGIN, 0u);
+    }
+    // Kept loaded for the life of the process: its strings stay referenced.
+    formats_.add(plugin->demuxers ? plugin->demuxers : "", plugin->decoders ? plugin->decoders : "");
+    const uint32_t handle = next_handle_++;
+    plugins_.emplace(path, handle);
+    return fail_with(AUDIO_OK, handle);
+}
+
+bool Engine::set_config(uint32_t option, uint32_t value)
+{
+    std::lock_guard lock(mutex_);
+    switch (option) {
+    case AUDIO_CONFIG_NET_PLAYLIST: follow_playlists_ = value != 0; return ok();
+    case AUDIO_CONFIG_FLOATDSP: // DSP routines always get floats
+    case AUDIO_CONFIG_BUFFER: return ok();
+    default: return fail(AUDIO_ERROR_PARAMETER);
+    }
+}
+
+uint32_t Engine::create_file(const std::string &path, uint32_t flags)
+{
+    int device;
+    uint64_t generation;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = devices_.find(current_);
+        if (it == devices_.end()) return fail_with(AUDIO_ERROR_NOT_INIT, 0u);
+        device = current_;
+        generation = it->second.generation;
+    }
+    int error = AUDIO_OK;
+    auto decoder = Decoder::open_file(path, formats_, error);
+    if (!decoder) return fail_with(error, 0u);
+    return add_stream(std::move(decoder), flags, device, generation);
+}
+
+uint32_t Engine::create_url(const std::string &url, uint32_t flags)
+{
+    int device;
+    uint64_t generation;
+    bool follow;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = devices_.find(current_);
+        if (it == devices_.end()) return fail_with(AUDIO_ERROR_NOT_INIT, 0u);
+        device = current_;
+        generation = it->second.generation;
+        follow = follow_playlists_;
+    }
+    std::vector<std::string> candidates{url};
+    int error = AUDIO_OK;
+    if (follow && looks_like_station_playlist(url)) {
+        std::string text;
+        if (!fetch_text(url, text, error)) return fail_with(error, 0u);
+        candidates = parse_station_playlist(text);
+        if (candidates.empty()) return fail_with(AUDIO_ERROR_FORMAT, 0u);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto &candidate : candidates) {
+        const auto left = kConnectTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        if (left <= std::chrono::milliseconds(0)) return fail_with(AUDIO_ERROR_TIMEOUT, 0u);
+        auto decoder = Decoder::open_url(candidate, formats_, left, error);
+        if (decoder) return add_stream(std::move(decoder), flags, device, generation);
+    }
+    return fail_with(error, 0u);
+}
+
+uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation)
+{
+    // Decoding the first frames here proves the source plays, so a broken file
+    // fails at creation rather than going silent later.
+    std::vector<float> first;
+    DecoderEvents ignored;
+    if (!decoder->decode_more(first, ignored)) return fail_with(AUDIO_ERROR_FORMAT, 0u);
+
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    if (it == devices_.end() || it->second.generation != generation) return fail_with(AUDIO_ERROR_NOT_INIT, 0u);
+    StreamOptions options;
+    options.block_mode = flags & AUDIO_STREAM_BLOCK;
+    options.auto_free = flags & AUDIO_STREAM_AUTOFREE;
+    options.seekable = !options.block_mode && decoder->seekable();
+    const uint32_t handle = next_handle_++;
+    auto stream = std::make_unique<Stream>(handle, std::move(decoder), std::move(first), options,
+                                           [this](uint32_t h, StreamEvent e) {
+                                               post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
+                                           });
+    if (!it->second.mixer->attach(stream.get())) return fail_with(AUDIO_ERROR_MEMORY, 0u);
+    streams_.emplace(handle, StreamRecord{device, &it->second, std::move(stream), {}});
+    return fail_with(AUDIO_OK, handle);
+}
+
+Engine::StreamRecord *Engine::find(uint32_t handle)
+{
+    auto it = streams_.find(handle);
+    if (it == streams_.end()) {
+        set_last_error(AUDIO_ERROR_HANDLE);
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void Engine::release_stream(uint32_t handle)
+{
+    auto it = streams_.find(handle);
+    if (it == streams_.end()) return;
+    it->second.owner->mixer->detach(it->second.stream.get());
+    streams_.erase(it);
+}
+
+bool Engine::play(uint32_t handle, bool restart)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return false;
+    if (rec->owner->lost) return fail(AUDIO_ERROR_DEVICE);
+    Stream &s = *rec->stream;
+    if (restart || s.ended()) {
+        if (s.options().seekable) {
+            if (!s.seek(0, *rec->owner->mixer)) return fail(AUDIO_ERROR_UNKNOWN);
+        } else if (s.ended()) {
+            return fail(AUDIO_ERROR_NOT_AVAILABLE); // a live stream cannot start over
+        }
+    }
+    s.play();
+    return ok();
+}
+
+bool Engine::stop(uint32_t handle)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return false;
+    rec->stream->stop();
+    if (rec->stream->options().auto_free) release_stream(handle);
+    return ok();
+}
+
+bool Engine::free_stream(uint32_t handle)
+{
+    std::lock_guard lock(mutex_);
+    if (!find(handle)) return false;
+    release_stream(handle);
+    return ok();
+}
+
+uint32_t Engine::is_active(uint32_t handle)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return AUDIO_ACTIVE_STOPPED;
+    set_last_error(AUDIO_OK);
+    if (rec->owner->lost || !rec->stream->playing()) return AUDIO_ACTIVE_STOPPED;
+    return rec->stream->stalled() ? AUDIO_ACTIVE_STALLED : AUDIO_ACTIVE_PLAYING;
+}
+
+uint64_t Engine::length(uint32_t handle, uint32_t mode)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return UINT64_MAX;
+    if (mode != AUDIO_POS_BYTE) return fail_with(AUDIO_ERROR_PARAMETER, UINT64_MAX);
+    if (!rec->stream->length_known()) return fail_with(AUDIO_ERROR_NOT_AVAILABLE, UINT64_MAX);
+    return fail_with(AUDIO_OK, rec->stream->length_frames() * 8);
+}
+
+uint64_t Engine::position(uint32_t handle, uint32_t mode)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return UINT64_MAX;
+    if (mode != AUDIO_POS_BYTE) return fail_with(AUDIO_ERROR_PARAMETER, UINT64_MAX);
+    return fail_with(AUDIO_OK, rec->stream->position_frames() * 8);
+}
+
+bool Engine::set_position(uint32_t handle, uint64_t pos, uint32_t mode)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return false;
+    if (mode != AUDIO_POS_BYTE) return fail(AUDIO_ERROR_PARAMETER);
+    Stream &s = *rec->stream;
+    if (!s.options().seekable) return fail(AUDIO_ERROR_NOT_AVAILABLE);
+    const uint64_t frame = pos / 8;
+    if (s.length_known() && frame > s.length_frames()) return fail(AUDIO_ERROR_PARAMETER);
+    if (!s.seek(frame, *rec->owner->mixer)) return fail(AUDIO_ERROR_UNKNOWN);
+    return ok();
+}
+
+bool Engine::valid(uint32_t handle)
+{
+    std::lock_guard lock(mutex_);
+    return find(handle) ? ok() : false;
+}
+
+bool Engine::set_attribute(uint32_t handle, uint32_t attrib, float value)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return false;
+    if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
+    if (!rec->stream->set_volume(std::max(value, 0.0f))) return fail(AUDIO_ERROR_MEMORY);
+    return ok();
+}
+
+bool Engine::slide_attribute(uint32_t handle, uint32_t attrib, float value, uint32_t time_ms)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return false;
+    if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
+    const uint64_t frames = uint64_t(time_ms) * kRate / 1000;
+    if (!rec->stream->slide_volume(std::max(value, 0.0f), frames)) return fail(AUDIO_ERROR_MEMORY);
+    return ok();
+}
+
+uint32_t Engine::set_dsp(uint32_t handle, DspRoutine routine, void *user, int priority)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return 0;
+    if (!routine) return fail_with(AUDIO_ERROR_PARAMETER, 0u);
+    const uint32_t dsp = next_handle_++;
+    const DspList *old = rec->stream->dsp();
+    const DspEntry entry{dsp, routine, user, priority};
+    auto *next = new DspList(old ? old->with(entry) : DspList{}.with(entry));
+    const DspList *previous = rec->stream->publish_dsp(next);
+    // A render that began before the swap may still be walking the old list.
+    rec->owner->mixer->quiesce();
+    delete previous;
+    return fail_with(AUDIO_OK, dsp);
+}
+
+bool Engine::remove_dsp(uint32_t handle, uint32_t dsp)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return false;
+    const DspList *old = rec->stream->dsp();
+    if (!old || !old->contains(dsp)) return fail(AUDIO_ERROR_HANDLE);
+    const DspList *previous = rec->stream->publish_dsp(new DspList(old->without(dsp)));
+    // Once past the render in progress, the routine is never called again.
+    rec->owner->mixer->quiesce();
+    delete previous;
+    return ok();
+}
+
+uint32_t Engine::set_sync(uint32_t handle, uint32_t type, SyncRoutine routine, void *user)
+{
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return 0;
+    if (!routine || (type != AUDIO_SYNC_META && type != AUDIO_SYNC_OGG_CHANGE)) return fail_with(AUDIO_ERROR_PARAMETER, 0u);
+    const uint32_t sync = next_handle_++;
+    rec->syncs.push_back({sync, type, routine, user});
+    return fail_with(AUDIO_OK, sync);
+}
+
+const char *Engine::tags(uint32_t handle, uint32_t type)
+{
+    // The text stays valid until this thread asks for tags again.
+    thread_local std::string copy;
+    std::lock_guard lock(mutex_);
+    StreamRecord *rec = find(handle);
+    if (!rec) return nullptr;
+    if (type != AUDIO_TAG_ICY && type != AUDIO_TAG_META) return fail_with<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
+    copy = rec->stream->tag(int(type));
+    if (copy.empty()) return fail_with<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
+    return fail_with(AUDIO_OK, copy.c_str());
+}
+
+void Engine::post(uint32_t stream, uint32_t type)
+{
+    {
+        std::lock_guard lock(events_mutex_);
+        events_.push_back({stream, type});
+    }
+    events_cv_.notify_one();
+}
+
+void Engine::notifier_loop()
+{
+    for (;;) {
+        std::vector<Event> batch;
+        {
+            std::unique_lock lock(events_mutex_);
+            // Also wakes every 10 ms to act on ends and lost cards, which the
+            // output threads only flag (they may not signal or lock).
+            events_cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return notifier_stop_ || !events_.empty(); });
+            if (notifier_stop_) return;
+            batch.swap(events_);
+        }
+        std::vector<Call> calls;
+        {
+            std::lock_guard lock(mutex_);
+            for (const Event &e : batch)
+                if (auto it = streams_.find(e.stream); it != streams_.end())
+                    for (const Sync &s : it->second.syncs)
+                        if (s.type == e.type) calls.push_back({s, e.stream});
+            for (auto &[number, device] : devices_) {
+                if (device.lost || !device.output->lost()) continue;
+                // The card is gone: its streams stop here and never move elsewhere.
+                device.lost = true;
+                for (auto &[h, rec] : streams_)
+                    if (rec.owner == &device) rec.stream->stop();
+            }
+            std::vector<uint32_t> ended;
+            for (auto &[h, rec] : streams_)
+                if (rec.stream->take_end_notice() && rec.stream->options().auto_free) ended.push_back(h);
+            for (uint32_t h : ended) release_stream(h);
+        }
+        // Routines run unlocked so they may call back into the engine.
+        for (const Call &c : calls) c.sync.routine(c.sync.handle, c.stream, 0, c.sync.user);
+    }
+}
+
+void Engine::stop_notifier()
+{
+    if (!notifier_.joinable()) return;
+    {
+        std::lock_guard lock(events_mutex_);
+        notifier_stop_ = true;
+    }
+    events_cv_.notify_one();
+    notifier_.join();
+}
+
+} // namespace ondelys::audio

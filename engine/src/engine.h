@@ -1,0 +1,121 @@
+// The engine behind the C API: devices, streams, plug-ins, options and the
+// notification thread. One instance per process.
+//
+// Threads: every public function may be called from any thread except an
+// output thread (DSP routines); they serialise on `mutex_`, which the output
+// threads never take. Opening a file or URL happens outside the lock so a slow
+// server never blocks the player's polling of other streams. Each function
+// sets the calling thread's error code.
+#pragma once
+
+#include "format_registry.h"
+#include "mixer.h"
+#include "ondelys_audio.h"
+#include "output.h"
+#include "stream.h"
+
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ondelys::audio {
+
+class Engine {
+public:
+    static Engine &instance();
+    ~Engine();
+
+    bool init(int device);
+    bool free_current();
+    bool set_device(int device);
+    bool device_info(int device, AudioDeviceInfo *info);
+
+    uint32_t plugin_load(const std::string &path);
+    bool set_config(uint32_t option, uint32_t value);
+
+    uint32_t create_file(const std::string &path, uint32_t flags);
+    uint32_t create_url(const std::string &url, uint32_t flags);
+
+    bool play(uint32_t handle, bool restart);
+    bool stop(uint32_t handle);
+    bool free_stream(uint32_t handle);
+    uint32_t is_active(uint32_t handle);
+
+    uint64_t length(uint32_t handle, uint32_t mode);
+    uint64_t position(uint32_t handle, uint32_t mode);
+    bool set_position(uint32_t handle, uint64_t pos, uint32_t mode);
+    bool valid(uint32_t handle);
+
+    bool set_attribute(uint32_t handle, uint32_t attrib, float value);
+    bool slide_attribute(uint32_t handle, uint32_t attrib, float value, uint32_t time_ms);
+
+    uint32_t set_dsp(uint32_t handle, DspRoutine routine, void *user, int priority);
+    bool remove_dsp(uint32_t handle, uint32_t dsp);
+    uint32_t set_sync(uint32_t handle, uint32_t type, SyncRoutine routine, void *user);
+    const char *tags(uint32_t handle, uint32_t type);
+
+private:
+    struct Device {
+        uint64_t generation;
+        std::unique_ptr<Mixer> mixer;   // outlives `output`, whose thread renders it
+        std::unique_ptr<Output> output;
+        bool lost = false;              // its card went away: its streams stay stopped
+    };
+    struct Sync {
+        uint32_t handle;
+        uint32_t type;
+        SyncRoutine routine;
+        void *user;
+    };
+    struct StreamRecord {
+        int device;
+        Device *owner;
+        std::unique_ptr<Stream> stream;
+        std::vector<Sync> syncs;
+    };
+    struct Event {
+        uint32_t stream;
+        uint32_t type;
+    };
+    struct Call {
+        Sync sync;
+        uint32_t stream;
+    };
+
+    Engine() = default;
+    uint32_t add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation);
+    StreamRecord *find(uint32_t handle); // with mutex_ held; sets the handle error when absent
+    void release_stream(uint32_t handle);  // with mutex_ held
+    bool use_capture();                  // with mutex_ held
+    void refresh_walk();                 // with mutex_ held
+    int device_count();                  // with mutex_ held
+    void post(uint32_t stream, uint32_t type); // decoder threads
+    void notifier_loop();
+    void stop_notifier();
+
+    std::mutex mutex_; // guards everything below except the event queue
+    std::map<int, Device> devices_;
+    int current_ = -1;                   // -1: none initialised
+    uint64_t next_generation_ = 1;
+    std::map<uint32_t, StreamRecord> streams_;
+    uint32_t next_handle_ = 1;           // streams, DSPs, syncs and plug-ins share one counter
+    FormatRegistry formats_;             // has its own lock: read while opening outside mutex_
+    std::map<std::string, uint32_t> plugins_;
+    bool follow_playlists_ = false;
+    std::string capture_dir_;            // non-empty: the capture backend
+    bool sdl_ready_ = false;
+    std::vector<std::string> walk_names_; // the last device walk; its c_str()s are handed out
+    std::string walk_driver_;
+
+    std::mutex events_mutex_;            // guards the three fields below; decoder threads post
+    std::condition_variable events_cv_;
+    std::vector<Event> events_;
+    bool notifier_stop_ = false;
+    std::thread notifier_;               // started by the first init, stopped with the last device
+};
+
+} // namespace ondelys::audio

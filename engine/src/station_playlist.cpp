@@ -1,0 +1,66 @@
+#include "station_playlist.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace ondelys::audio {
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+std::string lower(std::string_view s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+} // namespace
+
+bool looks_like_station_playlist(std::string_view url)
+{
+    url = url.substr(0, url.find_first_of("?#"));
+    const std::string l = lower(url);
+    for (const char *ext : {".pls", ".m3u", ".m3u8"}) {
+        const std::string_view e(ext);
+        if (l.size() >= e.size() && l.compare(l.size() - e.size(), e.size(), e) == 0) return true;
+    }
+    return false;
+}
+
+std::vector<std::string> parse_station_playlist(std::string_view text)
+{
+    const bool pls = lower(text.substr(0, 64)).find("[playlist]") != std::string::npos;
+    std::map<int, std::string> numbered; // .pls entries may come in any order
+    std::vector<std::string> out;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        if (line.empty()) continue;
+        if (pls) {
+            const auto eq = line.find('=');
+            const std::string key = lower(trim(line.substr(0, eq)));
+            if (eq == std::string_view::npos || key.rfind("file", 0) != 0) continue;
+            int n = 0;
+            for (char c : key.substr(4)) {
+                if (!std::isdigit(static_cast<unsigned char>(c))) { n = -1; break; }
+                n = n * 10 + (c - '0');
+            }
+            if (n >= 0) numbered[n] = std::string(trim(line.substr(eq + 1)));
+        } else if (line.front() != '#') {
+            out.emplace_back(line);
+        }
+    }
+    for (auto &[n, url] : numbered) out.push_back(std::move(url));
+    return out;
+}
+
+} // namespace ondelys::audio

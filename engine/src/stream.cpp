@@ -1,0 +1,166 @@
+#include "stream.h"
+
+#include "mixer.h"
+#include "ondelys_audio.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace ondelys::audio {
+
+namespace {
+// How far the decoder runs ahead of the output: enough to ride out a busy
+// machine, small enough that a stream costs little memory.
+constexpr std::size_t kRingFrames = 32768; // ~0.74 s
+constexpr auto kRefillPoll = std::chrono::milliseconds(5);
+} // namespace
+
+Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
+               std::function<void(uint32_t, StreamEvent)> notify)
+    : handle_(handle), options_(options), notify_(std::move(notify)), ring_(kRingFrames), dsp_(nullptr),
+      decoder_(std::move(decoder))
+{
+    length_.store(decoder_->length_frames());
+    icy_headers_ = decoder_->icy_headers();
+    icy_metadata_ = decoder_->icy_metadata();
+    ring_.write(first.data(), first.size() / 2);
+    // One decoded packet is far smaller than the ring.
+    thread_ = std::thread([this] { decode_loop(); });
+}
+
+Stream::~Stream()
+{
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    decoder_->abort_io();
+    wake_.notify_all();
+    thread_.join();
+    delete dsp_.load();
+}
+
+std::string Stream::tag(int type) const
+{
+    std::lock_guard lock(mutex_);
+    if (type == AUDIO_TAG_ICY) return icy_headers_;
+    if (type == AUDIO_TAG_META) return icy_metadata_;
+    return {};
+}
+
+void Stream::decode_loop()
+{
+    std::vector<float> pending;
+    std::size_t written = 0; // frames of `pending` already in the ring
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        if (seek_requested_) {
+            pending.clear();
+            written = 0;
+            const uint64_t target = seek_target_;
+            lock.unlock();
+            const bool ok = decoder_->seek(target);
+            if (ok) {
+                // The seeker detached us from the output thread: the ring is ours.
+                ring_.reset();
+                position_.store(target);
+                eof_.store(false);
+                ended_.store(false);
+                stalled_.store(false);
+            }
+            lock.lock();
+            seek_ok_ = ok;
+            seek_requested_ = false;
+            wake_.notify_all();
+            continue;
+        }
+        if (written < pending.size() / 2) {
+            written += ring_.write(pending.data() + written * 2, pending.size() / 2 - written);
+            if (written < pending.size() / 2) wake_.wait_for(lock, kRefillPoll);
+            continue;
+        }
+        if (eof_.load()) {
+            wake_.wait(lock);
+            continue;
+        }
+        lock.unlock();
+        pending.clear();
+        written = 0;
+        DecoderEvents events;
+        const bool more = decoder_->decode_more(pending, events);
+        if (!more) {
+            // The true length is what the decoder produced, whatever the header said.
+            length_.store(decoder_->position_frames(), std::memory_order_release);
+            eof_.store(true, std::memory_order_release);
+        }
+        lock.lock();
+        if (events.new_metadata) icy_metadata_ = decoder_->icy_metadata();
+        lock.unlock();
+        if (events.new_metadata) notify_(handle_, StreamEvent::Metadata);
+        if (events.new_logical_ogg) notify_(handle_, StreamEvent::OggChange);
+        lock.lock();
+    }
+}
+
+bool Stream::wait_buffered(std::size_t frames, std::chrono::milliseconds timeout) const
+{
+    frames = std::min(frames, ring_.capacity());
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (ring_.readable() < frames && !eof_.load()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool Stream::seek(uint64_t frame, Mixer &mixer)
+{
+    detached_.store(true);
+    mixer.quiesce();
+    bool ok = false;
+    {
+        std::unique_lock lock(mutex_);
+        seek_target_ = frame;
+        seek_requested_ = true;
+        wake_.notify_all();
+        ok = wake_.wait_for(lock, std::chrono::seconds(10), [this] { return !seek_requested_; }) && seek_ok_;
+    }
+    detached_.store(false);
+    return ok;
+}
+
+void Stream::render_into(float *mix, float *scratch, std::size_t frames)
+{
+    VolumeCommand command;
+    while (commands_.pop(command)) {
+        if (command.slide)
+            volume_.slide(command.value, command.frames);
+        else
+            volume_.set(command.value);
+    }
+    if (detached_.load() || state_.load(std::memory_order_acquire) != State::Playing) return;
+
+    const std::size_t got = ring_.read(scratch, frames);
+    if (got > 0) {
+        stalled_.store(false, std::memory_order_relaxed);
+        if (const DspList *dsp = dsp_.load())
+            for (const auto &e : dsp->entries) e.routine(e.handle, handle_, scratch, uint32_t(got * 8), e.user);
+        for (std::size_t i = 0; i < got; ++i) {
+            const float gain = volume_.next();
+            mix[2 * i] += scratch[2 * i] * gain;
+            mix[2 * i + 1] += scratch[2 * i + 1] * gain;
+        }
+        position_.store(position_.load(std::memory_order_relaxed) + got, std::memory_order_release);
+    }
+    if (got < frames) {
+        if (eof_.load(std::memory_order_acquire) && ring_.readable() == 0) {
+            state_.store(State::Stopped, std::memory_order_release);
+            ended_.store(true, std::memory_order_release);
+            end_notice_.store(true, std::memory_order_release);
+        } else if (got == 0) {
+            stalled_.store(true, std::memory_order_relaxed);
+        }
+    }
+}
+
+} // namespace ondelys::audio

@@ -1,0 +1,358 @@
+// The C++ core rendered frame by frame without a device: what comes out of a
+// mixer is compared with the ffmpeg CLI's decode of the same file.
+#include "decoder.h"
+#include "dsp_chain.h"
+#include "engine_test_support.h"
+#include "format_registry.h"
+#include "frame_ring.h"
+#include "mixer.h"
+#include "mp3_info_tag.h"
+#include "ondelys_audio.h"
+#include "station_playlist.h"
+#include "stream.h"
+#include "utf16.h"
+#include "volume_ramp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+
+using namespace ondelys::audio;
+using engine_test::fixture;
+
+namespace {
+
+constexpr std::size_t kToneFrames = 3 * 44100;
+
+// What loading the MP4/AAC plug-in registers.
+const FormatRegistry &with_aac()
+{
+    static FormatRegistry formats;
+    static const bool registered = (formats.add("mov,aac", "aac"), true);
+    (void)registered;
+    return formats;
+}
+
+// A stream on a mixer that nothing renders but the test.
+struct Offline {
+    Mixer mixer;
+    std::unique_ptr<Stream> stream;
+    std::vector<DecoderEvents> events;
+
+    explicit Offline(const std::string &path, const FormatRegistry &formats = with_aac())
+    {
+        int error = AUDIO_OK;
+        auto decoder = Decoder::open_file(path, formats, error);
+        EXPECT_TRUE(decoder) << path << " error " << error;
+        if (!decoder) return;
+        std::vector<float> first;
+        DecoderEvents ignored;
+        EXPECT_TRUE(decoder->decode_more(first, ignored));
+        stream = std::make_unique<Stream>(1, std::move(decoder), std::move(first), StreamOptions{}, [](uint32_t, StreamEvent) {});
+        mixer.attach(stream.get());
+        stream->play();
+    }
+    ~Offline()
+    {
+        if (stream) mixer.detach(stream.get());
+    }
+
+    // Pulls `frames` frames in blocks of `block`, waiting for the decoder so
+    // every block is full unless the source ended: the result is deterministic.
+    std::vector<float> render(std::size_t frames, std::size_t block = 441)
+    {
+        std::vector<float> out(frames * 2);
+        for (std::size_t done = 0; done < frames; done += block) {
+            const std::size_t n = std::min(block, frames - done);
+            stream->wait_buffered(n, std::chrono::seconds(5));
+            mixer.render(out.data() + done * 2, n);
+        }
+        return out;
+    }
+
+    std::size_t render_to_end()
+    {
+        std::vector<float> block(882);
+        std::size_t frames = 0;
+        while (!stream->ended() && frames < 10 * kToneFrames) {
+            stream->wait_buffered(441, std::chrono::seconds(5));
+            mixer.render(block.data(), 441);
+            frames += 441;
+        }
+        return stream->position_frames();
+    }
+};
+
+double max_diff(const float *a, const float *b, std::size_t n)
+{
+    double worst = 0;
+    for (std::size_t i = 0; i < n; ++i) worst = std::max(worst, double(std::fabs(a[i] - b[i])));
+    return worst;
+}
+
+} // namespace
+
+TEST(CoreRender, WavComesOutSampleForSampleAndEnds)
+{
+    const auto ref = engine_test::reference_decode(fixture("tone_wav.wav"));
+    ASSERT_EQ(ref.size(), kToneFrames * 2);
+    Offline o(fixture("tone_wav.wav"));
+    const auto out = o.render(kToneFrames);
+    EXPECT_EQ(max_diff(out.data(), ref.data(), ref.size()), 0.0);
+    const auto tail = o.render(441);
+    EXPECT_TRUE(o.stream->ended());
+    EXPECT_FALSE(o.stream->playing());
+    EXPECT_EQ(o.stream->position_frames(), kToneFrames);
+    for (float s : tail) ASSERT_EQ(s, 0.0f);
+}
+
+// Every format's length is exact when opened (M4A without its AAC padding,
+// MP3 without encoder delay and padding), and decoding yields exactly that.
+TEST(CoreRender, LengthsAreExactAtOpenAndAtTheEnd)
+{
+    for (const char *name : {"tone_mp3.mp3", "tone_m4a.m4a", "tone_ogg.ogg", "tone_wav.wav"}) {
+        SCOPED_TRACE(name);
+        Offline o(fixture(name));
+        ASSERT_TRUE(o.stream);
+        EXPECT_EQ(o.stream->length_frames(), kToneFrames);
+        EXPECT_EQ(o.render_to_end(), kToneFrames);
+        EXPECT_EQ(o.stream->length_frames(), kToneFrames);
+    }
+}
+
+TEST(CoreRender, SeekLandsOnTheExactSample)
+{
+    struct Case {
+        const char *file;
+        double tolerance;
+    };
+    for (const Case &c : {Case{"sweep.wav", 0.0}, Case{"sweep.mp3", 1e-3}, Case{"sweep.ogg", 1e-3}, Case{"sweep.m4a", 1e-3}}) {
+        const auto ref = engine_test::reference_decode(fixture(c.file));
+        Offline o(fixture(c.file));
+        ASSERT_TRUE(o.stream);
+        for (uint64_t target : {uint64_t(1), uint64_t(777), uint64_t(22050), uint64_t(100001), uint64_t(0)}) {
+            SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(target));
+            ASSERT_TRUE(o.stream->seek(target, o.mixer));
+            EXPECT_EQ(o.stream->position_frames(), target);
+            const auto out = o.render(2048);
+            ASSERT_GE(ref.size(), (target + 2048) * 2);
+            EXPECT_LE(max_diff(out.data(), ref.data() + target * 2, 4096), c.tolerance);
+            EXPECT_EQ(o.stream->position_frames(), target + 2048);
+        }
+    }
+}
+
+// level25.wav holds 0.25 everywhere, so each output sample is 0.25 x gain.
+TEST(CoreRender, SlideIsLinearAndASetRetargetsIt)
+{
+    Offline o(fixture("level25.wav"));
+    o.stream->set_volume(0.0f);
+    o.stream->slide_volume(1.0f, 4410);
+    const auto first = o.render(2205);
+    for (std::size_t i = 0; i < 2205; ++i) ASSERT_NEAR(first[2 * i] / 0.25, double(i + 1) / 4410, 1e-4) << i;
+
+    // Halfway (gain 0.5) the volume is set to 0.8: the slide now ends there,
+    // still at frame 4410, along a straight line from where it was.
+    o.stream->set_volume(0.8f);
+    const auto second = o.render(4410);
+    for (std::size_t i = 0; i < 2205; ++i) ASSERT_NEAR(second[2 * i] / 0.25, 0.5 + 0.3 * double(i + 1) / 2205, 1e-4) << i;
+    for (std::size_t i = 2205; i < 4410; ++i) ASSERT_NEAR(second[2 * i] / 0.25, 0.8, 1e-6) << i;
+
+    // Without a slide running, a set applies at once.
+    o.stream->set_volume(0.4f);
+    const auto third = o.render(441);
+    EXPECT_NEAR(third[0], 0.1, 1e-6);
+}
+
+namespace {
+
+struct DspProbe {
+    std::atomic<int> *clock;
+    std::atomic<int> order{-1};
+    std::atomic<int> calls{0};
+    std::atomic<float> peak{0};
+    float scale = 1.0f;
+};
+
+void probe_dsp(uint32_t, uint32_t, void *buffer, uint32_t length, void *user)
+{
+    auto *p = static_cast<DspProbe *>(user);
+    auto *s = static_cast<float *>(buffer);
+    float peak = 0;
+    for (uint32_t i = 0; i < length / 4; ++i) {
+        s[i] *= p->scale;
+        peak = std::max(peak, std::fabs(s[i]));
+    }
+    p->peak = peak;
+    p->order = p->clock->fetch_add(1);
+    ++p->calls;
+}
+
+} // namespace
+
+TEST(CoreRender, DspRunsHighestPriorityFirstAndRemovalIsImmediate)
+{
+    Offline o(fixture("level25.wav"));
+    std::atomic<int> clock{0};
+    DspProbe doubler{&clock}, middle{&clock}, last{&clock};
+    doubler.scale = 2.0f;
+    DspList list;
+    list = list.with({11, &probe_dsp, &last, 1});
+    list = list.with({12, &probe_dsp, &doubler, 10});
+    list = list.with({13, &probe_dsp, &middle, 5});
+    delete o.stream->publish_dsp(new DspList(list));
+
+    const auto out = o.render(441);
+    EXPECT_EQ(doubler.order, 0);
+    EXPECT_EQ(middle.order, 1);
+    EXPECT_EQ(last.order, 2);
+    EXPECT_FLOAT_EQ(last.peak, 0.5f); // the lower priority saw the higher one's work
+    EXPECT_FLOAT_EQ(out[0], 0.5f);    // and the mix got the processed frames
+
+    const DspList *old = o.stream->publish_dsp(new DspList(list.without(12)));
+    o.mixer.quiesce();
+    delete old;
+    const int doubler_calls = doubler.calls;
+    const auto after = o.render(441);
+    EXPECT_EQ(doubler.calls, doubler_calls);
+    EXPECT_FLOAT_EQ(last.peak, 0.25f);
+    EXPECT_FLOAT_EQ(after[0], 0.25f);
+}
+
+TEST(CoreRender, TwoStreamsOnOneMixerAdd)
+{
+    Offline a(fixture("level25.wav"));
+    int error = AUDIO_OK;
+    FormatRegistry formats;
+    auto decoder = Decoder::open_file(fixture("level50.wav"), formats, error);
+    ASSERT_TRUE(decoder);
+    std::vector<float> first;
+    DecoderEvents ignored;
+    ASSERT_TRUE(decoder->decode_more(first, ignored));
+    Stream b(2, std::move(decoder), std::move(first), StreamOptions{}, [](uint32_t, StreamEvent) {});
+    a.mixer.attach(&b);
+    b.play();
+    b.wait_buffered(441, std::chrono::seconds(5));
+    const auto out = a.render(441);
+    a.mixer.detach(&b);
+    EXPECT_FLOAT_EQ(out[0], 0.75f);
+    EXPECT_FLOAT_EQ(out[881], 0.75f);
+}
+
+TEST(CoreFormats, AacNeedsTheRegisteredDecoders)
+{
+    FormatRegistry core_only;
+    int error = AUDIO_OK;
+    EXPECT_FALSE(Decoder::open_file(fixture("tone_m4a.m4a"), core_only, error));
+    EXPECT_EQ(error, AUDIO_ERROR_FORMAT);
+    EXPECT_TRUE(Decoder::open_file(fixture("tone_m4a.m4a"), with_aac(), error));
+    EXPECT_FALSE(Decoder::open_file(fixture("does-not-exist.mp3"), core_only, error));
+    EXPECT_EQ(error, AUDIO_ERROR_OPEN);
+    EXPECT_FALSE(Decoder::open_file(fixture("empty.mp3"), core_only, error));
+    EXPECT_EQ(error, AUDIO_ERROR_FORMAT);
+}
+
+TEST(CoreFormats, ChainedOggReportsEachNewLogicalStream)
+{
+    FormatRegistry formats;
+    int error = AUDIO_OK;
+    auto d = Decoder::open_file(fixture("chained.ogg"), formats, error);
+    ASSERT_TRUE(d);
+    std::vector<float> out;
+    int changes = 0;
+    for (;;) {
+        DecoderEvents events;
+        const bool more = d->decode_more(out, events);
+        changes += events.new_logical_ogg;
+        if (!more) break;
+    }
+    EXPECT_EQ(changes, 1);
+    // Both parts play (the decoder drops a block's worth at the joint, as ffmpeg does).
+    EXPECT_EQ(out.size(), engine_test::reference_decode(fixture("chained.ogg")).size());
+}
+
+TEST(CoreParts, FrameRingWrapsAround)
+{
+    FrameRing ring(5); // rounds up to 8 frames
+    ASSERT_EQ(ring.capacity(), 8u);
+    std::vector<float> in(20), out(20);
+    for (int i = 0; i < 20; ++i) in[i] = float(i);
+    EXPECT_EQ(ring.write(in.data(), 6), 6u);
+    EXPECT_EQ(ring.read(out.data(), 4), 4u);
+    EXPECT_EQ(ring.write(in.data() + 12, 10), 6u); // 2 left + 4 freed
+    EXPECT_EQ(ring.readable(), 8u);
+    EXPECT_EQ(ring.read(out.data(), 8), 8u);
+    const std::vector<float> expect{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i], i < 4 ? expect[i] : float(8 + i)) << i;
+}
+
+TEST(CoreParts, VolumeRampTable)
+{
+    struct Step {
+        const char *what;
+        float set;       // NAN: no set
+        float slide_to;  // NAN: no slide
+        uint64_t frames;
+        int advance;
+        float expect;
+    };
+    const Step steps[] = {
+        {"starts at full volume", NAN, NAN, 0, 1, 1.0f},
+        {"set without slide is immediate", 0.2f, NAN, 0, 1, 0.2f},
+        {"slide of zero frames is immediate", NAN, 0.6f, 0, 1, 0.6f},
+        {"quarter way up a slide", NAN, 1.0f, 8, 2, 0.7f},
+        {"set retargets the rest", 0.4f, NAN, 0, 3, 0.55f},
+        {"and arrives with the slide", NAN, NAN, 0, 3, 0.4f},
+        {"then stays", NAN, NAN, 0, 10, 0.4f},
+    };
+    VolumeRamp ramp;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        if (!std::isnan(s.set)) ramp.set(s.set);
+        if (!std::isnan(s.slide_to)) ramp.slide(s.slide_to, s.frames);
+        float g = 0;
+        for (int i = 0; i < s.advance; ++i) g = ramp.next();
+        EXPECT_NEAR(g, s.expect, 1e-6);
+    }
+}
+
+TEST(CoreParts, StationPlaylists)
+{
+    struct Case {
+        const char *text;
+        std::vector<std::string> urls;
+    };
+    const Case cases[] = {
+        {"[playlist]\nNumberOfEntries=2\nFile2=http://b/\nTitle1=x\nFile1=http://a/\n", {"http://a/", "http://b/"}},
+        {"[Playlist]\r\nfile1 = http://a/stream \r\n", {"http://a/stream"}},
+        {"#EXTM3U\n#EXTINF:-1,Radio\nhttp://a/live\n\nhttp://b/live\n", {"http://a/live", "http://b/live"}},
+        {"", {}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(parse_station_playlist(c.text), c.urls) << c.text;
+    EXPECT_TRUE(looks_like_station_playlist("http://x/listen.PLS?sid=1"));
+    EXPECT_TRUE(looks_like_station_playlist("http://x/a.m3u"));
+    EXPECT_FALSE(looks_like_station_playlist("http://x/stream.mp3"));
+}
+
+TEST(CoreParts, Mp3InfoTagGivesTheDecodedLength)
+{
+    std::ifstream in(fixture("tone_mp3.mp3"), std::ios::binary);
+    std::vector<uint8_t> head(8192);
+    in.read(reinterpret_cast<char *>(head.data()), std::streamsize(head.size()));
+    const auto tag = parse_mp3_info_tag(head.data(), std::size_t(in.gcount()));
+    ASSERT_TRUE(tag);
+    EXPECT_EQ(tag->sample_rate, 44100u);
+    EXPECT_EQ(tag->samples, kToneFrames);
+    const uint8_t junk[64] = {0xff, 0xfb, 0x90};
+    EXPECT_FALSE(parse_mp3_info_tag(junk, sizeof junk));
+}
+
+TEST(CoreParts, Utf16Paths)
+{
+    EXPECT_EQ(utf16_to_utf8(u"/musique/été.mp3"), "/musique/été.mp3");
+    EXPECT_EQ(utf16_to_utf8(u"\U0001F3B5"), "\xF0\x9F\x8E\xB5");
+    const char16_t lone[] = {u'a', 0xd800, u'b', 0};
+    EXPECT_EQ(utf16_to_utf8(lone), "a\xEF\xBF\xBD" "b");
+}
