@@ -1,6 +1,7 @@
 // Import end to end: folder, file box and paste, on files made at test time.
 #include "audio_fixtures.h"
 #include "library_test_fixture.h"
+#include "progress_watcher.h"
 
 #include "library/import_commands.h"
 #include "library/library_view.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -27,30 +27,6 @@ const QString kScanQuestion = QStringLiteral("Scanner également les sous-dossie
 QByteArray BadUtf8Id3() {
     return fixtures::Id3v24Tag({{"TIT2", QByteArray("\x03" "bad \xFF\xFE\xC3 title")}});
 }
-
-// Records the progress window's second line each time the import lets the windows repaint.
-class ProgressWatcher {
-public:
-    ProgressWatcher() {
-        timer_.setInterval(0);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            if (!tk::IsWindowOpen(ids::ImportProgressWindow))
-                return;
-            const QString text = tk::ControlText(ids::ImportProgressCount);
-            if (texts.isEmpty() || texts.back() != text)
-                texts << text;
-            title = tk::WindowTitle(ids::ImportProgressWindow);
-            barValue = tk::ControlValue(ids::ImportProgressBar);
-        });
-        timer_.start();
-    }
-    QStringList texts;
-    QString title;
-    int barValue = -1;
-
-private:
-    QTimer timer_;
-};
 
 void PasteUrls(const QStringList &paths) {
     auto *data = new QMimeData;
@@ -109,11 +85,12 @@ TEST_F(ImportTest, FolderImportStoresTagsLengthsAndShowsProgress) {
     ImportFolderAnswering(true);
 
     // Nine audio files by extension, empty.mp3 counted but not stored.
-    EXPECT_EQ(progress.texts.front(), QStringLiteral("1 / 10"));
-    EXPECT_EQ(progress.texts.back(), QStringLiteral("10 / 10"));
-    EXPECT_EQ(progress.texts.size(), 10);
+    EXPECT_EQ(progress.counts.front(), QStringLiteral("1 / 10"));
+    EXPECT_EQ(progress.counts.back(), QStringLiteral("10 / 10"));
+    EXPECT_EQ(progress.counts.size(), 10);
     EXPECT_EQ(progress.title, QStringLiteral("Importation de la bibliothèque"));
     EXPECT_EQ(progress.barValue, 10);
+    EXPECT_TRUE(progress.files.contains(QStringLiteral("deep.ogg")));
     EXPECT_FALSE(tk::IsWindowOpen(ids::ImportProgressWindow));
 
     EXPECT_EQ(Row(QStringLiteral("tone.mp3")), QStringLiteral("Zoé; DROP TABLE tracks|Mp3 'title'|Album \"A\"|03:07"));
@@ -152,7 +129,7 @@ TEST_F(ImportTest, UnchangedFilesAreNotReadAgainAndTouchedOnesAre) {
     ImportFolderAnswering(true);
     EXPECT_EQ(TagFilesOpened(), opened);
     EXPECT_EQ(Query(QStringLiteral("SELECT * FROM tracks ORDER BY path")), before);
-    EXPECT_EQ(second.texts.front(), QStringLiteral("1 / 10"));
+    EXPECT_EQ(second.counts.front(), QStringLiteral("1 / 10"));
 
     // A rewritten file: new stamp, new tags read, row replaced, memberships kept.
     ASSERT_TRUE(fixtures::MakeTone(musicFile(QStringLiteral("tone.ogg")), {"Retitled", "Alice", "Album C"}, 2.0));
@@ -170,7 +147,7 @@ TEST_F(ImportTest, AnsweringNoLeavesSubfoldersOut) {
     ProgressWatcher progress;
     ImportFolderAnswering(false);
     EXPECT_FALSE(RecurseSubfolders());
-    EXPECT_EQ(progress.texts.back(), QStringLiteral("8 / 8"));
+    EXPECT_EQ(progress.counts.back(), QStringLiteral("8 / 8"));
     EXPECT_EQ(Row(QStringLiteral("sub/nested.mp3")), QStringLiteral("<none>"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
 }
