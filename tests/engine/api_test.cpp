@@ -1,0 +1,357 @@
+// The C API loaded with dlopen from the built library, on the capture
+// backend: what each device played is read back from its WAV file.
+#include "engine_api.h"
+#include "engine_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+using engine_test::EngineApi;
+using engine_test::fixture;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr uint64_t kToneBytes = 3 * 44100 * 8;
+bool plugin_loaded = false; // a loaded plug-in stays for the life of the process
+
+bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout)
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class CaptureApi : public ::testing::Test {
+protected:
+    const EngineApi &api = EngineApi::get();
+    std::filesystem::path dir;
+
+    void SetUp() override
+    {
+        dir = engine_test::make_temp_dir("ondelys-capture");
+        setenv("ONDELYS_AUDIO_OUTPUT", ("capture:" + dir.string()).c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        for (int d = 0; d < 3; ++d)
+            if (api.BASS_SetDevice(d)) api.BASS_Free();
+        std::filesystem::remove_all(dir);
+    }
+
+    void load_plugin()
+    {
+        ASSERT_NE(api.BASS_PluginLoad(ENGINE_AAC_PLUGIN, 0), 0u);
+        plugin_loaded = true;
+    }
+
+    std::vector<float> capture(int device) const { return engine_test::read_capture((dir / ("device-" + std::to_string(device) + ".wav")).string()); }
+
+    // Plays `stream` until it stops by itself.
+    bool play_to_end(uint32_t stream, std::chrono::milliseconds timeout = 6000ms) const
+    {
+        if (!api.BASS_ChannelPlay(stream, 0)) return false;
+        return wait_until([&] { return api.BASS_ChannelIsActive(stream) == AUDIO_ACTIVE_STOPPED; }, timeout);
+    }
+};
+
+} // namespace
+
+TEST_F(CaptureApi, DeviceWalkInitAndFree)
+{
+    AudioDeviceInfo info{};
+    const char *names[] = {"Sortie par défaut", "Capture 1", "Capture 2"};
+    for (int d = 0; d < 3; ++d) {
+        ASSERT_TRUE(api.BASS_GetDeviceInfo(d, &info)) << d;
+        EXPECT_STREQ(info.name, names[d]);
+        EXPECT_EQ(info.flags & AUDIO_DEVICE_ENABLED, AUDIO_DEVICE_ENABLED);
+    }
+    EXPECT_FALSE(api.BASS_GetDeviceInfo(3, &info));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_DEVICE);
+
+    EXPECT_EQ(api.open(fixture("tone_wav.wav")), 0u);
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_NOT_INIT);
+
+    ASSERT_TRUE(api.BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    EXPECT_TRUE(std::filesystem::exists(dir / "device-0.wav"));
+    EXPECT_FALSE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_ALREADY);
+    EXPECT_FALSE(api.BASS_Init(7, 44100, 0, nullptr, nullptr));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_DEVICE);
+    EXPECT_FALSE(api.BASS_SetDevice(2));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_NOT_INIT);
+
+    // Free releases the current device and the streams made on it.
+    ASSERT_TRUE(api.BASS_Init(2, 44100, 0, nullptr, nullptr));
+    const uint32_t on2 = api.open(fixture("tone_wav.wav"));
+    ASSERT_NE(on2, 0u);
+    ASSERT_TRUE(api.BASS_SetDevice(0));
+    const uint32_t on0 = api.open(fixture("tone_wav.wav"));
+    ASSERT_TRUE(api.BASS_SetDevice(2));
+    ASSERT_TRUE(api.BASS_Free());
+    EXPECT_FALSE(api.BASS_ChannelPlay(on2, 0));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
+    EXPECT_FALSE(api.BASS_SetDevice(2));
+    EXPECT_TRUE(api.BASS_ChannelPlay(on0, 0));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_OK);
+}
+
+TEST_F(CaptureApi, LengthsOfTheFourFormatsAreExact)
+{
+    ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    load_plugin();
+    for (const char *name : {"tone_mp3.mp3", "tone_m4a.m4a", "tone_ogg.ogg", "tone_wav.wav"}) {
+        const uint32_t s = api.open(fixture(name));
+        ASSERT_NE(s, 0u) << name << " error " << api.BASS_ErrorGetCode();
+        const uint64_t length = api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE);
+        EXPECT_LE(std::llabs(int64_t(length) - int64_t(kToneBytes)), 8) << name;
+        EXPECT_DOUBLE_EQ(api.BASS_ChannelBytes2Seconds(s, length), 3.0) << name;
+        EXPECT_EQ(api.BASS_ChannelSeconds2Bytes(s, 1.5), 66150u * 8) << name;
+        EXPECT_TRUE(api.BASS_StreamFree(s));
+    }
+}
+
+TEST_F(CaptureApi, Mp4NeedsThePlugin)
+{
+    ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    if (!plugin_loaded) {
+        EXPECT_EQ(api.open(fixture("tone_m4a.m4a")), 0u);
+        EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_FORMAT);
+    }
+    EXPECT_EQ(api.BASS_PluginLoad(fixture("no-such-plugin.so").c_str(), 0), 0u);
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_OPEN);
+    // A real library that is not a plug-in of ours is refused.
+    EXPECT_EQ(api.BASS_PluginLoad(ENGINE_LIB, 0), 0u);
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_PLUGIN);
+
+    // The player passes the path in UTF-16.
+    const std::string path8 = ENGINE_AAC_PLUGIN;
+    const std::u16string path16(path8.begin(), path8.end());
+    EXPECT_NE(api.BASS_PluginLoad(path16.c_str(), AUDIO_UNICODE), 0u);
+    plugin_loaded = true;
+    const uint32_t s = api.open(fixture("tone_m4a.m4a"));
+    ASSERT_NE(s, 0u);
+    EXPECT_TRUE(api.BASS_ChannelPlay(s, 0));
+}
+
+TEST_F(CaptureApi, BrokenInputsFailWithTheirCode)
+{
+    ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    struct Case {
+        std::string path;
+        int code;
+    };
+    for (const Case &c : {Case{fixture("random.mp3"), AUDIO_ERROR_FORMAT}, Case{fixture("empty.mp3"), AUDIO_ERROR_FORMAT},
+                          Case{fixture("missing.mp3"), AUDIO_ERROR_OPEN}}) {
+        EXPECT_EQ(api.open(c.path), 0u) << c.path;
+        EXPECT_EQ(api.BASS_ErrorGetCode(), c.code) << c.path;
+    }
+    EXPECT_FALSE(api.BASS_ChannelPlay(12345, 0));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
+    const uint32_t s = api.open(fixture("tone_wav.wav"));
+    ASSERT_NE(s, 0u);
+    EXPECT_FALSE(api.BASS_ChannelSetAttribute(s, 99, 1.0f));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_PARAMETER);
+    EXPECT_FALSE(api.BASS_ChannelSetPosition(s, kToneBytes * 2, AUDIO_POS_BYTE));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_PARAMETER);
+    EXPECT_EQ(api.BASS_ChannelGetTags(s, AUDIO_TAG_META), nullptr);
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_NOT_AVAILABLE);
+
+    // Codes are per thread: another thread's failure leaves ours alone.
+    std::thread([&] { api.BASS_ChannelPlay(999999, 0); }).join();
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_NOT_AVAILABLE);
+}
+
+TEST_F(CaptureApi, TruncatedMp3PlaysWhatItHoldsAndEnds)
+{
+    ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const uint32_t s = api.open(fixture("truncated.mp3"));
+    ASSERT_NE(s, 0u);
+    EXPECT_EQ(api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE), kToneBytes); // what the header claims
+    ASSERT_TRUE(play_to_end(s));
+    const uint64_t end = api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE);
+    // 40 % of the bytes hold about 40 % of the sound.
+    EXPECT_GT(end, kToneBytes * 35 / 100);
+    EXPECT_LT(end, kToneBytes * 45 / 100);
+    EXPECT_EQ(api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE), end); // corrected at the end
+    const auto wav = capture(0);
+    const std::size_t start = engine_test::first_sound(wav);
+    ASSERT_NE(start, std::string::npos);
+    std::size_t last = wav.size() / 2;
+    while (last > start && wav[2 * last - 1] == 0.0f && wav[2 * last - 2] == 0.0f) --last;
+    EXPECT_NEAR(double(last - start), double(end / 8), 2);
+}
+
+TEST_F(CaptureApi, SeekThenPlayStartsOnTheTargetSample)
+{
+    ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    std::size_t from = 0;
+    for (const char *name : {"sweep.wav", "sweep.mp3", "sweep.ogg"}) {
+        SCOPED_TRACE(name);
+        const auto ref = engine_test::reference_decode(fixture(name));
+        // A target whose first sample is clearly not silence, so the capture
+        // shows exactly where the stream began.
+        uint64_t target = 50000;
+        while (std::fabs(ref[target * 2]) < 0.05f) ++target;
+        const uint32_t s = api.open(fixture(name));
+        ASSERT_NE(s, 0u);
+        ASSERT_TRUE(api.BASS_ChannelSetPosition(s, target * 8, AUDIO_POS_BYTE));
+        EXPECT_EQ(api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE), target * 8);
+        ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+        std::this_thread::sleep_for(250ms);
+        api.BASS_ChannelStop(s);
+        std::this_thread::sleep_for(30ms);
+        const auto wav = capture(0);
+        const std::size_t start = engine_test::first_sound(wav, from);
+        ASSERT_NE(start, std::string::npos);
+        from = start + 44100;
+        double worst = 0;
+        for (std::size_t i = 0; i < 4000; ++i) worst = std::max(worst, double(std::fabs(wav[start * 2 + i] - ref[target * 2 + i])));
+        EXPECT_LE(worst, 1e-3);
+        api.BASS_StreamFree(s);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // a silent gap before the next one
+    }
+}
+
+// level25.wav is a constant 0.25, so the capture reads the gain directly.
+TEST_F(CaptureApi, SlideIsLinearLastsItsTimeAndFollowsASetVolume)
+{
+    ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const uint32_t s = api.open(fixture("level25.wav"));
+    ASSERT_NE(s, 0u);
+    ASSERT_TRUE(api.BASS_ChannelSetAttribute(s, AUDIO_ATTRIB_VOL, 0.0f));
+    ASSERT_TRUE(api.BASS_ChannelSlideAttribute(s, AUDIO_ATTRIB_VOL, 1.0f, 1000));
+    ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(api.BASS_ChannelSetAttribute(s, AUDIO_ATTRIB_VOL, 0.8f));
+    std::this_thread::sleep_for(1000ms);
+    const auto wav = capture(0);
+    const std::size_t start = engine_test::first_sound(wav);
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_GE(wav.size() / 2, start + 55000);
+    auto gain = [&](std::size_t frame) { return wav[(start + frame) * 2] / 0.25; };
+
+    // Before the set: the straight line from 0 to 1 over 44100 frames.
+    for (std::size_t f : {0, 1000, 5000, 10000, 15000}) EXPECT_NEAR(gain(f), double(f + 1) / 44100, 1e-4) << f;
+    // The end does not move: exactly one second after the start, at 0.8.
+    EXPECT_LT(gain(44097), 0.8);
+    for (std::size_t f : {44099, 44100, 47000, 54000}) EXPECT_NEAR(gain(f), 0.8, 1e-5) << f;
+    // No jump anywhere, and the second part is a straight line too.
+    double steepest = 0;
+    for (std::size_t f = 1; f < 55000; ++f) steepest = std::max(steepest, std::fabs(gain(f) - gain(f - 1)));
+    EXPECT_LT(steepest, 1.01 / 44100);
+    const double a = gain(38000), b = gain(41000);
+    EXPECT_NEAR((0.8 - b) / (0.8 - a), (44099.0 - 41000) / (44099.0 - 38000), 0.01);
+}
+
+namespace {
+
+struct OrderProbe {
+    std::atomic<int> *clock;
+    std::atomic<int> first{-1};
+    std::atomic<int> calls{0};
+};
+
+void order_dsp(uint32_t, uint32_t, void *, uint32_t length, void *user)
+{
+    auto *p = static_cast<OrderProbe *>(user);
+    if (length % 8 != 0) return;
+    int expected = -1;
+    p->first.compare_exchange_strong(expected, p->clock->fetch_add(1));
+    ++p->calls;
+}
+
+} // namespace
+
+TEST_F(CaptureApi, DspRoutinesRunByPriorityAndStopAtRemoval)
+{
+    ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const uint32_t s = api.open(fixture("level25.wav"));
+    std::atomic<int> clock{0};
+    OrderProbe low{&clock}, high{&clock}, mid{&clock};
+    ASSERT_NE(api.BASS_ChannelSetDSP(s, &order_dsp, &low, -3), 0u);
+    const uint32_t dsp_high = api.BASS_ChannelSetDSP(s, &order_dsp, &high, 10);
+    ASSERT_NE(api.BASS_ChannelSetDSP(s, &order_dsp, &mid, 2), 0u);
+    ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+    ASSERT_TRUE(wait_until([&] { return low.calls > 3; }, 2000ms));
+    EXPECT_EQ(high.first, 0);
+    EXPECT_EQ(mid.first, 1);
+    EXPECT_EQ(low.first, 2);
+
+    ASSERT_TRUE(api.BASS_ChannelRemoveDSP(s, dsp_high));
+    const int calls = high.calls;
+    const int low_calls = low.calls;
+    ASSERT_TRUE(wait_until([&] { return low.calls > low_calls + 3; }, 2000ms));
+    EXPECT_EQ(high.calls, calls);
+    EXPECT_FALSE(api.BASS_ChannelRemoveDSP(s, dsp_high));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
+}
+
+TEST_F(CaptureApi, StreamsPlayOnTheDeviceCurrentAtCreation)
+{
+    ASSERT_TRUE(api.BASS_Init(1, 44100, 0, nullptr, nullptr));
+    ASSERT_TRUE(api.BASS_Init(2, 44100, 0, nullptr, nullptr));
+    ASSERT_TRUE(api.BASS_SetDevice(1));
+    const uint32_t quiet = api.open(fixture("level25.wav"));
+    ASSERT_TRUE(api.BASS_SetDevice(2));
+    const uint32_t loud = api.open(fixture("level50.wav"));
+    ASSERT_TRUE(api.BASS_ChannelPlay(quiet, 0));
+    ASSERT_TRUE(api.BASS_ChannelPlay(loud, 0));
+    std::this_thread::sleep_for(500ms);
+    EXPECT_FALSE(std::filesystem::exists(dir / "device-0.wav"));
+    struct Expect {
+        int device;
+        float heard;
+    };
+    for (const Expect &e : {Expect{1, 0.25f}, Expect{2, 0.5f}}) {
+        const auto wav = capture(e.device);
+        std::size_t heard = 0, other = 0;
+        for (float v : wav) {
+            heard += v == e.heard;
+            other += v != 0.0f && v != e.heard;
+        }
+        EXPECT_GT(heard, 2u * 44100 / 4) << e.device; // at least a quarter second
+        EXPECT_EQ(other, 0u) << e.device;
+    }
+}
+
+TEST_F(CaptureApi, AutoFreeStreamsGoAwayAtTheEndOrAtStop)
+{
+    ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const uint32_t ending = api.open(fixture("tone_wav.wav"), AUDIO_SAMPLE_FLOAT | AUDIO_STREAM_AUTOFREE);
+    ASSERT_NE(ending, 0u);
+    ASSERT_TRUE(api.BASS_ChannelSetPosition(ending, kToneBytes - 44100 * 8 / 5, AUDIO_POS_BYTE));
+    ASSERT_TRUE(api.BASS_ChannelPlay(ending, 0));
+    EXPECT_TRUE(wait_until([&] {
+        api.BASS_ChannelIsActive(ending);
+        return api.BASS_ErrorGetCode() == AUDIO_ERROR_HANDLE;
+    }, 2000ms));
+    EXPECT_FALSE(api.BASS_StreamFree(ending));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
+
+    const uint32_t stopped = api.open(fixture("tone_wav.wav"), AUDIO_SAMPLE_FLOAT | AUDIO_STREAM_AUTOFREE);
+    ASSERT_TRUE(api.BASS_ChannelPlay(stopped, 0));
+    ASSERT_TRUE(api.BASS_ChannelStop(stopped));
+    EXPECT_FALSE(api.BASS_StreamFree(stopped));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
+
+    // Without the flag a stream stays after its end, and plays again from the start.
+    const uint32_t kept = api.open(fixture("tone_wav.wav"));
+    ASSERT_TRUE(api.BASS_ChannelSetPosition(kept, kToneBytes - 44100 * 8 / 10, AUDIO_POS_BYTE));
+    ASSERT_TRUE(play_to_end(kept, 2000ms));
+    EXPECT_EQ(api.BASS_ChannelGetPosition(kept, AUDIO_POS_BYTE), kToneBytes);
+    ASSERT_TRUE(api.BASS_ChannelPlay(kept, 0));
+    EXPECT_EQ(api.BASS_ChannelIsActive(kept), uint32_t(AUDIO_ACTIVE_PLAYING));
+    EXPECT_LT(api.BASS_ChannelGetPosition(kept, AUDIO_POS_BYTE), uint64_t(44100 * 8));
+}
