@@ -6,7 +6,7 @@
 #   truncated.mp3              the first 40 % of tone_mp3.mp3
 #   random.mp3, empty.mp3      random bytes and zero bytes
 #   chained.ogg                two Ogg Vorbis streams one after the other
-#   radio.mp3                  10 s, 128 kbit/s, for the loopback radio server
+#   radio.mp3, radio.aac       10 s, 128 kbit/s (MP3, ADTS AAC), for the loopback radio server
 set -eu
 out=${1:?usage: make_engine_fixtures.sh OUTPUT_DIR}
 here=$(dirname "$0")
@@ -29,3 +29,4 @@ if [ ! -s "$out/chained.ogg" ]; then
   rm -f "$out/chain1.ogg" "$out/chain2.ogg"
 fi
 [ -s "$out/radio.mp3" ] || gen -f lavfi -i "sine=frequency=523:sample_rate=44100:duration=10" -ac 2 -b:a 128k "$out/radio.mp3"
+[ -s "$out/radio.aac" ] || gen -f lavfi -i "sine=frequency=587:sample_rate=44100:duration=10" -ac 2 -c:a aac -b:a 128k "$out/radio.aac"
