@@ -10,6 +10,8 @@
 #include "toolkit/os_services.h"
 #include "ui/ids.h"
 
+#include <QFileInfo>
+
 namespace {
 
 bool gRecurseSubfolders = true;
@@ -18,11 +20,35 @@ int gFolderImportDone = 0;
 // The progress window is shown only by the folder import from the menu, not by a paste.
 bool gShowProgress = false;
 
-void ImportWalk(const QString &folder) {
+// A linked folder that leads back into a folder being walked would make the walk
+// endless; `ancestors` holds the resolved paths of the folders being walked.
+bool LeadsBack(const QString &folder, const QStringList &ancestors) {
+    return ancestors.contains(QFileInfo(folder).canonicalFilePath());
+}
+
+int CountWalk(const QString &folder, QStringList &ancestors) {
+    int count = 0;
+    ancestors.push_back(QFileInfo(folder).canonicalFilePath());
     for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
         if (entry.isFolder) {
-            if (gRecurseSubfolders)
-                ImportWalk(JoinPath(folder, entry.name));
+            const QString sub = JoinPath(folder, entry.name);
+            if (gRecurseSubfolders && !(entry.isLink && LeadsBack(sub, ancestors)))
+                count += CountWalk(sub, ancestors);
+        } else if (IsAudioFileName(entry.name)) {
+            ++count;
+        }
+    }
+    ancestors.pop_back();
+    return count;
+}
+
+void ImportWalk(const QString &folder, QStringList &ancestors) {
+    ancestors.push_back(QFileInfo(folder).canonicalFilePath());
+    for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
+        if (entry.isFolder) {
+            const QString sub = JoinPath(folder, entry.name);
+            if (gRecurseSubfolders && !(entry.isLink && LeadsBack(sub, ancestors)))
+                ImportWalk(sub, ancestors);
             continue;
         }
         if (!IsAudioFileName(entry.name))
@@ -33,6 +59,7 @@ void ImportWalk(const QString &folder) {
             ShowImportProgress(entry.name, gFolderImportDone, gFolderImportTotal);
         tk::DiscardPendingEvents();
     }
+    ancestors.pop_back();
 }
 
 void ReloadShownView() {
@@ -49,20 +76,13 @@ bool RecurseSubfolders() {
 }
 
 int CountAudioFiles(const QString &folder) {
-    int count = 0;
-    for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
-        if (entry.isFolder) {
-            if (gRecurseSubfolders)
-                count += CountAudioFiles(JoinPath(folder, entry.name));
-        } else if (IsAudioFileName(entry.name)) {
-            ++count;
-        }
-    }
-    return count;
+    QStringList ancestors;
+    return CountWalk(folder, ancestors);
 }
 
 void ImportFolder(const QString &folder) {
-    ImportWalk(folder);
+    QStringList ancestors;
+    ImportWalk(folder, ancestors);
 }
 
 void ImportChosenFiles() {

@@ -233,3 +233,15 @@ TEST_F(ImportTest, ImportsGoIntoTheShownPlaylist) {
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM playlist_tracks WHERE playlist_id=%1").arg(id)),
               QStringList{QStringLiteral("9")});
 }
+
+TEST_F(ImportTest, LinkedFoldersAreFollowedButNeverRoundInALoop) {
+    QTemporaryDir outside;
+    ASSERT_TRUE(fixtures::MakeTone(outside.filePath(QStringLiteral("far.mp3")), {"Far", "Hal", ""}));
+    ASSERT_TRUE(QFile::link(musicFolder(), musicFile(QStringLiteral("sub/loop"))));
+    ASSERT_TRUE(QFile::link(outside.path(), musicFile(QStringLiteral("sub/away"))));
+    ProgressWatcher progress;
+    ImportFolderAnswering(true);
+    EXPECT_EQ(progress.counts.back(), QStringLiteral("11 / 11"));
+    EXPECT_EQ(Row(QStringLiteral("sub/away/far.mp3")), QStringLiteral("Hal|Far||00:01"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("10")});
+}
