@@ -17,7 +17,7 @@ QString SpokenText(QString text) {
     text.remove('&');
     text.replace(QChar(1), QChar('&'));
     text.replace('\t', ' ');
-    return text.simplified();
+    return text.trimmed();
 }
 
 class MenuItemAccessible : public QAccessibleInterface, public QAccessibleActionInterface {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QKeyCombination>
 #include <QPointer>
+#include <QMainWindow>
 #include <QWidget>
 
 class QMenuBar;
@@ -15,15 +16,15 @@ namespace tk::detail {
 
 enum class Kind { Label, TextLabel, Button, TextField, CheckBox, TrackBar, ComboBox, PlainList, ListView, ProgressBar };
 
-// A top-level window of ours: refuses its own close and reports it instead.
-class Window : public QWidget {
+// A top-level window of ours: refuses its own close and reports it instead. A main
+// window, so that screen readers meet it as a frame with its title.
+class Window : public QMainWindow {
     Q_OBJECT
 public:
     Window(int number, int flags);
     int number() const { return number_; }
     QHash<QKeyCombination, int> shortcuts;
     QHash<int, QTimer *> timers;
-    QMenuBar *menuBar = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

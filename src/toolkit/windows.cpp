@@ -5,11 +5,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace tk {
 namespace detail {
@@ -27,13 +27,10 @@ Window::Window(int number, int flags) : number_(number), flags_(flags) {
     if (flags & WindowCloseBox)
         f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     setWindowFlags(f);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
     auto *client = new QWidget(this);
     client->setObjectName("client");
-    layout->addWidget(client);
+    setCentralWidget(client);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void Window::closeEvent(QCloseEvent *event) {
@@ -52,7 +49,7 @@ Window *WindowOf(const QObject *object) {
 
 QWidget *ClientArea(int number) {
     Window *w = FindWindow(number);
-    return w ? w->findChild<QWidget *>("client", Qt::FindDirectChildrenOnly) : nullptr;
+    return w ? w->centralWidget() : nullptr;
 }
 
 }  // namespace detail
@@ -116,12 +113,8 @@ int AddMenu(int window, const QString &title) {
     Window *w = FindWindow(window);
     if (!w)
         return -1;
-    if (!w->menuBar) {
-        w->menuBar = new QMenuBar(w);
-        w->layout()->setMenuBar(w->menuBar);
-    }
     int handle = nextMenu++;
-    menus.insert(handle, w->menuBar->addMenu(title));
+    menus.insert(handle, w->menuBar()->addMenu(title));
     return handle;
 }
 

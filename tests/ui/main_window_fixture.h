@@ -33,6 +33,15 @@ inline void EnsureMainWindow() {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
+// The next event other than the windows' periodic timers.
+inline tk::Event NextEvent() {
+    tk::Event e;
+    do
+        e = tk::FetchEvent();
+    while (e.code == tk::EventTimer);
+    return e;
+}
+
 // Drops whatever the window has queued so far.
 inline void Drain() {
     while (tk::FetchEvent().code != tk::EventNone) {

@@ -110,7 +110,7 @@ QStringList Flatten(QMenu *menu, const QString &indent = {}) {
 }
 
 TEST_F(MainWindowTest, SevenMenusWithEveryEntryAndSeparator) {
-    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar;
+    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar();
     ASSERT_TRUE(bar);
     QStringList titles;
     for (QAction *a : bar->actions())
@@ -148,7 +148,7 @@ TEST_F(MainWindowTest, SevenMenusWithEveryEntryAndSeparator) {
 }
 
 TEST_F(MainWindowTest, MenuItemsReachScreenReadersWithoutATab) {
-    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar;
+    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar();
     QMenu *file = bar->actions()[0]->menu();
     QAccessibleInterface *menu = QAccessible::queryAccessibleInterface(file);
     ASSERT_TRUE(menu);
@@ -160,10 +160,10 @@ TEST_F(MainWindowTest, MenuItemsReachScreenReadersWithoutATab) {
 }
 
 TEST_F(MainWindowTest, MenuItemsRaiseTheirCommands) {
-    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar;
+    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar();
     test::Drain();
     bar->actions()[2]->menu()->actions()[1]->trigger();  // "Trier par Titre"
-    tk::Event e = tk::FetchEvent();
+    tk::Event e = test::NextEvent();
     EXPECT_EQ(e.code, tk::EventCommand);
     EXPECT_EQ(e.id, 71);
 }
@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, AboutWindowShowsTheVersionAndClosesWithRetour) {
     EXPECT_FALSE(about->windowFlags() & Qt::WindowCloseButtonHint);
     QTest::mouseClick(test::Widget(AboutBackButton), Qt::LeftButton);
     EXPECT_FALSE(tk::IsWindowOpen(AboutWindow));
-    EXPECT_EQ(tk::FetchEvent().code, tk::EventNone) << "Retour closes the window without the main loop";
+    EXPECT_EQ(test::NextEvent().code, tk::EventNone) << "Retour closes the window without the main loop";
     tk::ActivateWindow(MainWindow);
     QTest::qWaitForWindowActive(tk::detail::FindWindow(MainWindow));
 }

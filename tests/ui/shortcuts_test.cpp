@@ -51,10 +51,10 @@ TEST_P(Shortcuts, EachKeyRaisesItsCommandBeforeTheFocusedControl) {
         tk::SetControlText(SearchField, "abc");
         static_cast<QLineEdit *>(test::Widget(SearchField))->setCursorPosition(1);
         QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
-        tk::Event e = tk::FetchEvent();
+        tk::Event e = test::NextEvent();
         EXPECT_EQ(e.code, tk::EventCommand) << "key " << s.key << " in control " << control;
         EXPECT_EQ(e.id, s.command) << "key " << s.key << " in control " << control;
-        EXPECT_EQ(tk::FetchEvent().code, tk::EventNone) << "key " << s.key << " raised more than its command";
+        EXPECT_EQ(test::NextEvent().code, tk::EventNone) << "key " << s.key << " raised more than its command";
         // The control never saw the key: its selection or text and cursor are as they were.
         EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "abc");
         EXPECT_EQ(static_cast<QLineEdit *>(test::Widget(SearchField))->cursorPosition(), 1);
@@ -77,7 +77,7 @@ TEST(PlainKeys, LeftAndRightReachTheFocusedControl) {
     QTest::keyClick(field, Qt::Key_Left);
     QTest::keyClick(field, Qt::Key_Left);
     EXPECT_EQ(field->cursorPosition(), 0);
-    EXPECT_EQ(tk::FetchEvent().code, tk::EventNone);
+    EXPECT_EQ(test::NextEvent().code, tk::EventNone);
 }
 
 TEST(PlainKeys, TypedCharactersArriveAfterTheFieldInsertedThem) {
@@ -86,11 +86,11 @@ TEST(PlainKeys, TypedCharactersArriveAfterTheFieldInsertedThem) {
     tk::SetControlText(SearchField, "");
     test::Drain();
     QTest::keyClick(test::Widget(SearchField), Qt::Key_B, Qt::NoModifier);
-    tk::Event typed = tk::FetchEvent();
+    tk::Event typed = test::NextEvent();
     EXPECT_EQ(typed.code, tk::EventChar);
     EXPECT_EQ(typed.id, 'b');
     EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "b");
-    tk::Event changed = tk::FetchEvent();
+    tk::Event changed = test::NextEvent();
     EXPECT_EQ(changed.code, tk::EventControl);
     EXPECT_EQ(changed.id, SearchField);
     EXPECT_EQ(changed.type, tk::ControlTextChanged);
@@ -105,7 +105,7 @@ TEST(PlainKeys, ProgramChangesRaiseNoControlEvent) {
     tk::SetChecked(EffectsSwitch, false);
     tk::SetControlValue(EchoSlider, 40);
     tk::ListSetRows(AutomixList, {"x", "y", "z", "w"});
-    EXPECT_EQ(tk::FetchEvent().code, tk::EventNone);
+    EXPECT_EQ(test::NextEvent().code, tk::EventNone);
 }
 
 }  // namespace

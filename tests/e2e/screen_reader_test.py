@@ -1,0 +1,225 @@
+#!/usr/bin/python3
+"""The player as a screen-reader user meets it: a real AT-SPI client reads the main window,
+its menus and boxes, and drives it with keys. Run inside scripts/test-env/desktop-session.sh.
+Usage: screen_reader_test.py PATH_TO_ONDELYS"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+BINARY = sys.argv[1]
+failures = []
+passed = 0
+
+
+def check(condition, what):
+    global passed
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
+    if condition:
+        passed += 1
+    else:
+        failures.append(what)
+
+
+def pump(seconds=0.2):
+    ctx, end = GLib.MainContext.default(), time.time() + seconds
+    while time.time() < end:
+        ctx.iteration(False)
+        time.sleep(0.01)
+
+
+def wait_for(what, probe, timeout=20.0):
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            found = probe()
+        except Exception:  # the tree changes under our feet while windows open and close
+            found = None
+        if found:
+            return found
+        pump(0.1)
+    return None
+
+
+def app_of(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        a = desktop.getChildAtIndex(i)
+        if a is not None and a.get_process_id() == pid:
+            return a
+    return None
+
+
+def walk(acc, depth=0):
+    """Every accessible below acc, without walking into big lists' rows."""
+    yield acc
+    if depth > 12 or acc.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE):
+        return
+    for i in range(acc.childCount):
+        c = acc.getChildAtIndex(i)
+        if c is not None:
+            yield from walk(c, depth + 1)
+
+
+def find(root, role, name=None):
+    for a in walk(root):
+        if a.getRole() == role and (name is None or a.name == name):
+            return a
+    return None
+
+
+def press(keysym, modifiers=0):
+    """Presses a key with the modifiers (X modifier mask) held down."""
+    if modifiers:
+        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_LOCKMODIFIERS)
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    if modifiers:
+        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_UNLOCKMODIFIERS)
+    pump(0.3)
+
+
+def type_text(text):
+    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+    pump(0.3)
+
+
+def click(button):
+    action = button.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    action.doAction(names.index("Press") if "Press" in names else 0)
+    pump(0.3)
+
+
+SHIFT_MASK, CONTROL_MASK, RETURN = 1, 4, 0xff0d
+home = tempfile.mkdtemp(prefix="ondelys-a11y-")
+for sub in ("data", "capture"):
+    os.makedirs(os.path.join(home, sub))
+os.makedirs(os.path.join(home, "run"), mode=0o700)
+env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+           XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"))
+first = subprocess.Popen([BINARY], env=env, cwd=home)
+second = None
+try:
+    app = wait_for("the player", lambda: app_of(first.pid), 30)
+    check(app is not None, "the player appears on the accessibility bus")
+    if app is None:
+        sys.exit(1)
+    frame = wait_for("main window", lambda: find(app, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
+    check(frame is not None, "main window 'Ondelys Version 1.2'")
+
+    settings = os.path.join(home, "data", "Ondelys", "Ondelys.ini")
+    check(wait_for("settings", lambda: os.path.exists(settings), 10) is not None, "settings file written at the first turn")
+    with open(settings, "rb") as f:
+        check(f.read() == b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = -1\r\nDevicePreecoute = -1\r\n"
+              b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n",
+              "first start: BOM, empty line and the seven lines")
+
+    lists = (pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE)
+    expected = [
+        (pyatspi.ROLE_PUSH_BUTTON, "Vider la liste Auto-Mix"),
+        (pyatspi.ROLE_TEXT, "Lecture en cours"),
+        (pyatspi.ROLE_LIST, "Bibliothèque"),
+        (pyatspi.ROLE_TEXT, "Recherche"),
+        (lists, "Bibliothèque musicale"),
+        (lists, "Playlist Automix"),
+        (pyatspi.ROLE_CHECK_BOX, "Activer effets"),
+        (pyatspi.ROLE_COMBO_BOX, "Carte son principal"),
+        (pyatspi.ROLE_COMBO_BOX, "Préécoute"),
+        (pyatspi.ROLE_LABEL, "00:00"),
+    ]
+    controls = list(walk(frame))
+    for roles, name in expected:
+        roles = roles if isinstance(roles, tuple) else (roles,)
+        check(any(a.getRole() in roles and a.name == name for a in controls), "control %r found by name and role" % name)
+    library = next((a for a in controls if a.name == "Bibliothèque musicale"), None)
+    if library is not None:
+        table = library.queryTable()
+        check([table.getColumnDescription(c) for c in range(table.nColumns)] == ["Artiste", "Titre", "Album", "Durée"],
+              "library list announces its column headers")
+
+    bar = find(frame, pyatspi.ROLE_MENU_BAR)
+    menus = [bar.getChildAtIndex(i) for i in range(bar.childCount)] if bar else []
+    check([m.name for m in menus] == ["Fichier", "édition", "Affichage", "Lecture", "Streaming Radio",
+                                      "Gestion  audio", "A Propos"], "seven menus in order")
+    items = {}
+    for m in menus:
+        entries = [a for a in walk(m) if a.getRole() == pyatspi.ROLE_MENU_ITEM][1:]
+        items[m.name] = [e.name for e in entries]
+    all_names = [n for names in items.values() for n in names]
+    check(len(all_names) == 36, "every menu entry is exposed (%d)" % len(all_names))
+    check(all("\t" not in n for n in all_names), "no menu entry reaches the screen reader with a tab")
+    check(items.get("Fichier", [""])[0] == "Nouvelle Bibliothèque... Ctrl+N", "entries read as label and key name")
+    check("Supprimer une playlist... CTRL+DELETE" in items.get("édition", []), "édition entries with their key names")
+    check("Info et mise à jour du programme..." in items.get("A Propos", []), "A Propos entry")
+
+    # A screen-reader user creates a playlist from the keyboard alone.
+    search = find(frame, pyatspi.ROLE_TEXT, "Recherche")
+    search.queryComponent().grabFocus()
+    pump(0.3)
+    press(ord("n"), CONTROL_MASK | SHIFT_MASK)
+    dialog = wait_for("input box", lambda: find(app, pyatspi.ROLE_DIALOG, "Nouvelle playlist"), 10)
+    check(dialog is not None, "Ctrl+Shift+N opens the box 'Nouvelle playlist'")
+    if dialog is not None:
+        check(find(dialog, pyatspi.ROLE_LABEL, "Nom de la playlist :") is not None, "the box asks 'Nom de la playlist :'")
+        type_text("Rock")
+        press(RETURN)
+        selector = find(frame, pyatspi.ROLE_LIST, "Bibliothèque")
+        names = lambda: [selector.getChildAtIndex(i).name for i in range(selector.childCount)]
+        check(wait_for("new playlist", lambda: "Rock" in names(), 10) is not None,
+              "the playlist selector lists the new playlist")
+
+    # Qt's own buttons speak French.
+    fichier = menus[0] if menus else None
+    quit_item = find(fichier, pyatspi.ROLE_MENU_ITEM, "Quitter") if fichier else None
+    check(quit_item is not None, "menu entry 'Quitter'")
+    if quit_item is not None:
+        click(quit_item)
+        question = wait_for("question", lambda: find(app, pyatspi.ROLE_DIALOG, "Quitter")
+                            or find(app, pyatspi.ROLE_ALERT, "Quitter"), 10)
+        check(question is not None, "'Quitter' asks first")
+        if question is not None:
+            buttons = [a.name for a in walk(question) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+            check(sorted(buttons) == ["Annuler", "Non", "Oui"], "question buttons read Oui, Non, Annuler: %r" % buttons)
+            check(any(a.name == "Voulez-vous réellement quitter ?" for a in walk(question)), "the question's text")
+            click(find(question, pyatspi.ROLE_PUSH_BUTTON, "Non"))
+            pump(0.5)
+            check(first.poll() is None, "answering Non keeps the player running")
+
+    # A second instance says so and ends with code 0 while the first runs on.
+    second = subprocess.Popen([BINARY], env=env, cwd=home)
+    other = wait_for("second instance", lambda: app_of(second.pid), 30)
+    box = wait_for("box", lambda: other and (find(other, pyatspi.ROLE_DIALOG, "Lecteur") or find(other, pyatspi.ROLE_ALERT, "Lecteur")), 20)
+    check(box is not None, "a second instance shows the box 'Lecteur'")
+    if box is not None:
+        check(any(a.name == "Le lecteur est déjà en cours d'exécution." for a in walk(box)), "with its text")
+        click(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    try:
+        code = second.wait(15)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "the second instance ends with code 0 (%r)" % code)
+    check(first.poll() is None, "the first instance runs on")
+
+    # Quitting for real.
+    if quit_item is not None:
+        click(quit_item)
+        question = wait_for("question", lambda: find(app, pyatspi.ROLE_DIALOG, "Quitter")
+                            or find(app, pyatspi.ROLE_ALERT, "Quitter"), 10)
+        if question is not None:
+            click(find(question, pyatspi.ROLE_PUSH_BUTTON, "Oui"))
+        try:
+            code = first.wait(15)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, "Oui ends the player with code 0 (%r)" % code)
+finally:
+    for p in (first, second):
+        if p is not None and p.poll() is None:
+            p.kill()
+
+print("screen reader checks: %d passed, %d failed" % (passed, len(failures)))
+sys.exit(1 if failures else 0)
