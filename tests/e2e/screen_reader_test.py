@@ -94,6 +94,45 @@ def click(button):
     pump(0.3)
 
 
+def close_box(title):
+    """Does what a window manager does for the close box: sends WM_DELETE_WINDOW."""
+    import ctypes
+    x = ctypes.cdll.LoadLibrary("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 4
+    x.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_char_p)]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    dpy = x.XOpenDisplay(None)
+
+    def windows(w):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        x.XQueryTree(dpy, w, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(kids), ctypes.byref(n))
+        for i in range(n.value):
+            yield kids[i]
+            yield from windows(kids[i])
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("l", ctypes.c_long * 5), ("pad", ctypes.c_long * 12)]
+    sent = 0
+    for w in windows(x.XDefaultRootWindow(dpy)):
+        name = ctypes.c_char_p()
+        if x.XFetchName(dpy, w, ctypes.byref(name)) and name.value == title.encode():
+            ev = ClientMessage(type=33, window=w, message_type=x.XInternAtom(dpy, b"WM_PROTOCOLS", 0), format=32)
+            ev.l[0] = x.XInternAtom(dpy, b"WM_DELETE_WINDOW", 0)
+            x.XSendEvent(dpy, w, 0, 0, ctypes.byref(ev))
+            sent += 1
+    x.XFlush(dpy)
+    return sent
+
+
 SHIFT_MASK, CONTROL_MASK, RETURN = 1, 4, 0xff0d
 home = tempfile.mkdtemp(prefix="ondelys-a11y-")
 for sub in ("data", "capture"):
@@ -102,7 +141,7 @@ os.makedirs(os.path.join(home, "run"), mode=0o700)
 env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
            XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"))
 first = subprocess.Popen([BINARY], env=env, cwd=home)
-second = None
+second = third = None
 try:
     app = wait_for("the player", lambda: app_of(first.pid), 30)
     check(app is not None, "the player appears on the accessibility bus")
@@ -216,8 +255,19 @@ try:
         except subprocess.TimeoutExpired:
             code = None
         check(code == 0, "Oui ends the player with code 0 (%r)" % code)
+
+    # The close box ends the player at once, without a question.
+    third = subprocess.Popen([BINARY], env=env, cwd=home)
+    check(wait_for("third start", lambda: (lambda a: a and find(a, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"))(app_of(third.pid)), 30)
+          is not None, "the player starts again")
+    check(close_box("Ondelys Version 1.2") == 1, "the close box is used")
+    try:
+        code = third.wait(15)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "a close request ends the player with code 0 (%r)" % code)
 finally:
-    for p in (first, second):
+    for p in (first, second, third):
         if p is not None and p.poll() is None:
             p.kill()
 
