@@ -20,21 +20,26 @@ extern "C" {
 
 #define ONDELYS_AUDIO_API __attribute__((visibility("default")))
 
-/* Error codes (BASS_ErrorGetCode). */
+/* Error codes (BASS_ErrorGetCode). Every call sets the calling thread's code:
+ * AUDIO_OK on success, one of these on failure. */
 enum {
     AUDIO_OK = 0,
-    AUDIO_ERROR_OPEN = 2,        /* file or host cannot be opened */
-    AUDIO_ERROR_MEMORY = 1,      /* out of memory */
-    AUDIO_ERROR_FORMAT = 41,     /* unsupported or unrecognised format */
-    AUDIO_ERROR_HANDLE = 5,      /* not a valid stream, DSP or sync handle */
-    AUDIO_ERROR_NOT_INIT = 8,    /* device not initialised */
-    AUDIO_ERROR_ALREADY = 14,    /* device already initialised */
-    AUDIO_ERROR_DEVICE = 23,     /* no such device */
-    AUDIO_ERROR_PARAMETER = 20,  /* bad parameter */
-    AUDIO_ERROR_TIMEOUT = 40,    /* connection timed out */
+    AUDIO_ERROR_OPEN = 2,        /* file missing or unreadable; host refused, unknown or answered an HTTP error;
+                                    plug-in file missing */
+    AUDIO_ERROR_MEMORY = 1,      /* out of memory, or a device's stream table is full */
+    AUDIO_ERROR_FORMAT = 41,     /* not audio we can decode: random bytes, an empty file, MP4/AAC without the
+                                    plug-in, a station playlist with no entry */
+    AUDIO_ERROR_HANDLE = 5,      /* not a valid stream, DSP or sync handle (freed streams included) */
+    AUDIO_ERROR_NOT_INIT = 8,    /* no current device, or BASS_SetDevice/BASS_Free of one not initialised */
+    AUDIO_ERROR_ALREADY = 14,    /* BASS_Init of a device already initialised */
+    AUDIO_ERROR_DEVICE = 23,     /* no such device, it cannot be opened, or it went away (unplugged) */
+    AUDIO_ERROR_PARAMETER = 20,  /* bad parameter: unknown attribute/option/sync type, position past the end,
+                                    memory streams or file ranges (not supported) */
+    AUDIO_ERROR_TIMEOUT = 40,    /* the server did not answer within the connect bound (about 8 s) */
     AUDIO_ERROR_PLUGIN = 48,     /* plug-in refused (not ours, or wrong version) */
-    AUDIO_ERROR_NOT_AVAILABLE = 37, /* asked of a stream that cannot do it (seek in block mode, no tags) */
-    AUDIO_ERROR_UNKNOWN = -1
+    AUDIO_ERROR_NOT_AVAILABLE = 37, /* asked of a stream that cannot do it (seek in block mode, no tags,
+                                       length of a live stream) */
+    AUDIO_ERROR_UNKNOWN = -1     /* a decoder failure while seeking */
 };
 
 /* Flags and values. */
@@ -69,39 +74,104 @@ typedef void (*DspRoutine)(uint32_t dsp, uint32_t channel, void *buffer, uint32_
 /* Runs on the notification thread, never on the output thread. */
 typedef void (*SyncRoutine)(uint32_t sync, uint32_t channel, uint32_t data, void *user);
 
-/* Devices. -1 is device 0, the system default output. */
+/* Devices. -1 is device 0, the system default output; then one device per
+ * output the sound server reports (SDL), or "Capture 1" and "Capture 2" with
+ * ONDELYS_AUDIO_OUTPUT=capture:DIR, where device N writes DIR/device-N.wav.
+ * Thread contract for the four: any non-audio thread; they serialise with
+ * every other call. */
+
+/* Opens `device` (freq, flags, window and clsid are ignored: the output is
+ * always 44.1 kHz stereo float) and makes it current. Fails with ALREADY if
+ * it is open, DEVICE if there is no such output or it cannot be opened. */
 ONDELYS_AUDIO_API int BASS_Init(int device, uint32_t freq, uint32_t flags, void *window, const void *clsid);
+/* Frees the current device and every stream created on it; another open
+ * device, if any, becomes current. Not from a DSP routine. */
 ONDELYS_AUDIO_API int BASS_Free(void);
+/* Chooses the device new streams are created on (NOT_INIT if not open). */
 ONDELYS_AUDIO_API int BASS_SetDevice(int device);
+/* Asking for device 0 re-enumerates the outputs, so cards plugged or
+ * unplugged since show up; the strings stay valid until the next walk. */
 ONDELYS_AUDIO_API int BASS_GetDeviceInfo(int device, AudioDeviceInfo *info);
 
+/* Loads a format plug-in (libondelys_audio_aac.so: MP4, M4A and AAC files and
+ * radio streams). Returns its handle, the same one if loaded again; plug-ins
+ * stay loaded. Any thread. */
 ONDELYS_AUDIO_API uint32_t BASS_PluginLoad(const void *file, uint32_t flags);
+/* Options AUDIO_CONFIG_*: 21 follows station playlists, 9 and 2 are accepted.
+ * Any thread. */
 ONDELYS_AUDIO_API int BASS_SetConfig(uint32_t option, uint32_t value);
 
-/* Streams are created on the current device. */
+/* Opens a file on the current device and decodes its first frames before
+ * returning, so a file that cannot play fails here (FORMAT or OPEN). `mem`,
+ * `offset` and `length` must be 0. Flags: AUDIO_UNICODE, AUDIO_SAMPLE_FLOAT,
+ * AUDIO_STREAM_AUTOFREE. Any non-audio thread; does not block other calls
+ * while the file opens. */
 ONDELYS_AUDIO_API uint32_t BASS_StreamCreateFile(int mem, const void *file, uint64_t offset, uint64_t length, uint32_t flags);
+/* Opens an HTTP(S) stream (ICY metadata asked for, dropped connections
+ * reconnected) on the current device. Blocks the calling thread until the
+ * stream plays or fails, never longer than the connect bound (about 8 s, then
+ * TIMEOUT). Follows .pls/.m3u playlists when option 21 is on. `offset` must
+ * be 0; `download_proc` and `user` are ignored. Other calls are not held up. */
 ONDELYS_AUDIO_API uint32_t BASS_StreamCreateURL(const char *url, uint32_t offset, uint32_t flags, void *download_proc, void *user);
 
+/* Starts or resumes; `restart` (or a stream that has ended) starts again from
+ * the beginning, which a block-mode stream cannot (NOT_AVAILABLE once ended).
+ * DEVICE if the stream's card went away. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelPlay(uint32_t handle, int restart);
+/* Stops, keeping the position; an auto-free stream is freed. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelStop(uint32_t handle);
+/* Frees the stream: after return its DSP routines are never called again;
+ * a sync routine already handed to the notification thread may still run
+ * once. Any non-audio thread, sync routines included. */
 ONDELYS_AUDIO_API int BASS_StreamFree(uint32_t handle);
 ONDELYS_AUDIO_API int BASS_ChannelFree(uint32_t handle);
+/* AUDIO_ACTIVE_*: STALLED while a playing stream waits for network data;
+ * STOPPED once it ended or its card went away. Cheap (an atomic read under a
+ * short lock): fine to poll every 10 ms. Any non-audio thread and sync routines. */
 ONDELYS_AUDIO_API uint32_t BASS_ChannelIsActive(uint32_t handle);
 
+/* Bytes of 44.1 kHz stereo float. Exact when opened for WAV, Ogg, MP4 and
+ * MP3 with an Info/LAME tag; otherwise estimated, and in every case set to
+ * what was decoded once the end is reached. Live streams: NOT_AVAILABLE and
+ * (uint64_t)-1. Cheap; any non-audio thread and sync routines. */
 ONDELYS_AUDIO_API uint64_t BASS_ChannelGetLength(uint32_t handle, uint32_t mode);
+/* What the output has played, in bytes; cheap, as above. */
 ONDELYS_AUDIO_API uint64_t BASS_ChannelGetPosition(uint32_t handle, uint32_t mode);
+/* Sample-accurate (decodes from a little earlier and drops up to `pos`);
+ * returns once the new position is ready to play. NOT_AVAILABLE in block
+ * mode or on live streams. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelSetPosition(uint32_t handle, uint64_t pos, uint32_t mode);
+/* pos / 352800 and back (rounded to whole frames); only check the handle. */
 ONDELYS_AUDIO_API double BASS_ChannelBytes2Seconds(uint32_t handle, uint64_t pos);
 ONDELYS_AUDIO_API uint64_t BASS_ChannelSeconds2Bytes(uint32_t handle, double seconds);
 
+/* Volume (AUDIO_ATTRIB_VOL, 0..1, applied after the DSP routines). Setting it
+ * while a slide of it runs makes the slide end at the new value, at the time
+ * it was due to end. Takes effect at the next output block. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value);
+/* Moves the volume linearly to `value` over `time_ms` of played sound, on the
+ * output thread. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelSlideAttribute(uint32_t handle, uint32_t attrib, float value, uint32_t time_ms);
 
+/* Adds a routine called on the output thread with each block of the stream's
+ * float stereo frames before the volume, highest priority first (equal
+ * priorities in the order added). Returns its handle. Any non-audio thread. */
 ONDELYS_AUDIO_API uint32_t BASS_ChannelSetDSP(uint32_t handle, DspRoutine routine, void *user, int priority);
+/* After return the routine is not called again. Waits at most one output
+ * block; never from a DSP routine. */
 ONDELYS_AUDIO_API int BASS_ChannelRemoveDSP(uint32_t handle, uint32_t dsp);
+/* AUDIO_SYNC_META (each new ICY title) or AUDIO_SYNC_OGG_CHANGE (each new
+ * logical Ogg stream); `param` is ignored, `data` is 0. Routines run on the
+ * engine's notification thread. Any non-audio thread. */
 ONDELYS_AUDIO_API uint32_t BASS_ChannelSetSync(uint32_t handle, uint32_t type, uint64_t param, SyncRoutine routine, void *user);
+/* AUDIO_TAG_ICY: "name:value" response headers (icy-name, icy-genre, ...),
+ * each NUL-terminated, a second NUL at the end. AUDIO_TAG_META: the last
+ * metadata block as received ("StreamTitle='...';StreamUrl='...';"), bytes
+ * untouched. The text stays valid until this thread asks for tags again.
+ * Any non-audio thread and sync routines. */
 ONDELYS_AUDIO_API const char *BASS_ChannelGetTags(uint32_t handle, uint32_t tags);
 
+/* The calling thread's code from its last call. */
 ONDELYS_AUDIO_API int BASS_ErrorGetCode(void);
 
 #ifdef __cplusplus

@@ -252,7 +252,7 @@ bool Decoder::decode_more(std::vector<float> &out, DecoderEvents &events)
     return true;
 }
 
-bool Decoder::deliver(AVFrame *frame, std::vector<float> &out)
+void Decoder::deliver(AVFrame *frame, std::vector<float> &out)
 {
     if (!swr_ || frame->sample_rate != codec_->sample_rate) {
         swr_free(&swr_);
@@ -262,16 +262,16 @@ bool Decoder::deliver(AVFrame *frame, std::vector<float> &out)
         if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, kRate, &in, AVSampleFormat(frame->format),
                                 frame->sample_rate, 0, nullptr) < 0 || swr_init(swr_) < 0) {
             swr_free(&swr_);
-            return false;
+            return;
         }
         codec_->sample_rate = frame->sample_rate;
     }
     const int room = swr_get_out_samples(swr_, frame->nb_samples);
-    if (room <= 0) return false;
+    if (room <= 0) return;
     convert_.resize(std::size_t(room) * 2);
     uint8_t *dst = reinterpret_cast<uint8_t *>(convert_.data());
     const int n = swr_convert(swr_, &dst, room, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
-    if (n <= 0) return false;
+    if (n <= 0) return;
 
     const AVStream *st = format_->streams[stream_index_];
     const int64_t pts = frame->best_effort_timestamp;
@@ -287,7 +287,7 @@ bool Decoder::deliver(AVFrame *frame, std::vector<float> &out)
         }
         if (index + uint64_t(n) <= drop_until_) {
             out_pos_ = index + n;
-            return false;
+            return;
         }
         skip = index < drop_until_ ? drop_until_ - index : 0;
         out_pos_ = index + skip;
@@ -298,7 +298,6 @@ bool Decoder::deliver(AVFrame *frame, std::vector<float> &out)
     if (trim_ && length_frames_ > 0) count = out_pos_ >= length_frames_ ? 0 : std::min(count, length_frames_ - out_pos_);
     out.insert(out.end(), convert_.begin() + skip * 2, convert_.begin() + (skip + count) * 2);
     out_pos_ += count;
-    return count > 0;
 }
 
 bool Decoder::seek(uint64_t frame)

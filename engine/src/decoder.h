@@ -63,7 +63,7 @@ public:
 private:
     Decoder() = default;
     static int finish_open(Decoder &d, const FormatRegistry &formats);
-    bool deliver(AVFrame *frame, std::vector<float> &out);
+    void deliver(AVFrame *frame, std::vector<float> &out);
     void poll_icy(DecoderEvents &events);
     static int interrupt_cb(void *opaque);
 

@@ -12,7 +12,7 @@ namespace {
 // How far the decoder runs ahead of the output: enough to ride out a busy
 // machine, small enough that a stream costs little memory.
 constexpr std::size_t kRingFrames = 32768; // ~0.74 s
-constexpr auto kRefillPoll = std::chrono::milliseconds(5);
+constexpr auto kRefillPoll = std::chrono::milliseconds(20); // a 20 ms nap costs little of a ~740 ms lead
 } // namespace
 
 Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
