@@ -92,6 +92,7 @@ Engine::~Engine()
         devices_.clear();
     }
     stop_notifier();
+    if (sdl_ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool Engine::use_capture()

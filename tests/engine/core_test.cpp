@@ -277,15 +277,15 @@ TEST(CoreParts, FrameRingWrapsAround)
 {
     FrameRing ring(5); // rounds up to 8 frames
     ASSERT_EQ(ring.capacity(), 8u);
-    std::vector<float> in(20), out(20);
-    for (int i = 0; i < 20; ++i) in[i] = float(i);
+    std::vector<float> in(40), out(40);
+    for (int i = 0; i < 40; ++i) in[i] = float(i / 2); // frame k holds k, k
     EXPECT_EQ(ring.write(in.data(), 6), 6u);
     EXPECT_EQ(ring.read(out.data(), 4), 4u);
-    EXPECT_EQ(ring.write(in.data() + 12, 10), 6u); // 2 left + 4 freed
+    EXPECT_EQ(ring.write(in.data() + 12, 10), 6u); // frames 6..11 fill the 6 free slots, across the end
     EXPECT_EQ(ring.readable(), 8u);
-    EXPECT_EQ(ring.read(out.data(), 8), 8u);
-    const std::vector<float> expect{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23};
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(out[i], i < 4 ? expect[i] : float(8 + i)) << i;
+    EXPECT_EQ(ring.read(out.data(), 20), 8u);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], float(4 + i / 2)) << i; // frames 4..11 in order
+    EXPECT_EQ(ring.read(out.data(), 1), 0u);
 }
 
 TEST(CoreParts, VolumeRampTable)
