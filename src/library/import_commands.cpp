@@ -3,10 +3,10 @@
 #include "audio/automix.h"
 #include "library/import_progress.h"
 #include "library/library_view.h"
+#include "library/tag_read_ahead.h"
 #include "library/track_import.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/events.h"
 #include "toolkit/os_services.h"
 #include "ui/ids.h"
 
@@ -26,38 +26,17 @@ bool LeadsBack(const QString &folder, const QStringList &ancestors) {
     return ancestors.contains(QFileInfo(folder).canonicalFilePath());
 }
 
-int CountWalk(const QString &folder, QStringList &ancestors) {
-    int count = 0;
+// The audio files of a folder walk, in the order the walk meets them (depth first).
+void CollectWalk(const QString &folder, QStringList &ancestors, QStringList &files) {
     ancestors.push_back(QFileInfo(folder).canonicalFilePath());
     for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
+        const QString path = JoinPath(folder, entry.name);
         if (entry.isFolder) {
-            const QString sub = JoinPath(folder, entry.name);
-            if (gRecurseSubfolders && !(entry.isLink && LeadsBack(sub, ancestors)))
-                count += CountWalk(sub, ancestors);
+            if (gRecurseSubfolders && !(entry.isLink && LeadsBack(path, ancestors)))
+                CollectWalk(path, ancestors, files);
         } else if (IsAudioFileName(entry.name)) {
-            ++count;
+            files.push_back(path);
         }
-    }
-    ancestors.pop_back();
-    return count;
-}
-
-void ImportWalk(const QString &folder, QStringList &ancestors) {
-    ancestors.push_back(QFileInfo(folder).canonicalFilePath());
-    for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
-        if (entry.isFolder) {
-            const QString sub = JoinPath(folder, entry.name);
-            if (gRecurseSubfolders && !(entry.isLink && LeadsBack(sub, ancestors)))
-                ImportWalk(sub, ancestors);
-            continue;
-        }
-        if (!IsAudioFileName(entry.name))
-            continue;
-        ImportFile(JoinPath(folder, entry.name));
-        ++gFolderImportDone;
-        if (gShowProgress)
-            ShowImportProgress(entry.name, gFolderImportDone, gFolderImportTotal);
-        tk::DiscardPendingEvents();
     }
     ancestors.pop_back();
 }
@@ -76,13 +55,29 @@ bool RecurseSubfolders() {
 }
 
 int CountAudioFiles(const QString &folder) {
-    QStringList ancestors;
-    return CountWalk(folder, ancestors);
+    QStringList ancestors, files;
+    CollectWalk(folder, ancestors, files);
+    return int(files.size());
 }
 
 void ImportFolder(const QString &folder) {
-    QStringList ancestors;
-    ImportWalk(folder, ancestors);
+    QStringList ancestors, files;
+    CollectWalk(folder, ancestors, files);
+    // Tags of the files a little ahead are read on other threads meanwhile.
+    constexpr qsizetype kReadAhead = 256;
+    TagReadAhead readAhead;
+    qsizetype checked = 0;
+    ImportRepaints repaints;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        for (; checked < files.size() && checked < i + kReadAhead; ++checked)
+            if (NeedsTagReading(files[checked]))
+                readAhead.add(files[checked]);
+        ImportFile(files[i]);
+        ++gFolderImportDone;
+        if (gShowProgress)
+            ShowImportProgress(FileNamePart(files[i]), gFolderImportDone, gFolderImportTotal);
+        repaints.afterFile();
+    }
 }
 
 void ImportChosenFiles() {

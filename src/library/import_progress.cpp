@@ -1,6 +1,7 @@
 #include "library/import_progress.h"
 
 #include "toolkit/controls.h"
+#include "toolkit/events.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
 
@@ -26,4 +27,15 @@ void ShowImportProgress(const QString &fileName, int done, int total) {
 
 void CloseImportProgress() {
     tk::CloseWindow(ids::ImportProgressWindow);
+}
+
+ImportRepaints::~ImportRepaints() {
+    tk::DiscardPendingEvents();
+}
+
+void ImportRepaints::afterFile() {
+    if (sinceLast_.isValid() && sinceLast_.elapsed() < 20)
+        return;
+    tk::DiscardPendingEvents();
+    sinceLast_.start();
 }

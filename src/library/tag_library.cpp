@@ -7,6 +7,11 @@
 
 namespace {
 
+// The binding's handles are opaque.
+using TagLib_File = void;
+using TagLib_Tag = void;
+using TagLib_AudioProperties = void;
+
 // Signatures of the C binding's functions; its strings are UTF-8 once
 // taglib_set_strings_unicode(1) has been called.
 struct TagFunctions {

@@ -3,10 +3,6 @@
 
 #include <QString>
 
-struct TagLib_File;
-struct TagLib_Tag;
-struct TagLib_AudioProperties;
-
 // Loads the binding by name and resolves what import needs; false when it cannot
 // be loaded, and import then leaves tags empty.
 bool LoadTagLibrary();

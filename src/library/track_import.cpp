@@ -4,6 +4,7 @@
 #include "library/library_view.h"
 #include "library/statements.h"
 #include "library/tag_library.h"
+#include "library/tag_read_ahead.h"
 #include "playlists/playlist_store.h"
 #include "toolkit/os_services.h"
 
@@ -12,14 +13,16 @@ void ImportFile(const QString &path) {
         return;
     TrackEntry entry;
     entry.path = path;
+    // ResolveTrack leaves the row holding exactly the entry's values and stamp, so
+    // writing it once more would change nothing.
     ResolveTrack(entry);
-    StoreTrack(entry);
     if (ShownPlaylistId() >= 1)
         AddTrackToPlaylist(path, ShownPlaylistId());
 }
 
 int ResolveTrack(TrackEntry &entry) {
-    if (LookupTrack(entry.path, entry) == 1)
+    // A file read ahead was looked up when it was queued; asking again would give the same.
+    if (!IsReadAhead(entry.path) && LookupTrack(entry.path, entry) == 1)
         return 1;
     ReadTags(entry);
     StoreTrack(entry);
@@ -38,7 +41,8 @@ int LookupTrack(const QString &path, TrackEntry &entry) {
 }
 
 void ReadTags(TrackEntry &entry) {
-    const FileTags tags = ReadFileTags(entry.path);
+    std::optional<FileTags> readAhead = TakeReadAheadTags(entry.path);
+    const FileTags tags = readAhead ? std::move(*readAhead) : ReadFileTags(entry.path);
     if (!tags.opened)
         return;
     if (tags.hasTitle)
@@ -51,6 +55,11 @@ void ReadTags(TrackEntry &entry) {
         entry.duration = FormatDuration(tags.lengthSeconds);
     if (entry.title.isEmpty())
         entry.title = FileNamePart(entry.path);
+}
+
+bool NeedsTagReading(const QString &path) {
+    TrackEntry probe;
+    return tk::FileSize(path) >= 1 && LookupTrack(path, probe) == 0;
 }
 
 bool StoreTrack(const TrackEntry &entry) {

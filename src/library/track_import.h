@@ -16,6 +16,9 @@ int LookupTrack(const QString &path, TrackEntry &entry);
 // Title, artist, album and length from the file; a missing title becomes the file
 // name when the file could be opened.
 void ReadTags(TrackEntry &entry);
+// Whether importing the file would read its tags: it has a byte or more and the
+// library does not hold it with its current stamp.
+bool NeedsTagReading(const QString &path);
 // The upsert, stamped with the file's stamp now.
 bool StoreTrack(const TrackEntry &entry);
 

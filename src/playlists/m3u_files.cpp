@@ -8,7 +8,6 @@
 #include "playlists/playlist_store.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
-#include "toolkit/events.h"
 #include "ui/ids.h"
 
 #include <QFile>
@@ -85,19 +84,22 @@ void ImportM3u(const QString &file, const QString &name, int total) {
             id = FindPlaylistId(name);
         }
     }
-    int added = 0;
-    for (const QString &path : *paths) {
-        if (!TrackExists(path)) {
-            TrackEntry entry;
-            entry.path = path;
-            ResolveTrack(entry);
+    {
+        int added = 0;
+        ImportRepaints repaints;
+        for (const QString &path : *paths) {
+            if (!TrackExists(path)) {
+                TrackEntry entry;
+                entry.path = path;
+                ResolveTrack(entry);
+            }
+            if (intoPlaylist) {
+                AddTrackToPlaylist(path, id);
+                ++added;
+                ShowImportProgress(FileNamePart(path), added, total);
+            }
+            repaints.afterFile();
         }
-        if (intoPlaylist) {
-            AddTrackToPlaylist(path, id);
-            ++added;
-            ShowImportProgress(FileNamePart(path), added, total);
-        }
-        tk::DiscardPendingEvents();
     }
     tk::MessageBox(QStringLiteral("Import"), QStringLiteral("Import terminé"), tk::Icon::Information);
 }

@@ -118,7 +118,8 @@ TEST_F(M3uFilesTest, ListFromAnotherPlayer) {
     ASSERT_GE(id, 1);
     EXPECT_EQ(Query(QStringLiteral("SELECT track_path FROM playlist_tracks WHERE playlist_id=%1 ORDER BY rowid").arg(id)),
               (QStringList{song, bee, QStringLiteral("/nowhere/absent.mp3")}));
-    EXPECT_EQ(progress.counts, (QStringList{QStringLiteral("1 / 3"), QStringLiteral("2 / 3"), QStringLiteral("3 / 3")}));
+    EXPECT_EQ(progress.counts.front(), QStringLiteral("1 / 3"));
+    EXPECT_EQ(progress.counts.back(), QStringLiteral("3 / 3"));
     EXPECT_EQ(progress.files.back(), QStringLiteral("absent.mp3"));
 }
 
