@@ -6,16 +6,20 @@
 #include "library/import_commands.h"
 #include "library/library_view.h"
 #include "library/tag_library.h"
+#include "library/track_import.h"
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
+#include "toolkit/os_services.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
+#include <QMap>
 #include <QMimeData>
+#include <functional>
 #include <QUrl>
 
 namespace {
@@ -248,4 +252,51 @@ TEST_F(ImportTest, LinkedFoldersAreFollowedButNeverRoundInALoop) {
     EXPECT_EQ(progress.counts.back(), QStringLiteral("11 / 11"));
     EXPECT_EQ(Row(QStringLiteral("sub/away/far.mp3")), QStringLiteral("Hal|Far||00:01"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("10")});
+}
+
+TEST_F(ImportTest, ReadingAheadStoresWhatAFileByFileWalkWould) {
+    // More files than the read-ahead window, in nested folders, from distinct sources.
+    const QStringList sources = {"tone.mp3", "tone.m4a", "tone.ogg", "tone.wav", "SONG.MP3", "broken.ogg"};
+    QTemporaryDir many;
+    QMap<QString, QString> sourceOf;
+    for (int i = 0; i < 600; ++i) {
+        const QString folder = many.filePath(QStringLiteral("d%1/e%2").arg(i % 3).arg(i % 5));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString &source = sources[i % sources.size()];
+        const QString path = QStringLiteral("%1/%2 %3").arg(folder).arg(i).arg(source);
+        ASSERT_TRUE(QFile::copy(musicFile(source), path));
+        sourceOf.insert(path, source);
+    }
+    ImportFolderAnswering(true);
+    const QStringList sourceRows = Query(QStringLiteral("SELECT path, artist, album, duration FROM tracks"));
+    QMap<QString, QString> expected;
+    for (const QString &row : sourceRows)
+        expected.insert(row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1));
+
+    PasteUrls({many.path()});
+    PasteFiles();
+    // Rows come in the order a depth-first walk meets the files.
+    QStringList walked;
+    std::function<void(const QString &)> walk = [&](const QString &folder) {
+        for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
+            if (entry.isFolder)
+                walk(folder + QLatin1Char('/') + entry.name);
+            else
+                walked << folder + QLatin1Char('/') + entry.name;
+        }
+    };
+    walk(many.path());
+    const QStringList rows = Query(
+        QStringLiteral("SELECT path, artist, album, duration, title FROM tracks WHERE path LIKE '%1/%' ORDER BY rowid")
+            .arg(many.path()));
+    ASSERT_EQ(rows.size(), 600);
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString path = rows[i].section(QLatin1Char('|'), 0, 0);
+        EXPECT_EQ(path, walked[i]);
+        const QString source = sourceOf.value(path);
+        EXPECT_EQ(rows[i].section(QLatin1Char('|'), 1, 3), expected.value(musicFile(source))) << path.toStdString();
+        const QString title = rows[i].section(QLatin1Char('|'), 4);
+        if (source == QLatin1String("SONG.MP3"))
+            EXPECT_EQ(title, FileNamePart(path));
+    }
 }
