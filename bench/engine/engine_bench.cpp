@@ -1,6 +1,8 @@
 // Engine benchmarks, run through the C API as the player uses it:
 //   1. CPU time to play an MP3 (60 s by default) on the capture backend,
-//      against `ffmpeg -i same.mp3 -f f32le -ar 44100 -ac 2 -y /dev/null`;
+//      against `ffmpeg -i same.mp3 -f f32le -ar 44100 -ac 2 -y /dev/null`,
+//      and the same time with the device open and nothing playing (the
+//      fixed cost of an output that wakes every block);
 //   2. time from BASS_ChannelPlay to the first sample handed to the output;
 //   3. memory per open stream.
 // Usage: engine_bench [SECONDS]   (set ONDELYS_BENCH_SDL=1 to measure the
@@ -86,16 +88,20 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cannot start the engine (%d)\n", api.lib ? api.BASS_ErrorGetCode() : -1);
         return 1;
     }
-    double play_cpu = 0, play_wall = 0;
+    double play_cpu = 0, play_wall = 0, idle_cpu = 0;
     if (!sdl) {
         const double cpu0 = cpu_seconds(RUSAGE_SELF);
         const auto wall0 = clock_type::now();
         const uint32_t s = api.BASS_StreamCreateFile(0, mp3.c_str(), 0, 0, AUDIO_SAMPLE_FLOAT);
         api.BASS_ChannelPlay(s, 0);
-        while (api.BASS_ChannelIsActive(s) != AUDIO_ACTIVE_STOPPED) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Polled slowly: the player's own polling is not the engine's cost.
+        while (api.BASS_ChannelIsActive(s) != AUDIO_ACTIVE_STOPPED) std::this_thread::sleep_for(std::chrono::milliseconds(200));
         play_cpu = cpu_seconds(RUSAGE_SELF) - cpu0;
         play_wall = std::chrono::duration<double>(clock_type::now() - wall0).count();
         api.BASS_StreamFree(s);
+        const double idle0 = cpu_seconds(RUSAGE_SELF);
+        std::this_thread::sleep_for(std::chrono::milliseconds(int(play_wall * 1000)));
+        idle_cpu = cpu_seconds(RUSAGE_SELF) - idle0;
     }
 
     // 2. BASS_ChannelPlay to the first non-silent sample reaching the output.
@@ -128,6 +134,8 @@ int main(int argc, char **argv)
         std::printf("play %d s MP3 (capture): cpu %.3f s over %.1f s wall (%.2f %% of a core)\n", seconds, play_cpu, play_wall, 100 * play_cpu / play_wall);
         std::printf("ffmpeg decode alone:      cpu %.3f s\n", ffmpeg_cpu);
         std::printf("ratio engine/ffmpeg:      %.2f (target <= 1.5)\n", play_cpu / ffmpeg_cpu);
+        std::printf("same time, nothing playing: cpu %.3f s; playing minus idle / ffmpeg: %.2f\n", idle_cpu,
+                    (play_cpu - idle_cpu) / ffmpeg_cpu);
     }
     std::printf("play -> first sample (%s): median %.2f ms, max %.2f ms over %zu (target < 50 ms)\n", sdl ? "sdl" : "capture",
                 latencies[latencies.size() / 2], latencies.back(), latencies.size());

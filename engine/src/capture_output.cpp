@@ -14,7 +14,7 @@ namespace ondelys::audio {
 namespace {
 
 // A pretend sound card for tests without one: a thread that renders the mix
-// in 10 ms blocks at the pace of the clock and appends them to a WAV file.
+// in 20 ms blocks at the pace of the clock and appends them to a WAV file.
 class CaptureOutput final : public Output {
 public:
     CaptureOutput(Mixer &mixer) : mixer_(mixer), block_(kBlock * 2) {}
@@ -33,12 +33,14 @@ public:
     }
 
 private:
-    static constexpr std::size_t kBlock = kRate / 100;
+    // 20 ms: a stream starts well within 50 ms of its play, and the thread
+    // wakes only 50 times a second.
+    static constexpr std::size_t kBlock = kRate / 50;
 
     void run()
     {
         using clock = std::chrono::steady_clock;
-        const auto period = std::chrono::microseconds(10000);
+        const auto period = std::chrono::microseconds(1000000 * kBlock / kRate);
         auto next = clock::now();
         while (!stop_.load()) {
             mixer_.render(block_.data(), kBlock);

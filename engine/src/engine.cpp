@@ -165,6 +165,8 @@ bool Engine::init(int device)
         std::lock_guard events(events_mutex_);
         notifier_stop_ = false;
         notifier_ = std::thread([this] { notifier_loop(); });
+    } else {
+        kick_notifier();
     }
     return ok();
 }
@@ -336,6 +338,7 @@ bool Engine::play(uint32_t handle, bool restart)
         }
     }
     s.play();
+    if (s.options().auto_free) kick_notifier();
     return ok();
 }
 
@@ -491,16 +494,41 @@ void Engine::post(uint32_t stream, uint32_t type)
     events_cv_.notify_one();
 }
 
+void Engine::kick_notifier()
+{
+    {
+        std::lock_guard lock(events_mutex_);
+        notifier_kicked_ = true;
+    }
+    events_cv_.notify_one();
+}
+
+bool Engine::worth_watching()
+{
+    for (auto &[number, device] : devices_)
+        if (!device.lost && device.output->can_be_lost()) return true;
+    for (auto &[h, rec] : streams_)
+        if (rec.stream->options().auto_free && rec.stream->playing()) return true;
+    return false;
+}
+
 void Engine::notifier_loop()
 {
+    bool watch = true;
     for (;;) {
         std::vector<Event> batch;
         {
             std::unique_lock lock(events_mutex_);
-            // Also wakes every 10 ms to act on ends and lost cards, which the
-            // output threads only flag (they may not signal or lock).
-            events_cv_.wait_for(lock, std::chrono::milliseconds(10), [this] { return notifier_stop_ || !events_.empty(); });
+            // Ends and lost cards are only flagged by the output threads (they
+            // may not signal or lock), so while any can matter this polls
+            // every 50 ms; otherwise it sleeps until posted to or kicked.
+            const auto ready = [this] { return notifier_stop_ || notifier_kicked_ || !events_.empty(); };
+            if (watch)
+                events_cv_.wait_for(lock, std::chrono::milliseconds(50), ready);
+            else
+                events_cv_.wait(lock, ready);
             if (notifier_stop_) return;
+            notifier_kicked_ = false;
             batch.swap(events_);
         }
         std::vector<Call> calls;
@@ -521,6 +549,7 @@ void Engine::notifier_loop()
             for (auto &[h, rec] : streams_)
                 if (rec.stream->take_end_notice() && rec.stream->options().auto_free) ended.push_back(h);
             for (uint32_t h : ended) release_stream(h);
+            watch = worth_watching();
         }
         // Routines run unlocked so they may call back into the engine.
         for (const Call &c : calls) c.sync.routine(c.sync.handle, c.stream, 0, c.sync.user);

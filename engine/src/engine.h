@@ -94,6 +94,8 @@ private:
     void refresh_walk();                 // with mutex_ held
     int device_count();                  // with mutex_ held
     void post(uint32_t stream, uint32_t type); // decoder threads
+    void kick_notifier();                // any thread but an output thread
+    bool worth_watching();               // with mutex_ held
     void notifier_loop();
     void stop_notifier();
 
@@ -111,9 +113,10 @@ private:
     std::vector<std::string> walk_names_; // the last device walk; its c_str()s are handed out
     std::string walk_driver_;
 
-    std::mutex events_mutex_;            // guards the three fields below; decoder threads post
+    std::mutex events_mutex_;            // guards the four fields below; decoder threads post
     std::condition_variable events_cv_;
     std::vector<Event> events_;
+    bool notifier_kicked_ = false;       // something may now need watching
     bool notifier_stop_ = false;
     std::thread notifier_;               // started by the first init, stopped with the last device
 };

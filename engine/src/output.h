@@ -13,6 +13,8 @@ public:
     virtual ~Output() = default; // stops the output thread; no render runs after it
     // Any thread: the sound card went away (unplugged, sink unloaded).
     virtual bool lost() const { return false; }
+    // Whether lost() can ever become true, so it is worth watching.
+    virtual bool can_be_lost() const { return false; }
 };
 
 // `name` empty: the system default output. Null when it cannot be opened.

@@ -17,6 +17,7 @@ public:
     // SDL marks a device it lost as stopped; it never moves the stream to
     // another output.
     bool lost() const override { return SDL_GetAudioDeviceStatus(id_) == SDL_AUDIO_STOPPED; }
+    bool can_be_lost() const override { return true; }
 
     // SDL's audio thread: the mixer does not allocate, lock or wait.
     static void callback(void *user, Uint8 *stream, int len)

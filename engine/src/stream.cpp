@@ -12,7 +12,14 @@ namespace {
 // How far the decoder runs ahead of the output: enough to ride out a busy
 // machine, small enough that a stream costs little memory.
 constexpr std::size_t kRingFrames = 32768; // ~0.74 s
-constexpr auto kRefillPoll = std::chrono::milliseconds(20); // a 20 ms nap costs little of a ~740 ms lead
+
+// With the ring full, the decoder sleeps until it is half empty and then
+// refills it in one burst: a few wake-ups a second instead of one per packet.
+std::chrono::milliseconds refill_wait(std::size_t buffered, std::size_t capacity)
+{
+    const std::size_t above_half = buffered > capacity / 2 ? buffered - capacity / 2 : 0;
+    return std::chrono::milliseconds(std::max<std::size_t>(5, above_half * 1000 / kRate));
+}
 } // namespace
 
 Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
@@ -76,7 +83,7 @@ void Stream::decode_loop()
         }
         if (written < pending.size() / 2) {
             written += ring_.write(pending.data() + written * 2, pending.size() / 2 - written);
-            if (written < pending.size() / 2) wake_.wait_for(lock, kRefillPoll);
+            if (written < pending.size() / 2) wake_.wait_for(lock, refill_wait(ring_.readable(), ring_.capacity()));
             continue;
         }
         if (eof_.load()) {
