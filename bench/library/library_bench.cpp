@@ -5,6 +5,7 @@
 #include "library/library_view.h"
 #include "library/tag_library.h"
 #include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
@@ -91,7 +92,35 @@ void BareTagLoop(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * gPaths.size());
 }
 
+// Answers the folder command's two boxes: the music folder, sub-folders too.
+class FolderAnswers : public tk::Dialogs {
+public:
+    void message(const QString &, const QString &, tk::Icon) override {}
+    tk::Answer askYesNo(const QString &, const QString &) override { return tk::Answer::Yes; }
+    tk::Answer askYesNoCancel(const QString &, const QString &, tk::Icon) override { return tk::Answer::Cancel; }
+    QString input(const QString &, const QString &, const QString &) override { return {}; }
+    QString openFile(const QString &, const QString &, const QString &) override { return {}; }
+    QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    QString chooseFolder(const QString &) override { return gMusic; }
+    int chooseFromList(const QString &, const QStringList &) override { return -1; }
+};
+
+// The whole folder command: count pass, progress window, import, list reload.
 void ImportNewFiles(benchmark::State &state) {
+    auto previous = tk::InstallDialogs(std::make_unique<FolderAnswers>());
+    for (auto _ : state) {
+        state.PauseTiming();
+        FreshLibrary();
+        state.ResumeTiming();
+        ImportFolderCommand();
+    }
+    tk::InstallDialogs(std::move(previous));
+    state.SetItemsProcessed(state.iterations() * gPaths.size());
+}
+
+// The walk alone, as a pasted folder is imported: no boxes, no progress window, no reload.
+void ImportNewFilesWalkOnly(benchmark::State &state) {
     for (auto _ : state) {
         state.PauseTiming();
         FreshLibrary();
@@ -189,6 +218,7 @@ void PrefixSearchKeystroke(benchmark::State &state) {
 
 BENCHMARK(BareTagLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(ImportNewFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(ImportNewFilesWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(ReimportUnchangedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BareListQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(LoadLibraryList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

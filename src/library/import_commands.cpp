@@ -41,6 +41,27 @@ void CollectWalk(const QString &folder, QStringList &ancestors, QStringList &fil
     ancestors.pop_back();
 }
 
+// Imports the files of a walk in order, each as ImportFile does.
+void ImportWalkedFiles(const QStringList &files) {
+    // Tags of the files a little ahead are read on other threads meanwhile.
+    constexpr qsizetype kReadAhead = 256;
+    TagReadAhead readAhead;
+    qsizetype checked = 0;
+    ImportRepaints repaints;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        for (; checked < files.size() && checked < i + kReadAhead; ++checked)
+            if (NeedsTagReading(files[checked]))
+                readAhead.add(files[checked]);
+        ImportFile(files[i]);
+        ++gFolderImportDone;
+        if (repaints.due() || i == files.size() - 1) {
+            if (gShowProgress)
+                ShowImportProgress(FileNamePart(files[i]), gFolderImportDone, gFolderImportTotal);
+            repaints.repaint();
+        }
+    }
+}
+
 void ReloadShownView() {
     if (ShownPlaylistId() != 0)
         LoadPlaylistView(ShownPlaylistId());
@@ -54,30 +75,10 @@ bool RecurseSubfolders() {
     return gRecurseSubfolders;
 }
 
-int CountAudioFiles(const QString &folder) {
-    QStringList ancestors, files;
-    CollectWalk(folder, ancestors, files);
-    return int(files.size());
-}
-
 void ImportFolder(const QString &folder) {
     QStringList ancestors, files;
     CollectWalk(folder, ancestors, files);
-    // Tags of the files a little ahead are read on other threads meanwhile.
-    constexpr qsizetype kReadAhead = 256;
-    TagReadAhead readAhead;
-    qsizetype checked = 0;
-    ImportRepaints repaints;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        for (; checked < files.size() && checked < i + kReadAhead; ++checked)
-            if (NeedsTagReading(files[checked]))
-                readAhead.add(files[checked]);
-        ImportFile(files[i]);
-        ++gFolderImportDone;
-        if (gShowProgress)
-            ShowImportProgress(FileNamePart(files[i]), gFolderImportDone, gFolderImportTotal);
-        repaints.afterFile();
-    }
+    ImportWalkedFiles(files);
 }
 
 void ImportChosenFiles() {
@@ -98,11 +99,14 @@ void ImportFolderCommand() {
     gRecurseSubfolders = tk::dialogs().askYesNo(QStringLiteral("Scan"),
                                                 QStringLiteral("Scanner également les sous-dossiers ?")) ==
                          tk::Answer::Yes;
-    gFolderImportTotal = CountAudioFiles(folder);
+    // One walk serves the count and the import: the files are the same.
+    QStringList ancestors, files;
+    CollectWalk(folder, ancestors, files);
+    gFolderImportTotal = int(files.size());
     OpenImportProgress();
     gFolderImportDone = 0;
     gShowProgress = true;
-    ImportFolder(folder);
+    ImportWalkedFiles(files);
     gShowProgress = false;
     CloseImportProgress();
     LoadLibraryView(QStringLiteral("artist"));

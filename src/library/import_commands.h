@@ -10,8 +10,7 @@ void ImportChosenFiles();
 void ImportFolderCommand();
 void PasteFiles();
 
-// The two walks of a folder import; both follow RecurseSubfolders.
-int CountAudioFiles(const QString &folder);
+// Imports every audio file of the folder, and of its sub-folders when RecurseSubfolders.
 void ImportFolder(const QString &folder);
 void ImportPastedPath(const QString &path);
 

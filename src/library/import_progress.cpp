@@ -33,9 +33,11 @@ ImportRepaints::~ImportRepaints() {
     tk::DiscardPendingEvents();
 }
 
-void ImportRepaints::afterFile() {
-    if (sinceLast_.isValid() && sinceLast_.elapsed() < 20)
-        return;
+bool ImportRepaints::due() const {
+    return !sinceLast_.isValid() || sinceLast_.elapsed() >= 20;
+}
+
+void ImportRepaints::repaint() {
     tk::DiscardPendingEvents();
     sinceLast_.start();
 }

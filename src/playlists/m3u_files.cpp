@@ -87,7 +87,8 @@ void ImportM3u(const QString &file, const QString &name, int total) {
     {
         int added = 0;
         ImportRepaints repaints;
-        for (const QString &path : *paths) {
+        for (qsizetype line = 0; line < paths->size(); ++line) {
+            const QString &path = (*paths)[line];
             if (!TrackExists(path)) {
                 TrackEntry entry;
                 entry.path = path;
@@ -96,9 +97,12 @@ void ImportM3u(const QString &file, const QString &name, int total) {
             if (intoPlaylist) {
                 AddTrackToPlaylist(path, id);
                 ++added;
-                ShowImportProgress(FileNamePart(path), added, total);
             }
-            repaints.afterFile();
+            if (repaints.due() || line == paths->size() - 1) {
+                if (intoPlaylist)
+                    ShowImportProgress(FileNamePart(path), added, total);
+                repaints.repaint();
+            }
         }
     }
     tk::MessageBox(QStringLiteral("Import"), QStringLiteral("Import terminé"), tk::Icon::Information);
