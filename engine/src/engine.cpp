@@ -31,7 +31,7 @@ bool fail(int code)
 }
 
 template <typename T>
-T fail_with(int code, T value)
+T with_code(int code, T value)
 {
     set_last_error(code);
     return value;
@@ -203,22 +203,22 @@ bool Engine::set_device(int device)
 uint32_t Engine::plugin_load(const std::string &path)
 {
     std::lock_guard lock(mutex_);
-    if (auto it = plugins_.find(path); it != plugins_.end()) return fail_with(AUDIO_OK, it->second);
-    if (access(path.c_str(), R_OK) != 0) return fail_with(AUDIO_ERROR_OPEN, 0u);
+    if (auto it = plugins_.find(path); it != plugins_.end()) return with_code(AUDIO_OK, it->second);
+    if (access(path.c_str(), R_OK) != 0) return with_code(AUDIO_ERROR_OPEN, 0u);
     void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) return fail_with(AUDIO_ERROR_PLUGIN, 0u);
+    if (!lib) return with_code(AUDIO_ERROR_PLUGIN, 0u);
     auto entry = reinterpret_cast<OndelysAudioPluginEntry>(dlsym(lib, ONDELYS_AUDIO_PLUGIN_ENTRY));
     const OndelysAudioPlugin *plugin = entry ? entry() : nullptr;
     if (!plugin || plugin->magic != ONDELYS_AUDIO_PLUGIN_MAGIC || plugin->abi_version != ONDELYS_AUDIO_PLUGIN_ABI
         || (plugin->check && plugin->check() != 0)) {
         dlclose(lib);
-        return fail_with(AUDIO_ERROR_PLUGIN, 0u);
+        return with_code(AUDIO_ERROR_PLUGIN, 0u);
     }
     // Kept loaded for the life of the process: its strings stay referenced.
     formats_.add(plugin->demuxers ? plugin->demuxers : "", plugin->decoders ? plugin->decoders : "");
     const uint32_t handle = next_handle_++;
     plugins_.emplace(path, handle);
-    return fail_with(AUDIO_OK, handle);
+    return with_code(AUDIO_OK, handle);
 }
 
 bool Engine::set_config(uint32_t option, uint32_t value)
@@ -239,13 +239,13 @@ uint32_t Engine::create_file(const std::string &path, uint32_t flags)
     {
         std::lock_guard lock(mutex_);
         auto it = devices_.find(current_);
-        if (it == devices_.end()) return fail_with(AUDIO_ERROR_NOT_INIT, 0u);
+        if (it == devices_.end()) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
         device = current_;
         generation = it->second.generation;
     }
     int error = AUDIO_OK;
     auto decoder = Decoder::open_file(path, formats_, error);
-    if (!decoder) return fail_with(error, 0u);
+    if (!decoder) return with_code(error, 0u);
     return add_stream(std::move(decoder), flags, device, generation);
 }
 
@@ -257,7 +257,7 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
     {
         std::lock_guard lock(mutex_);
         auto it = devices_.find(current_);
-        if (it == devices_.end()) return fail_with(AUDIO_ERROR_NOT_INIT, 0u);
+        if (it == devices_.end()) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
         device = current_;
         generation = it->second.generation;
         follow = follow_playlists_;
@@ -266,18 +266,18 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
     int error = AUDIO_OK;
     if (follow && looks_like_station_playlist(url)) {
         std::string text;
-        if (!fetch_text(url, text, error)) return fail_with(error, 0u);
+        if (!fetch_text(url, text, error)) return with_code(error, 0u);
         candidates = parse_station_playlist(text);
-        if (candidates.empty()) return fail_with(AUDIO_ERROR_FORMAT, 0u);
+        if (candidates.empty()) return with_code(AUDIO_ERROR_FORMAT, 0u);
     }
     const auto start = std::chrono::steady_clock::now();
     for (const auto &candidate : candidates) {
         const auto left = kConnectTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-        if (left <= std::chrono::milliseconds(0)) return fail_with(AUDIO_ERROR_TIMEOUT, 0u);
+        if (left <= std::chrono::milliseconds(0)) return with_code(AUDIO_ERROR_TIMEOUT, 0u);
         auto decoder = Decoder::open_url(candidate, formats_, left, error);
         if (decoder) return add_stream(std::move(decoder), flags, device, generation);
     }
-    return fail_with(error, 0u);
+    return with_code(error, 0u);
 }
 
 uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation)
@@ -286,11 +286,11 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
     // fails at creation rather than going silent later.
     std::vector<float> first;
     DecoderEvents ignored;
-    if (!decoder->decode_more(first, ignored)) return fail_with(AUDIO_ERROR_FORMAT, 0u);
+    if (!decoder->decode_more(first, ignored)) return with_code(AUDIO_ERROR_FORMAT, 0u);
 
     std::lock_guard lock(mutex_);
     auto it = devices_.find(device);
-    if (it == devices_.end() || it->second.generation != generation) return fail_with(AUDIO_ERROR_NOT_INIT, 0u);
+    if (it == devices_.end() || it->second.generation != generation) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
     StreamOptions options;
     options.block_mode = flags & AUDIO_STREAM_BLOCK;
     options.auto_free = flags & AUDIO_STREAM_AUTOFREE;
@@ -300,9 +300,9 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
                                            [this](uint32_t h, StreamEvent e) {
                                                post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
                                            });
-    if (!it->second.mixer->attach(stream.get())) return fail_with(AUDIO_ERROR_MEMORY, 0u);
+    if (!it->second.mixer->attach(stream.get())) return with_code(AUDIO_ERROR_MEMORY, 0u);
     streams_.emplace(handle, StreamRecord{device, &it->second, std::move(stream), {}});
-    return fail_with(AUDIO_OK, handle);
+    return with_code(AUDIO_OK, handle);
 }
 
 Engine::StreamRecord *Engine::find(uint32_t handle)
@@ -375,9 +375,9 @@ uint64_t Engine::length(uint32_t handle, uint32_t mode)
     std::lock_guard lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return UINT64_MAX;
-    if (mode != AUDIO_POS_BYTE) return fail_with(AUDIO_ERROR_PARAMETER, UINT64_MAX);
-    if (!rec->stream->length_known()) return fail_with(AUDIO_ERROR_NOT_AVAILABLE, UINT64_MAX);
-    return fail_with(AUDIO_OK, rec->stream->length_frames() * 8);
+    if (mode != AUDIO_POS_BYTE) return with_code(AUDIO_ERROR_PARAMETER, UINT64_MAX);
+    if (!rec->stream->length_known()) return with_code(AUDIO_ERROR_NOT_AVAILABLE, UINT64_MAX);
+    return with_code(AUDIO_OK, rec->stream->length_frames() * 8);
 }
 
 uint64_t Engine::position(uint32_t handle, uint32_t mode)
@@ -385,8 +385,8 @@ uint64_t Engine::position(uint32_t handle, uint32_t mode)
     std::lock_guard lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return UINT64_MAX;
-    if (mode != AUDIO_POS_BYTE) return fail_with(AUDIO_ERROR_PARAMETER, UINT64_MAX);
-    return fail_with(AUDIO_OK, rec->stream->position_frames() * 8);
+    if (mode != AUDIO_POS_BYTE) return with_code(AUDIO_ERROR_PARAMETER, UINT64_MAX);
+    return with_code(AUDIO_OK, rec->stream->position_frames() * 8);
 }
 
 bool Engine::set_position(uint32_t handle, uint64_t pos, uint32_t mode)
@@ -435,7 +435,7 @@ uint32_t Engine::set_dsp(uint32_t handle, DspRoutine routine, void *user, int pr
     std::lock_guard lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return 0;
-    if (!routine) return fail_with(AUDIO_ERROR_PARAMETER, 0u);
+    if (!routine) return with_code(AUDIO_ERROR_PARAMETER, 0u);
     const uint32_t dsp = next_handle_++;
     const DspList *old = rec->stream->dsp();
     const DspEntry entry{dsp, routine, user, priority};
@@ -444,7 +444,7 @@ uint32_t Engine::set_dsp(uint32_t handle, DspRoutine routine, void *user, int pr
     // A render that began before the swap may still be walking the old list.
     rec->owner->mixer->quiesce();
     delete previous;
-    return fail_with(AUDIO_OK, dsp);
+    return with_code(AUDIO_OK, dsp);
 }
 
 bool Engine::remove_dsp(uint32_t handle, uint32_t dsp)
@@ -466,10 +466,10 @@ uint32_t Engine::set_sync(uint32_t handle, uint32_t type, SyncRoutine routine, v
     std::lock_guard lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return 0;
-    if (!routine || (type != AUDIO_SYNC_META && type != AUDIO_SYNC_OGG_CHANGE)) return fail_with(AUDIO_ERROR_PARAMETER, 0u);
+    if (!routine || (type != AUDIO_SYNC_META && type != AUDIO_SYNC_OGG_CHANGE)) return with_code(AUDIO_ERROR_PARAMETER, 0u);
     const uint32_t sync = next_handle_++;
     rec->syncs.push_back({sync, type, routine, user});
-    return fail_with(AUDIO_OK, sync);
+    return with_code(AUDIO_OK, sync);
 }
 
 const char *Engine::tags(uint32_t handle, uint32_t type)
@@ -479,10 +479,10 @@ const char *Engine::tags(uint32_t handle, uint32_t type)
     std::lock_guard lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return nullptr;
-    if (type != AUDIO_TAG_ICY && type != AUDIO_TAG_META) return fail_with<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
+    if (type != AUDIO_TAG_ICY && type != AUDIO_TAG_META) return with_code<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
     copy = rec->stream->tag(int(type));
-    if (copy.empty()) return fail_with<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
-    return fail_with(AUDIO_OK, copy.c_str());
+    if (copy.empty()) return with_code<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
+    return with_code(AUDIO_OK, copy.c_str());
 }
 
 void Engine::post(uint32_t stream, uint32_t type)

@@ -111,8 +111,13 @@ TEST_F(CaptureApi, LengthsOfTheFourFormatsAreExact)
 {
     ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
     load_plugin();
-    for (const char *name : {"tone_mp3.mp3", "tone_m4a.m4a", "tone_ogg.ogg", "tone_wav.wav"}) {
-        const uint32_t s = api.open(fixture(name));
+    for (const char *ext : {"mp3", "m4a", "ogg", "wav"}) {
+        // Opened the way the player does: UTF-16 path, non-ASCII name.
+        const std::string name = std::string("tone_") + ext + "." + ext;
+        const auto copy = dir / (std::string("tonalité été.") + ext);
+        std::filesystem::copy_file(fixture(name), copy);
+        const std::u16string path16 = std::filesystem::path(copy).u16string();
+        const uint32_t s = api.open_utf16(path16);
         ASSERT_NE(s, 0u) << name << " error " << api.BASS_ErrorGetCode();
         const uint64_t length = api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE);
         EXPECT_LE(std::llabs(int64_t(length) - int64_t(kToneBytes)), 8) << name;

@@ -46,6 +46,12 @@ struct EngineApi {
     {
         return BASS_StreamCreateFile(0, path.c_str(), 0, 0, flags);
     }
+
+    // As the player opens files: a UTF-16 path with flags 0x80000100.
+    uint32_t open_utf16(const std::u16string &path) const
+    {
+        return BASS_StreamCreateFile(0, path.c_str(), 0, 0, AUDIO_UNICODE | AUDIO_SAMPLE_FLOAT);
+    }
 };
 
 } // namespace engine_test
