@@ -87,9 +87,11 @@ void ImportChosenFiles() {
         QStringLiteral("Audio (*.mp3;*.wav;*.m4a;*.ogg)|*.mp3;*.wav;*.m4a;*.ogg"));
     if (files.isEmpty())
         return;
+    ForgetStoreFailures();
     for (const QString &path : files)
         ImportFile(path);
     ReloadShownView();
+    ReportStoreFailures();
 }
 
 void ImportFolderCommand() {
@@ -99,6 +101,7 @@ void ImportFolderCommand() {
     gRecurseSubfolders = tk::dialogs().askYesNo(QStringLiteral("Scan"),
                                                 QStringLiteral("Scanner également les sous-dossiers ?")) ==
                          tk::Answer::Yes;
+    ForgetStoreFailures();
     // One walk serves the count and the import: the files are the same.
     QStringList ancestors, files;
     CollectWalk(folder, ancestors, files);
@@ -110,6 +113,7 @@ void ImportFolderCommand() {
     gShowProgress = false;
     CloseImportProgress();
     LoadLibraryView(QStringLiteral("artist"));
+    ReportStoreFailures();
 }
 
 void ImportPastedPath(const QString &path) {
@@ -127,6 +131,7 @@ void PasteFiles() {
     if (!hasFiles) {
         tk::MessageBox(QStringLiteral("Info"), QStringLiteral("Rien à coller"), tk::Icon::Information);
     } else {
+        ForgetStoreFailures();
         QStringList refused;
         for (const QString &path : paths) {
             if (path.size() > kPastedPathLimit)
@@ -135,6 +140,7 @@ void PasteFiles() {
                 ImportPastedPath(path);
         }
         ReloadShownView();
+        ReportStoreFailures();
         if (!refused.isEmpty())
             tk::MessageBox(QStringLiteral("Erreur"),
                            QStringLiteral("Chemin trop long, non importé :\r\n") + refused.join(QStringLiteral("\r\n")),

@@ -1,11 +1,13 @@
 #include "library/track_import.h"
 
+#include "library/database.h"
 #include "library/duration_text.h"
 #include "library/library_view.h"
 #include "library/statements.h"
 #include "library/tag_library.h"
 #include "library/tag_read_ahead.h"
 #include "playlists/playlist_store.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
 
 void ImportFile(const QString &path) {
@@ -62,8 +64,27 @@ bool NeedsTagReading(const QString &path) {
     return tk::FileSize(path) >= 1 && LookupTrack(path, probe) == 0;
 }
 
+namespace {
+
+int gStoreFailures = 0;
+
+}  // namespace
+
 bool StoreTrack(const TrackEntry &entry) {
-    return UpsertTrack(entry, tk::FileStamp(entry.path));
+    if (UpsertTrack(entry, tk::FileStamp(entry.path)))
+        return true;
+    ++gStoreFailures;
+    return false;
+}
+
+void ForgetStoreFailures() {
+    gStoreFailures = 0;
+}
+
+void ReportStoreFailures() {
+    if (gStoreFailures > 0)
+        tk::MessageBox(QStringLiteral("Erreur"), DatabaseError(UpsertConnection), tk::Icon::Error);
+    gStoreFailures = 0;
 }
 
 bool IsAudioFileName(const QString &name) {

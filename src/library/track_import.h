@@ -21,6 +21,11 @@ void ReadTags(TrackEntry &entry);
 bool NeedsTagReading(const QString &path);
 // The upsert, stamped with the file's stamp now.
 bool StoreTrack(const TrackEntry &entry);
+// An import command starts by forgetting earlier failed upserts and ends by showing
+// "Erreur" with the database's text when some failed (a read-only, full or locked
+// library), so that the user knows the tracks were not kept.
+void ForgetStoreFailures();
+void ReportStoreFailures();
 
 // "mp3", "m4a", "wav" or "ogg" after the last "." of the name, in any case.
 bool IsAudioFileName(const QString &name);

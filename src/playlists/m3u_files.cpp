@@ -84,6 +84,7 @@ void ImportM3u(const QString &file, const QString &name, int total) {
             id = FindPlaylistId(name);
         }
     }
+    ForgetStoreFailures();
     {
         int added = 0;
         ImportRepaints repaints;
@@ -105,6 +106,7 @@ void ImportM3u(const QString &file, const QString &name, int total) {
             }
         }
     }
+    ReportStoreFailures();
     tk::MessageBox(QStringLiteral("Import"), QStringLiteral("Import terminé"), tk::Icon::Information);
 }
 

@@ -3,6 +3,7 @@
 #include "library_test_fixture.h"
 #include "progress_watcher.h"
 
+#include "library/database.h"
 #include "library/import_commands.h"
 #include "library/library_view.h"
 #include "library/tag_library.h"
@@ -20,6 +21,7 @@
 #include <QMap>
 #include <QMimeData>
 #include <functional>
+#include <sqlite3.h>
 #include <QUrl>
 
 namespace {
@@ -299,4 +301,37 @@ TEST_F(ImportTest, ReadingAheadStoresWhatAFileByFileWalkWould) {
         if (source == QLatin1String("SONG.MP3"))
             EXPECT_EQ(title, FileNamePart(path));
     }
+}
+
+TEST_F(ImportTest, ALibraryThatCannotBeWrittenIsReportedAndKeepsItsRows) {
+    PasteUrls({musicFile(QStringLiteral("tone.mp3"))});
+    PasteFiles();
+    ASSERT_EQ(RowPaths().size(), 1);
+    sqlite3 *upsert = Connection(UpsertConnection);
+    ASSERT_EQ(sqlite3_exec(upsert, "PRAGMA query_only=1", nullptr, nullptr, nullptr), SQLITE_OK);
+    PasteUrls({musicFile(QStringLiteral("tone.wav")), musicFile(QStringLiteral("tone.ogg"))});
+    {
+        // One box for the whole paste.
+        test::DialogScript script;
+        script.message(QStringLiteral("Erreur"), QStringLiteral("attempt to write a readonly database"));
+        PasteFiles();
+    }
+    sqlite3_exec(upsert, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
+    EXPECT_EQ(RowPaths(), QStringList{musicFile(QStringLiteral("tone.mp3"))});
+
+    // Another program holding the write lock past the wait.
+    sqlite3 *other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(LibraryDatabasePath()).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    PasteUrls({musicFile(QStringLiteral("tone.wav"))});
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Erreur"), QStringLiteral("database is locked"));
+        PasteFiles();
+    }
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(Query(QStringLiteral("SELECT path FROM tracks")), QStringList{musicFile(QStringLiteral("tone.mp3"))});
+    PasteFiles();
+    EXPECT_EQ(RowPaths(), (QStringList{musicFile(QStringLiteral("tone.wav")), musicFile(QStringLiteral("tone.mp3"))}));
 }
