@@ -17,6 +17,8 @@ extern "C" {
 
 namespace ondelys::audio {
 
+const char *const kNetworkProtocols = "http,https,tls,tcp,crypto";
+
 namespace {
 
 // Decoding restarts this far before a seek target, so codecs with overlapping
@@ -139,6 +141,8 @@ std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatR
     d->format_->interrupt_callback = {&Decoder::interrupt_cb, d.get()};
     AVDictionary *options = nullptr;
     av_dict_set(&options, "format_whitelist", formats.demuxer_whitelist().c_str(), 0);
+    // A server may redirect anywhere; never to a local file or a device.
+    av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
     av_dict_set(&options, "icy", "1", 0);
     av_dict_set(&options, "reconnect", "1", 0);
     av_dict_set(&options, "reconnect_streamed", "1", 0);

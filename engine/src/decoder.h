@@ -21,6 +21,8 @@ namespace ondelys::audio {
 class FormatRegistry;
 
 inline constexpr int kRate = 44100;
+// What URL streams and station playlists may be fetched with.
+extern const char *const kNetworkProtocols;
 
 struct DecoderEvents {
     bool new_metadata = false;    // an ICY metadata block with a new title arrived

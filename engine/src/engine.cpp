@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <new>
 #include <unistd.h>
 
 extern "C" {
@@ -59,6 +60,7 @@ bool fetch_text(const std::string &url, std::string &text, int &error)
     AVIOContext *io = nullptr;
     AVDictionary *options = nullptr;
     av_dict_set(&options, "user_agent", "Ondelys", 0);
+    av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
     const int ret = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
     av_dict_free(&options);
     if (ret < 0) {
@@ -532,7 +534,7 @@ void Engine::notifier_loop()
             batch.swap(events_);
         }
         std::vector<Call> calls;
-        {
+        try {
             std::lock_guard lock(mutex_);
             for (const Event &e : batch)
                 if (auto it = streams_.find(e.stream); it != streams_.end())
@@ -550,6 +552,8 @@ void Engine::notifier_loop()
                 if (rec.stream->take_end_notice() && rec.stream->options().auto_free) ended.push_back(h);
             for (uint32_t h : ended) release_stream(h);
             watch = worth_watching();
+        } catch (const std::bad_alloc &) {
+            continue; // out of memory: try again at the next wake-up
         }
         // Routines run unlocked so they may call back into the engine.
         for (const Call &c : calls) c.sync.routine(c.sync.handle, c.stream, 0, c.sync.user);

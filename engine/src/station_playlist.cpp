@@ -28,7 +28,7 @@ bool looks_like_station_playlist(std::string_view url)
 {
     url = url.substr(0, url.find_first_of("?#"));
     const std::string l = lower(url);
-    for (const char *ext : {".pls", ".m3u", ".m3u8"}) {
+    for (const char *ext : {".pls", ".m3u"}) { // not .m3u8: that is HLS, a stream itself
         const std::string_view e(ext);
         if (l.size() >= e.size() && l.compare(l.size() - e.size(), e.size(), e) == 0) return true;
     }

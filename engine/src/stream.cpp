@@ -32,7 +32,15 @@ Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<fl
     icy_metadata_ = decoder_->icy_metadata();
     ring_.write(first.data(), first.size() / 2);
     // One decoded packet is far smaller than the ring.
-    thread_ = std::thread([this] { decode_loop(); });
+    thread_ = std::thread([this] {
+        try {
+            decode_loop();
+        } catch (...) {
+            // Out of memory while decoding: the stream ends where it got to.
+            length_.store(position_.load() + ring_.readable());
+            eof_.store(true);
+        }
+    });
 }
 
 Stream::~Stream()
