@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSaveFile>
+#include <sys/stat.h>
 
 QString SettingsFilePath() { return tk::DataFolder() + QStringLiteral("/Ondelys.ini"); }
 QString RadioSettingsFilePath() { return tk::DataFolder() + QStringLiteral("/Ondelysradio.ini"); }
@@ -21,16 +23,37 @@ std::optional<QByteArray> ReadWhole(const QString &path) {
     return file.readAll();
 }
 
+// What a file held when we last checked it, and how it looked then, so that an
+// unchanged file costs one stat a turn rather than a read.
+struct Checked {
+    QByteArray content;
+    struct stat seen {};
+};
+
+bool SameFile(const struct stat &a, const struct stat &b) {
+    return a.st_ino == b.st_ino && a.st_dev == b.st_dev && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
 // Replaces the file only when its bytes differ; a kill mid-write leaves the old file whole.
 void WriteIfChanged(const QString &path, const QByteArray &content) {
-    if (ReadWhole(path) == content)
+    static QHash<QString, Checked> checked;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat now {};
+    bool exists = stat(native.constData(), &now) == 0;
+    auto known = checked.find(path);
+    if (exists && known != checked.end() && known->content == content && SameFile(known->seen, now))
         return;
-    QDir().mkpath(tk::DataFolder());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.write(content);
-    file.commit();
+    if (!exists || ReadWhole(path) != content) {
+        QDir().mkpath(tk::DataFolder());
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(content);
+        if (!file.commit() || stat(native.constData(), &now) != 0)
+            return;
+    }
+    checked.insert(path, {content, now});
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     if (qEnvironmentVariableIsEmpty("ONDELYS_KEEP_XDG")) {
         qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());

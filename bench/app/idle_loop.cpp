@@ -1,0 +1,73 @@
+// CPU cost of the idle main loop over 10 s, next to the same window driven by
+// QApplication::exec(). Usage: bench_idle_loop [seconds]
+#include "app/main_loop.h"
+#include "app/startup.h"
+#include "library/database.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double CpuSeconds() {
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+struct Measure {
+    double cpu;
+    double wall;
+    long turns;
+};
+
+Measure PollingLoop(double seconds) {
+    QElapsedTimer wall;
+    wall.start();
+    double cpu0 = CpuSeconds();
+    long turns = 0;
+    while (wall.elapsed() < seconds * 1000) {
+        RunOneTurn();
+        ++turns;
+    }
+    return {CpuSeconds() - cpu0, wall.elapsed() / 1000.0, turns};
+}
+
+Measure EventLoop(double seconds) {
+    QElapsedTimer wall;
+    wall.start();
+    double cpu0 = CpuSeconds();
+    // exit(), not quit(): quit() asks the windows to close, and ours refuse.
+    QTimer::singleShot(int(seconds * 1000), qApp, [] { QCoreApplication::exit(0); });
+    QApplication::exec();
+    return {CpuSeconds() - cpu0, wall.elapsed() / 1000.0, 0};
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    OpenLibraryDatabase();
+    BuildMainWindow();
+    AppendLateMenus();
+
+    Measure loop = PollingLoop(seconds);
+    Measure exec = EventLoop(seconds);
+    std::printf("platform %s, %.0f s each\n", qPrintable(QGuiApplication::platformName()), seconds);
+    std::printf("polling main loop : %.3f s CPU over %.2f s = %.2f %% of a core (%ld turns, %.1f µs CPU a turn)\n",
+                loop.cpu, loop.wall, 100 * loop.cpu / loop.wall, loop.turns, 1e6 * loop.cpu / loop.turns);
+    std::printf("QApplication::exec: %.3f s CPU over %.2f s = %.2f %% of a core\n", exec.cpu, exec.wall,
+                100 * exec.cpu / exec.wall);
+    return 0;
+}
