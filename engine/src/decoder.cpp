@@ -91,7 +91,7 @@ int Decoder::interrupt_cb(void *opaque)
 {
     auto *d = static_cast<Decoder *>(opaque);
     if (d->abort_.load(std::memory_order_relaxed)) return 1;
-    return d->deadline_ != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() > d->deadline_;
+    return d->opening_timed_out();
 }
 
 std::unique_ptr<Decoder> Decoder::open_file(const std::string &path, const FormatRegistry &formats, int &error)
@@ -157,7 +157,7 @@ std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatR
         return nullptr;
     }
     if ((error = finish_open(*d, formats)) != AUDIO_OK) {
-        if (std::chrono::steady_clock::now() > d->deadline_) error = AUDIO_ERROR_TIMEOUT;
+        if (d->opening_timed_out()) error = AUDIO_ERROR_TIMEOUT;
         return nullptr;
     }
     d->seekable_ = d->format_->pb && (d->format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
@@ -199,7 +199,6 @@ int Decoder::finish_open(Decoder &d, const FormatRegistry &formats)
     } else if (d.format_->duration != AV_NOPTS_VALUE && d.format_->duration > 0) {
         d.length_frames_ = av_rescale(d.format_->duration, kRate, AV_TIME_BASE);
     }
-    d.deadline_ = {};
     return AUDIO_OK;
 }
 

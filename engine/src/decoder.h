@@ -43,6 +43,13 @@ public:
 
     // Any thread: makes a blocking network read give up, so freeing never waits.
     void abort_io() { abort_.store(true, std::memory_order_relaxed); }
+    // The opening bound also covers the first frames; after them reads are
+    // bounded by the read timeout alone.
+    void end_opening() { deadline_ = {}; }
+    bool opening_timed_out() const
+    {
+        return deadline_ != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() > deadline_;
+    }
 
     // Appends at least one decoded frame to `out` unless the source ended
     // (returns false). Bad packets are skipped, so a damaged file plays what

@@ -266,13 +266,13 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
     }
     std::vector<std::string> candidates{url};
     int error = AUDIO_OK;
+    const auto start = std::chrono::steady_clock::now(); // one bound for playlist and stream
     if (follow && looks_like_station_playlist(url)) {
         std::string text;
         if (!fetch_text(url, text, error)) return with_code(error, 0u);
         candidates = parse_station_playlist(text);
         if (candidates.empty()) return with_code(AUDIO_ERROR_FORMAT, 0u);
     }
-    const auto start = std::chrono::steady_clock::now();
     for (const auto &candidate : candidates) {
         const auto left = kConnectTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (left <= std::chrono::milliseconds(0)) return with_code(AUDIO_ERROR_TIMEOUT, 0u);
@@ -288,7 +288,9 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
     // fails at creation rather than going silent later.
     std::vector<float> first;
     DecoderEvents ignored;
-    if (!decoder->decode_more(first, ignored)) return with_code(AUDIO_ERROR_FORMAT, 0u);
+    if (!decoder->decode_more(first, ignored))
+        return with_code(decoder->opening_timed_out() ? AUDIO_ERROR_TIMEOUT : AUDIO_ERROR_FORMAT, 0u);
+    decoder->end_opening();
 
     std::lock_guard lock(mutex_);
     auto it = devices_.find(device);

@@ -14,6 +14,7 @@ after LIFETIME_S seconds whatever happens. Routes:
   /chained.ogg   chained.ogg in a loop (each pass adds two logical streams)
   /station.pls   a .pls playlist pointing at /stream
   /silent        accepts and never answers
+  /stall         answers the headers of /stream, then sends nothing
 """
 import os
 import socket
@@ -62,6 +63,11 @@ class Handler(socketserver.StreamRequestHandler):
         want_meta = any(l.lower().replace(" ", "") == "icy-metadata:1" for l in lines)
         port = self.server.server_address[1]
         if path == "/silent":
+            time.sleep(LIFETIME)
+            return
+        if path == "/stall":
+            self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\nicy-name: Radio Test Ondelys\r\n\r\n")
+            self.wfile.flush()
             time.sleep(LIFETIME)
             return
         if path == "/station.pls":

@@ -203,6 +203,14 @@ TEST_F(Radio, UnreachableServersFailWithinTheBound)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 10500ms);
 }
 
+TEST_F(Radio, ServerThatStallsAfterItsHeadersFailsWithinTheBound)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(api.BASS_StreamCreateURL(url("/stall").c_str(), 0, kRadioFlags, nullptr, nullptr), 0u);
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_TIMEOUT);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10500ms);
+}
+
 TEST_F(Radio, StationPlaylistIsFollowedWhenEnabled)
 {
     EXPECT_EQ(api.BASS_StreamCreateURL(url("/station.pls").c_str(), 0, kRadioFlags, nullptr, nullptr), 0u);
