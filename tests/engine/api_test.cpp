@@ -238,9 +238,13 @@ TEST_F(CaptureApi, SlideIsLinearLastsItsTimeAndFollowsASetVolume)
     ASSERT_TRUE(api.BASS_ChannelSetAttribute(s, AUDIO_ATTRIB_VOL, 0.0f));
     ASSERT_TRUE(api.BASS_ChannelSlideAttribute(s, AUDIO_ATTRIB_VOL, 1.0f, 1000));
     ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
-    std::this_thread::sleep_for(400ms);
+    // Set the volume once half a second has played (the gain is then ~0.5),
+    // judged by the stream's own position so a loaded machine cannot move it.
+    const auto played = [&](uint64_t frames) { return api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE) >= frames * 8; };
+    ASSERT_TRUE(wait_until([&] { return played(22050); }, 3000ms));
     ASSERT_TRUE(api.BASS_ChannelSetAttribute(s, AUDIO_ATTRIB_VOL, 0.8f));
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(wait_until([&] { return played(56000); }, 3000ms));
+    std::this_thread::sleep_for(50ms); // the capture's header follows the block just played
     const auto wav = capture(0);
     const std::size_t start = engine_test::first_sound(wav);
     ASSERT_NE(start, std::string::npos);
@@ -248,7 +252,7 @@ TEST_F(CaptureApi, SlideIsLinearLastsItsTimeAndFollowsASetVolume)
     auto gain = [&](std::size_t frame) { return wav[(start + frame) * 2] / 0.25; };
 
     // Before the set: the straight line from 0 to 1 over 44100 frames.
-    for (std::size_t f : {0, 1000, 5000, 10000, 15000}) EXPECT_NEAR(gain(f), double(f + 1) / 44100, 1e-4) << f;
+    for (std::size_t f : {0, 1000, 5000, 10000, 20000}) EXPECT_NEAR(gain(f), double(f + 1) / 44100, 1e-4) << f;
     // The end does not move: exactly one second after the start, at 0.8.
     EXPECT_LT(gain(44097), 0.8);
     for (std::size_t f : {44099, 44100, 47000, 54000}) EXPECT_NEAR(gain(f), 0.8, 1e-5) << f;
