@@ -298,8 +298,9 @@ TEST_F(ImportTest, ReadingAheadStoresWhatAFileByFileWalkWould) {
         const QString source = sourceOf.value(path);
         EXPECT_EQ(rows[i].section(QLatin1Char('|'), 1, 3), expected.value(musicFile(source))) << path.toStdString();
         const QString title = rows[i].section(QLatin1Char('|'), 4);
-        if (source == QLatin1String("SONG.MP3"))
+        if (source == QLatin1String("SONG.MP3")) {
             EXPECT_EQ(title, FileNamePart(path));
+        }
     }
 }
 
