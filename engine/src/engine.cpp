@@ -111,7 +111,8 @@ bool Engine::use_capture()
 void Engine::refresh_walk()
 {
     walk_names_.assign(1, kDefaultName);
-    if (use_capture()) {
+    walk_capture_ = use_capture();
+    if (walk_capture_) {
         walk_names_.push_back("Capture 1");
         walk_names_.push_back("Capture 2");
         walk_driver_ = "capture";
@@ -130,7 +131,8 @@ void Engine::refresh_walk()
 
 int Engine::device_count()
 {
-    if (walk_names_.empty()) refresh_walk();
+    // A walk stays as the player saw it unless the backend itself changed.
+    if (walk_names_.empty() || walk_capture_ != use_capture()) refresh_walk();
     return int(walk_names_.size());
 }
 

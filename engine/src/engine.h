@@ -112,6 +112,7 @@ private:
     bool sdl_ready_ = false;
     std::vector<std::string> walk_names_; // the last device walk; its c_str()s are handed out
     std::string walk_driver_;
+    bool walk_capture_ = false;          // which backend the last walk listed
 
     std::mutex events_mutex_;            // guards the four fields below; decoder threads post
     std::condition_variable events_cv_;
