@@ -3,9 +3,11 @@
 #include "list_model.h"
 #include "registry.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,39 @@ void NameByLabel(QWidget *widget, QLabel *label) {
     label->setBuddy(widget);
     widget->setAccessibleName(NameFromLabel(label->text()));
 }
+
+// Qt 6.4 reports a caret move or a selection of a line edit that Tab enters before the field's
+// focus; the screen reader then takes the field as already focused and never names it. So a
+// field settles its pending caret report silently whenever the program sets its text, and Tab
+// does not select the text on the way in.
+class TextField : public QLineEdit {
+public:
+    explicit TextField(const QString &text, QWidget *parent) : QLineEdit(text, parent) { SettleCaretReport(); }
+
+    void SetTextQuietly(const QString &text) {
+        setText(text);
+        SettleCaretReport();
+    }
+
+protected:
+    void focusInEvent(QFocusEvent *event) override {
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+            QFocusEvent plain(event->type(), Qt::OtherFocusReason);
+            QLineEdit::focusInEvent(&plain);
+        } else {
+            QLineEdit::focusInEvent(event);
+        }
+    }
+
+private:
+    void SettleCaretReport() {
+        if (hasFocus())
+            return;  // the focused field's caret is news for the screen reader
+        auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+        setCursorPosition(cursorPosition());
+        QAccessible::installUpdateHandler(previous);
+    }
+};
 
 template <typename W>
 W *Place(int window, int number, Rect rect, Kind kind, W *widget) {
@@ -136,7 +171,7 @@ void CreateTextField(int window, int control, const QString &text, Rect rect, bo
     QWidget *area = ClientArea(window);
     if (!area)
         return;
-    auto *field = Place(window, control, rect, Kind::TextField, new QLineEdit(text, area));
+    auto *field = Place(window, control, rect, Kind::TextField, new TextField(text, area));
     field->setReadOnly(readOnly);
     QObject::connect(field, &QLineEdit::textEdited, field,
                      [control] { QueueControlEvent(control, ControlTextChanged); });
@@ -280,7 +315,7 @@ void SetControlText(int control, const QString &text) {
         static_cast<QPushButton *>(w)->setText(text);
         break;
     case Kind::TextField:
-        static_cast<QLineEdit *>(w)->setText(text);
+        static_cast<TextField *>(w)->SetTextQuietly(text);
         break;
     case Kind::CheckBox:
         static_cast<QCheckBox *>(w)->setText(text);

@@ -1,9 +1,7 @@
 #include "events.h"
 #include "registry.h"
 
-#include <QAccessible>
 #include <QApplication>
-#include <QLineEdit>
 #include <QKeyEvent>
 #include <QTimer>
 #include <deque>
@@ -95,25 +93,11 @@ void QueueControlEvent(int control, int type) {
     Queue({EventControl, c ? c->window : -1, control, type});
 }
 
-// Qt 6.4 reports the caret of a line edit reached by Tab from another line edit before
-// its focus, and screen readers then stay silent: announce the focus once more after it.
-void AnnounceLineEditFocus(QWidget *old, QWidget *now) {
-    if (!qobject_cast<QLineEdit *>(old) || !qobject_cast<QLineEdit *>(now))
-        return;
-    QTimer::singleShot(0, now, [now] {
-        if (now->hasFocus()) {
-            QAccessibleEvent focus(now, QAccessible::Focus);
-            QAccessible::updateAccessibility(&focus);
-        }
-    });
-}
-
 void EnsureEventFilter() {
     static KeyFilter *filter = nullptr;
     if (!filter) {
         filter = new KeyFilter;
         qApp->installEventFilter(filter);
-        QObject::connect(qApp, &QApplication::focusChanged, filter, AnnounceLineEditFocus);
         InstallMenuAccessibility();
     }
 }
