@@ -211,3 +211,26 @@ TEST_F(LibraryFilesTest, CancellingTheFileBoxesDoesNothing) {
     EXPECT_FALSE(QFile::exists(LibraryBackupPath()));
     EXPECT_EQ(SelectLibraryRows(QStringLiteral("artist")).paths.size(), 2);
 }
+
+TEST_F(LibraryFilesTest, AChosenLibraryStillInItsLogIsReadWhole) {
+    // Another program has the chosen library open: its last rows are only in the log.
+    const QString other = Elsewhere(QStringLiteral("busy.db"));
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(other).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                           "CREATE TABLE tracks (path TEXT PRIMARY KEY,artist TEXT,title TEXT,album TEXT,"
+                           "duration TEXT,modified INTEGER);"
+                           "INSERT INTO tracks VALUES ('/w/logged.mp3','In','Log','','',1);",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_TRUE(QFile::exists(other + QStringLiteral("-wal")));
+    {
+        test::DialogScript script;
+        script.openFile(QStringLiteral("Ouvrir bibliothèque"), other);
+        script.message(kLibrary, QStringLiteral("Chargement terminé"));
+        ASSERT_TRUE(OpenLibraryFile());
+    }
+    sqlite3_close(db);
+    EXPECT_EQ(SelectLibraryRows(QStringLiteral("artist")).paths, QStringList{QStringLiteral("/w/logged.mp3")});
+}

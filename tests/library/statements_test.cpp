@@ -1,5 +1,6 @@
 // Every statement with awkward values: the text stored is the text found again,
 // matching is exact, nothing typed by a user changes a statement.
+#include "audio_fixtures.h"
 #include "library_test_fixture.h"
 
 #include "library/database.h"
@@ -198,20 +199,35 @@ TEST_F(StatementsTest, StartingWithoutAFileCreatesTheTables) {
               (QStringList{QStringLiteral("playlist_tracks"), QStringLiteral("playlists"), QStringLiteral("tracks")}));
 }
 
-TEST_F(StatementsTest, AnUnopenableLibraryIsReportedAndStatementsFailQuietly) {
-    CloseLibraryDatabase();
-    QFile::remove(LibraryDatabasePath());
-    ASSERT_TRUE(QDir().mkpath(LibraryDatabasePath()));
-    {
-        test::DialogScript script;
-        script.message(QStringLiteral("Erreur DB 0"), QStringLiteral("*"));
-        script.message(QStringLiteral("Erreur DB 1"), QStringLiteral("*"));
-        OpenLibraryDatabase();
+TEST_F(StatementsTest, AnUnusableLibraryIsReportedAndStatementsFailQuietly) {
+    const struct {
+        const char *name;
+        bool folder;
+        const char *text;
+    } cases[] = {
+        {"a folder in its place", true, "unable to open database file"},
+        {"not a database", false, "file is not a database"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CloseLibraryDatabase();
+        QFile::remove(LibraryDatabasePath());
+        if (c.folder)
+            ASSERT_TRUE(QDir().mkpath(LibraryDatabasePath()));
+        else
+            ASSERT_TRUE(fixtures::WriteFile(LibraryDatabasePath(), QByteArray(8192, 'x')));
+        {
+            test::DialogScript script;
+            script.message(QStringLiteral("Erreur DB 0"), QString::fromLatin1(c.text));
+            script.message(QStringLiteral("Erreur DB 1"), QString::fromLatin1(c.text));
+            OpenLibraryDatabase();
+        }
+        EXPECT_FALSE(UpsertTrack(Entry(QStringLiteral("/m/x.mp3"), QStringLiteral("x")), 0));
+        EXPECT_FALSE(TrackExists(QStringLiteral("/m/x.mp3")));
+        EXPECT_TRUE(SelectLibraryRows(QStringLiteral("artist")).paths.isEmpty());
+        EXPECT_EQ(SelectPlaylistId(QStringLiteral("x")), -1);
+        CloseLibraryDatabase();
+        QDir(LibraryDatabasePath()).removeRecursively();
+        QFile::remove(LibraryDatabasePath());
     }
-    EXPECT_FALSE(UpsertTrack(Entry(QStringLiteral("/m/x.mp3"), QStringLiteral("x")), 0));
-    EXPECT_FALSE(TrackExists(QStringLiteral("/m/x.mp3")));
-    EXPECT_TRUE(SelectLibraryRows(QStringLiteral("artist")).paths.isEmpty());
-    EXPECT_EQ(SelectPlaylistId(QStringLiteral("x")), -1);
-    CloseLibraryDatabase();
-    QDir(LibraryDatabasePath()).removeRecursively();
 }
