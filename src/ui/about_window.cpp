@@ -13,7 +13,10 @@ void OpenAboutWindow() {
     tk::SetAccessibleName(AboutVersionField, QStringLiteral("Version"));
     // Placed just above the field, which it would otherwise cover.
     tk::CreateButton(AboutWindow, AboutBackButton, QStringLiteral("Retour"), tk::Rect{210, 36, 80, 24});
-    tk::SetClickHandler(AboutBackButton, [] { tk::CloseWindow(AboutWindow); });
+    tk::SetClickHandler(AboutBackButton, [] {
+        tk::CloseWindow(AboutWindow);
+        tk::ActivateWindow(MainWindow);
+    });
     tk::ActivateWindow(AboutWindow);
     tk::FocusControl(AboutVersionField);
 }

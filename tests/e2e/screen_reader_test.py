@@ -141,7 +141,7 @@ os.makedirs(os.path.join(home, "run"), mode=0o700)
 env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
            XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"))
 first = subprocess.Popen([BINARY], env=env, cwd=home)
-second = third = None
+second = third = fourth = None
 try:
     app = wait_for("the player", lambda: app_of(first.pid), 30)
     check(app is not None, "the player appears on the accessibility bus")
@@ -266,8 +266,28 @@ try:
     except subprocess.TimeoutExpired:
         code = None
     check(code == 0, "a close request ends the player with code 0 (%r)" % code)
+
+    # A data folder that cannot hold the library: the player says so and starts all the same.
+    blocked = dict(env, XDG_DATA_HOME=os.path.join(home, "blocked"))
+    open(os.path.join(home, "blocked"), "w").close()
+    fourth = subprocess.Popen([BINARY], env=blocked, cwd=home)
+    target = wait_for("fourth start", lambda: app_of(fourth.pid), 30)
+    for title in ("Erreur DB 0", "Erreur DB 1"):
+        box = wait_for(title, lambda: target and (find(target, pyatspi.ROLE_DIALOG, title)
+                                                   or find(target, pyatspi.ROLE_ALERT, title)), 15)
+        check(box is not None, "an unusable data folder is reported: '%s'" % title)
+        if box is not None:
+            click(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    check(wait_for("main window", lambda: find(app_of(fourth.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
+          is not None, "the player starts without its data folder")
+    check(close_box("Ondelys Version 1.2") == 1, "and closes")
+    try:
+        code = fourth.wait(15)
+    except subprocess.TimeoutExpired:
+        code = None
+    check(code == 0, "ending with code 0 (%r)" % code)
 finally:
-    for p in (first, second, third):
+    for p in (first, second, third, fourth):
         if p is not None and p.poll() is None:
             p.kill()
 
