@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <QUrl>
 
 namespace {
@@ -335,4 +336,23 @@ TEST_F(ImportTest, ALibraryThatCannotBeWrittenIsReportedAndKeepsItsRows) {
     EXPECT_EQ(Query(QStringLiteral("SELECT path FROM tracks")), QStringList{musicFile(QStringLiteral("tone.mp3"))});
     PasteFiles();
     EXPECT_EQ(RowPaths(), (QStringList{musicFile(QStringLiteral("tone.wav")), musicFile(QStringLiteral("tone.mp3"))}));
+}
+
+TEST_F(ImportTest, FoldersAndFilesThatCannotBeReadAreSkipped) {
+    // A pipe would block whoever opens it; a folder may carry an audio extension.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(musicFile(QStringLiteral("pipe.mp3"))).constData(), 0600), 0);
+    ASSERT_TRUE(QDir().mkpath(musicFile(QStringLiteral("folder.ogg"))));
+    ProgressWatcher progress;
+    ImportFolderAnswering(false);
+    EXPECT_EQ(progress.counts.back(), QStringLiteral("9 / 9"));
+    EXPECT_EQ(Row(QStringLiteral("pipe.mp3")), QStringLiteral("<none>"));
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
+
+    test::DialogScript script;
+    script.folder(QStringLiteral("Choisir dossier"), musicFile(QStringLiteral("no such folder")));
+    script.yesNo(kScan, kScanQuestion, true);
+    ImportFolderCommand();
+    PasteUrls({musicFile(QStringLiteral("gone.mp3")), musicFile(QStringLiteral("pipe.mp3"))});
+    PasteFiles();
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
 }
