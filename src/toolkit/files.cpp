@@ -1,10 +1,11 @@
 #include "os_services.h"
 
-#include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
+#include <ctime>
+#include <sys/stat.h>
 
 namespace tk {
 
@@ -19,12 +20,13 @@ int64_t FileStamp(const QString &path) {
     QString p = path;
     while (p.size() > 1 && (p.endsWith('/') || p.endsWith('\\')))
         p.chop(1);
-    QFileInfo info(p);
-    if (!info.exists())
+    struct stat st {};
+    if (stat(QFile::encodeName(p).constData(), &st) != 0)
         return 0;
     // Seconds since 1970 as read on the local clock, so the stamp follows the local time zone.
-    QDateTime local = info.lastModified().toLocalTime();
-    return local.toSecsSinceEpoch() + local.offsetFromUtc();
+    struct tm local {};
+    localtime_r(&st.st_mtime, &local);
+    return int64_t(st.st_mtime) + local.tm_gmtoff;
 }
 
 std::vector<FolderEntry> ListFolder(const QString &folder) {

@@ -26,8 +26,11 @@ TEST(LineEditFocus, TabToAnotherLineEditReportsItsFocusFirst) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     tk::FocusControl(41);
     QApplication::processEvents();
-    if (!QAccessible::isActive())
+    if (!QAccessible::isActive()) {
+        if (qEnvironmentVariableIsSet("ONDELYS_REQUIRE_ACCESSIBILITY"))
+            FAIL() << "the accessibility bus is not active";
         GTEST_SKIP() << "needs a desktop session with the accessibility bus";
+    }
 
     QAccessible::installUpdateHandler(Record);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
