@@ -19,18 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using engine_test::wait_until;
+
 constexpr uint64_t kToneBytes = 3 * 44100 * 8;
 bool plugin_loaded = false; // a loaded plug-in stays for the life of the process
-
-bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
-}
 
 class CaptureApi : public ::testing::Test {
 protected:

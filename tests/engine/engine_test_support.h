@@ -2,15 +2,30 @@
 // ffmpeg CLI, and reading what the capture backend wrote.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace engine_test {
+
+// Polls `done` until it holds or `timeout` passes.
+inline bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout,
+                       std::chrono::milliseconds step = std::chrono::milliseconds(5))
+{
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(step);
+    }
+    return true;
+}
 
 inline std::string fixture(const std::string &name) { return std::string(ENGINE_FIXTURES_DIR) + "/" + name; }
 

@@ -26,15 +26,7 @@ extern char **environ;
 
 namespace {
 
-bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
-}
+using engine_test::wait_until;
 
 // A parec recording of one sink's monitor, as float frames.
 class Recorder {

@@ -26,17 +26,9 @@ extern char **environ;
 
 namespace {
 
-constexpr uint32_t kRadioFlags = AUDIO_STREAM_BLOCK | AUDIO_STREAM_AUTOFREE | AUDIO_SAMPLE_FLOAT;
+using engine_test::wait_until;
 
-bool wait_until(const std::function<bool()> &done, std::chrono::milliseconds timeout)
-{
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
+constexpr uint32_t kRadioFlags = AUDIO_STREAM_BLOCK | AUDIO_STREAM_AUTOFREE | AUDIO_SAMPLE_FLOAT;
 
 // The NUL-separated texts of tag 4, up to the double NUL.
 std::vector<std::string> split_tags(const char *tags)

@@ -5,9 +5,11 @@
 #include "library/tag_library.h"
 #include "playlists/playlist_store.h"
 #include "toolkit/controls.h"
+#include "toolkit/registry.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
 
+#include <QAbstractItemView>
 #include <QFile>
 #include <sqlite3.h>
 
@@ -76,4 +78,13 @@ QStringList LibraryTest::Query(const QString &sql) {
     sqlite3_finalize(statement);
     sqlite3_close(db);
     return rows;
+}
+
+void ChooseLibraryRows(const std::vector<int> &rows) {
+    auto *view = qobject_cast<QAbstractItemView *>(tk::detail::ControlWidget(ids::LibraryList));
+    ASSERT_NE(view, nullptr);
+    view->selectionModel()->clearSelection();
+    for (int row : rows)
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }

@@ -13,6 +13,9 @@ inline void PrintTo(const QString &text, std::ostream *out) {
     *out << '"' << text.toStdString() << '"';
 }
 
+// Selects exactly these rows of the library list, as the user would with Ctrl+click.
+void ChooseLibraryRows(const std::vector<int> &rows);
+
 class LibraryTest : public ::testing::Test {
 protected:
     void SetUp() override;

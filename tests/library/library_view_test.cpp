@@ -19,15 +19,6 @@ namespace {
 const QString kLibrary = QStringLiteral("Bibliothèque");
 const QString kDeleteQuestion = QStringLiteral("Supprimer les morceaux sélectionnés ?");
 
-void SelectRows(const std::vector<int> &rows) {
-    auto *view = qobject_cast<QAbstractItemView *>(tk::detail::ControlWidget(ids::LibraryList));
-    ASSERT_NE(view, nullptr);
-    view->selectionModel()->clearSelection();
-    for (int row : rows)
-        view->selectionModel()->select(view->model()->index(row, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 }  // namespace
 
 class LibraryViewTest : public LibraryTest {
@@ -84,7 +75,7 @@ TEST_F(LibraryViewTest, FourSortsShowTheWholeLibrary) {
 TEST_F(LibraryViewTest, DeletingThreeSelectedRowsKeepsTheOtherSeven) {
     LoadLibraryView(QStringLiteral("title"));
     const QStringList doomed = {RowPaths()[1], RowPaths()[4], RowPaths()[8]};
-    SelectRows({8, 1, 4});
+    ChooseLibraryRows({8, 1, 4});
     tk::FocusControl(ids::PlaylistSelector);
     {
         test::DialogScript script;
@@ -105,7 +96,7 @@ TEST_F(LibraryViewTest, AnsweringNoDeletesNothingButShowsTheLibraryByArtist) {
     QString error;
     ASSERT_TRUE(InsertMembership(id, QStringLiteral("/m/3.mp3"), &error));
     LoadPlaylistView(id);
-    SelectRows({0});
+    ChooseLibraryRows({0});
     {
         test::DialogScript script;
         script.yesNo(kLibrary, kDeleteQuestion, false);
@@ -119,7 +110,7 @@ TEST_F(LibraryViewTest, AnsweringNoDeletesNothingButShowsTheLibraryByArtist) {
 TEST_F(LibraryViewTest, DeleteKeyIsIgnoredInTheSearchFieldOrWithoutSelection) {
     // Any box would fail the test: the script is empty.
     test::DialogScript script;
-    SelectRows({2});
+    ChooseLibraryRows({2});
     tk::ActivateWindow(ids::MainWindow);
     for (int turn = 0; turn < 100 && tk::FocusedControl() != ids::SearchField; ++turn) {
         tk::FocusControl(ids::SearchField);
@@ -143,7 +134,7 @@ TEST_F(LibraryViewTest, DeletingWhileAPlaylistIsShownRemovesTheTrackEverywhere) 
     LoadPlaylistView(1);
     ASSERT_EQ(RowPaths(), (QStringList{QStringLiteral("/m/6.mp3"), QStringLiteral("/m/5.mp3"),
                                        QStringLiteral("/m/5.mp3")}));
-    SelectRows({1});
+    ChooseLibraryRows({1});
     {
         test::DialogScript script;
         script.yesNo(kLibrary, kDeleteQuestion, true);

@@ -24,15 +24,6 @@ void AskName(const QString &answer) {
     NewPlaylistCommand();
 }
 
-void SelectRows(const std::vector<int> &rows) {
-    auto *view = qobject_cast<QAbstractItemView *>(tk::detail::ControlWidget(ids::LibraryList));
-    ASSERT_NE(view, nullptr);
-    view->selectionModel()->clearSelection();
-    for (int row : rows)
-        view->selectionModel()->select(view->model()->index(row, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 }  // namespace
 
 class PlaylistCommandsTest : public LibraryTest {
@@ -74,7 +65,7 @@ TEST_F(PlaylistCommandsTest, NewPlaylistNames) {
 TEST_F(PlaylistCommandsTest, AddingTheSelectionTwiceGivesTwoMembershipsEach) {
     AskName(QStringLiteral("Mix"));
     AskName(QStringLiteral("Autre"));
-    SelectRows({0, 2, 4});
+    ChooseLibraryRows({0, 2, 4});
     for (int round = 0; round < 2; ++round) {
         test::DialogScript script;
         script.choose(QStringLiteral("Choisir une playlist"), 1);
@@ -93,7 +84,7 @@ TEST_F(PlaylistCommandsTest, AddingTheSelectionTwiceGivesTwoMembershipsEach) {
 }
 
 TEST_F(PlaylistCommandsTest, WithNoPlaylistTheDialogIsEmptyAndNothingIsAdded) {
-    SelectRows({1});
+    ChooseLibraryRows({1});
     test::DialogScript script;
     script.choose(QStringLiteral("Choisir une playlist"), -1);
     AddSelectionToPlaylist();
@@ -105,7 +96,7 @@ TEST_F(PlaylistCommandsTest, AFailingMembershipInsertShowsOneBoxPerRow) {
     AskName(QStringLiteral("Mix"));
     ASSERT_EQ(sqlite3_exec(Connection(QueryConnection), "DROP TABLE playlist_tracks", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    SelectRows({0, 1});
+    ChooseLibraryRows({0, 1});
     test::DialogScript script;
     script.choose(QStringLiteral("Choisir une playlist"), 0);
     script.message(QStringLiteral("SQL"), QStringLiteral("no such table: playlist_tracks"));
