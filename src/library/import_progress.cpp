@@ -27,6 +27,8 @@ void ShowImportProgress(const QString &fileName, int done, int total) {
 
 void CloseImportProgress() {
     tk::CloseWindow(ids::ImportProgressWindow);
+    // The keyboard goes back where the import was asked for.
+    tk::ActivateWindow(ids::MainWindow);
 }
 
 ImportRepaints::~ImportRepaints() {
