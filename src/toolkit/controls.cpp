@@ -70,8 +70,14 @@ private:
     }
 };
 
-template <typename W>
-W *Place(int window, int number, Rect rect, Kind kind, W *widget) {
+// Builds a W in the window's client area (W's own arguments first, the parent last) and
+// registers it under `number` when it has one; nullptr when the window is not open.
+template <typename W, typename... Args>
+W *Make(int window, int number, Rect rect, Kind kind, Args &&...args) {
+    QWidget *area = ClientArea(window);
+    if (!area)
+        return nullptr;
+    auto *widget = new W(std::forward<Args>(args)..., area);
     widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
     if (number >= 0)
         RegisterControl(number, widget, kind, window);
@@ -129,11 +135,8 @@ W *As(int control, Kind kind) {
 }  // namespace
 
 void CreateLabel(int window, const QString &text, Rect rect, int buddy) {
-    QWidget *area = ClientArea(window);
-    if (!area)
-        return;
-    auto *label = Place(window, -1, rect, Kind::Label, new QLabel(text, area));
-    if (buddy < 0)
+    auto *label = Make<QLabel>(window, -1, rect, Kind::Label, text);
+    if (!label || buddy < 0)
         return;
     if (QWidget *target = ControlWidget(buddy))
         NameByLabel(target, label);
@@ -142,19 +145,17 @@ void CreateLabel(int window, const QString &text, Rect rect, int buddy) {
 }
 
 void CreateTextLabel(int window, int control, const QString &text, Rect rect, bool alignRight) {
-    QWidget *area = ClientArea(window);
-    if (!area)
+    auto *label = Make<QLabel>(window, control, rect, Kind::TextLabel, text);
+    if (!label)
         return;
-    auto *label = Place(window, control, rect, Kind::TextLabel, new QLabel(text, area));
     if (alignRight)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 void CreateButton(int window, int control, const QString &text, Rect rect) {
-    QWidget *area = ClientArea(window);
-    if (!area)
+    auto *button = Make<QPushButton>(window, control, rect, Kind::Button, text);
+    if (!button)
         return;
-    auto *button = Place(window, control, rect, Kind::Button, new QPushButton(text, area));
     button->setAutoDefault(false);
     QObject::connect(button, &QPushButton::clicked, button, [control] { QueueControlEvent(control, ControlClick); });
 }
@@ -168,46 +169,41 @@ void SetClickHandler(int control, std::function<void()> handler) {
 }
 
 void CreateTextField(int window, int control, const QString &text, Rect rect, bool readOnly) {
-    QWidget *area = ClientArea(window);
-    if (!area)
+    auto *field = Make<TextField>(window, control, rect, Kind::TextField, text);
+    if (!field)
         return;
-    auto *field = Place(window, control, rect, Kind::TextField, new TextField(text, area));
     field->setReadOnly(readOnly);
     QObject::connect(field, &QLineEdit::textEdited, field,
                      [control] { QueueControlEvent(control, ControlTextChanged); });
 }
 
 void CreateCheckBox(int window, int control, const QString &text, Rect rect) {
-    QWidget *area = ClientArea(window);
-    if (!area)
+    auto *box = Make<QCheckBox>(window, control, rect, Kind::CheckBox, text);
+    if (!box)
         return;
-    auto *box = Place(window, control, rect, Kind::CheckBox, new QCheckBox(text, area));
     QObject::connect(box, &QCheckBox::clicked, box, [control] { QueueControlEvent(control, ControlClick); });
 }
 
 void CreateTrackBar(int window, int control, Rect rect, int minimum, int maximum) {
-    QWidget *area = ClientArea(window);
-    if (!area)
+    auto *slider = Make<QSlider>(window, control, rect, Kind::TrackBar, Qt::Horizontal);
+    if (!slider)
         return;
-    auto *slider = Place(window, control, rect, Kind::TrackBar, new QSlider(Qt::Horizontal, area));
     slider->setRange(minimum, maximum);
     QObject::connect(slider, &QSlider::valueChanged, slider,
                      [control] { QueueControlEvent(control, ControlClick); });
 }
 
 void CreateComboBox(int window, int control, Rect rect) {
-    QWidget *area = ClientArea(window);
-    if (!area)
+    auto *combo = Make<QComboBox>(window, control, rect, Kind::ComboBox);
+    if (!combo)
         return;
-    auto *combo = Place(window, control, rect, Kind::ComboBox, new QComboBox(area));
     QObject::connect(combo, &QComboBox::activated, combo, [control] { QueueControlEvent(control, ControlClick); });
 }
 
 void CreatePlainList(int window, int control, Rect rect) {
-    QWidget *area = ClientArea(window);
-    if (!area)
+    auto *list = Make<QListWidget>(window, control, rect, Kind::PlainList);
+    if (!list)
         return;
-    auto *list = Place(window, control, rect, Kind::PlainList, new QListWidget(area));
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     QObject::connect(list, &QListWidget::itemSelectionChanged, list,
                      [control] { QueueControlEvent(control, ControlClick); });
@@ -216,15 +212,13 @@ void CreatePlainList(int window, int control, Rect rect) {
 }
 
 void CreateListView(int window, int control, Rect rect, const std::vector<Column> &columns, bool multiSelect) {
-    QWidget *area = ClientArea(window);
-    if (!area)
+    auto *view = Make<QTreeView>(window, control, rect, Kind::ListView);
+    if (!view)
         return;
     QStringList titles;
     for (const Column &c : columns)
         titles << c.title;
-    auto *view = new QTreeView(area);
-    auto *model = new ListModel(titles, view);
-    view->setModel(model);
+    view->setModel(new ListModel(titles, view));
     view->setRootIsDecorated(false);
     view->setItemsExpandable(false);
     // Fixed row heights keep jumps in a list of 100,000 rows instant.
@@ -235,7 +229,6 @@ void CreateListView(int window, int control, Rect rect, const std::vector<Column
     view->header()->setStretchLastSection(false);
     for (int i = 0; i < int(columns.size()); ++i)
         view->setColumnWidth(i, columns[i].width);
-    Place(window, control, rect, Kind::ListView, view);
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
                      [control] { QueueControlEvent(control, ControlClick); });
     QObject::connect(view, &QTreeView::doubleClicked, view,
@@ -243,10 +236,9 @@ void CreateListView(int window, int control, Rect rect, const std::vector<Column
 }
 
 void CreateProgressBar(int window, int control, Rect rect) {
-    QWidget *area = ClientArea(window);
-    if (!area)
+    auto *bar = Make<QProgressBar>(window, control, rect, Kind::ProgressBar);
+    if (!bar)
         return;
-    auto *bar = Place(window, control, rect, Kind::ProgressBar, new QProgressBar(area));
     bar->setRange(0, 0);
     bar->setValue(0);
 }

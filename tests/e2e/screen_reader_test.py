@@ -45,6 +45,19 @@ def wait_for(what, probe, timeout=20.0):
     return None
 
 
+def exit_code(process, timeout=15):
+    try:
+        return process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def dialog(app, title, timeout=10):
+    """A box of the app: Qt exposes message boxes as alerts, other boxes as dialogs."""
+    return wait_for(title, lambda: app and (find(app, pyatspi.ROLE_DIALOG, title) or find(app, pyatspi.ROLE_ALERT, title)),
+                    timeout)
+
+
 def app_of(pid):
     desktop = pyatspi.Registry.getDesktop(0)
     for i in range(desktop.childCount):
@@ -200,10 +213,10 @@ try:
     search.queryComponent().grabFocus()
     pump(0.3)
     press(ord("n"), CONTROL_MASK | SHIFT_MASK)
-    dialog = wait_for("input box", lambda: find(app, pyatspi.ROLE_DIALOG, "Nouvelle playlist"), 10)
-    check(dialog is not None, "Ctrl+Shift+N opens the box 'Nouvelle playlist'")
-    if dialog is not None:
-        check(find(dialog, pyatspi.ROLE_LABEL, "Nom de la playlist :") is not None, "the box asks 'Nom de la playlist :'")
+    box = dialog(app, "Nouvelle playlist")
+    check(box is not None, "Ctrl+Shift+N opens the box 'Nouvelle playlist'")
+    if box is not None:
+        check(find(box, pyatspi.ROLE_LABEL, "Nom de la playlist :") is not None, "the box asks 'Nom de la playlist :'")
         type_text("Rock")
         press(RETURN)
         selector = find(frame, pyatspi.ROLE_LIST, "Bibliothèque")
@@ -217,8 +230,7 @@ try:
     check(quit_item is not None, "menu entry 'Quitter'")
     if quit_item is not None:
         click(quit_item)
-        question = wait_for("question", lambda: find(app, pyatspi.ROLE_DIALOG, "Quitter")
-                            or find(app, pyatspi.ROLE_ALERT, "Quitter"), 10)
+        question = dialog(app, "Quitter")
         check(question is not None, "'Quitter' asks first")
         if question is not None:
             buttons = [a.name for a in walk(question) if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
@@ -231,29 +243,22 @@ try:
     # A second instance says so and ends with code 0 while the first runs on.
     second = subprocess.Popen([BINARY], env=env, cwd=home)
     other = wait_for("second instance", lambda: app_of(second.pid), 30)
-    box = wait_for("box", lambda: other and (find(other, pyatspi.ROLE_DIALOG, "Lecteur") or find(other, pyatspi.ROLE_ALERT, "Lecteur")), 20)
+    box = dialog(other, "Lecteur", 20)
     check(box is not None, "a second instance shows the box 'Lecteur'")
     if box is not None:
         check(any(a.name == "Le lecteur est déjà en cours d'exécution." for a in walk(box)), "with its text")
         click(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
-    try:
-        code = second.wait(15)
-    except subprocess.TimeoutExpired:
-        code = None
+    code = exit_code(second)
     check(code == 0, "the second instance ends with code 0 (%r)" % code)
     check(first.poll() is None, "the first instance runs on")
 
     # Quitting for real.
     if quit_item is not None:
         click(quit_item)
-        question = wait_for("question", lambda: find(app, pyatspi.ROLE_DIALOG, "Quitter")
-                            or find(app, pyatspi.ROLE_ALERT, "Quitter"), 10)
+        question = dialog(app, "Quitter")
         if question is not None:
             click(find(question, pyatspi.ROLE_PUSH_BUTTON, "Oui"))
-        try:
-            code = first.wait(15)
-        except subprocess.TimeoutExpired:
-            code = None
+        code = exit_code(first)
         check(code == 0, "Oui ends the player with code 0 (%r)" % code)
 
     # The close box ends the player at once, without a question.
@@ -261,10 +266,7 @@ try:
     check(wait_for("third start", lambda: (lambda a: a and find(a, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"))(app_of(third.pid)), 30)
           is not None, "the player starts again")
     check(close_box("Ondelys Version 1.2") == 1, "the close box is used")
-    try:
-        code = third.wait(15)
-    except subprocess.TimeoutExpired:
-        code = None
+    code = exit_code(third)
     check(code == 0, "a close request ends the player with code 0 (%r)" % code)
 
     # A data folder that cannot hold the library: the player says so and starts all the same.
@@ -273,18 +275,14 @@ try:
     fourth = subprocess.Popen([BINARY], env=blocked, cwd=home)
     target = wait_for("fourth start", lambda: app_of(fourth.pid), 30)
     for title in ("Erreur DB 0", "Erreur DB 1"):
-        box = wait_for(title, lambda: target and (find(target, pyatspi.ROLE_DIALOG, title)
-                                                   or find(target, pyatspi.ROLE_ALERT, title)), 15)
+        box = dialog(target, title, 15)
         check(box is not None, "an unusable data folder is reported: '%s'" % title)
         if box is not None:
             click(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
     check(wait_for("main window", lambda: find(app_of(fourth.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
           is not None, "the player starts without its data folder")
     check(close_box("Ondelys Version 1.2") == 1, "and closes")
-    try:
-        code = fourth.wait(15)
-    except subprocess.TimeoutExpired:
-        code = None
+    code = exit_code(fourth)
     check(code == 0, "ending with code 0 (%r)" % code)
 finally:
     for p in (first, second, third, fourth):
