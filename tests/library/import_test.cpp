@@ -22,6 +22,7 @@
 #include <QMimeData>
 #include <functional>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <QUrl>
 
@@ -355,4 +356,45 @@ TEST_F(ImportTest, FoldersAndFilesThatCannotBeReadAreSkipped) {
     PasteUrls({musicFile(QStringLiteral("gone.mp3")), musicFile(QStringLiteral("pipe.mp3"))});
     PasteFiles();
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
+}
+
+// The library's disk fills up in the middle of a paste: one clear box, the rows stored
+// before stay whole, and the library takes rows again once there is room.
+TEST_F(ImportTest, AFullDiskIsReportedAndKeepsTheRowsStored) {
+    const QString folder = tk::DataFolder();
+    CloseLibraryDatabase();
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=128k") != 0) {
+        OpenLibraryDatabase();
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    // Whatever the test's outcome, the small file system goes and the usual library comes back.
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() {
+            CloseLibraryDatabase();
+            ::umount(path.constData());
+            OpenLibraryDatabase();
+        }
+    } unmount{QFile::encodeName(folder)};
+    OpenLibraryDatabase();
+    const QString many = musicFile(QStringLiteral("many"));
+    ASSERT_TRUE(QDir().mkpath(many));
+    for (int i = 0; i < 400; ++i)
+        ASSERT_TRUE(fixtures::WriteFile(
+            QStringLiteral("%1/%2 with a name long enough to fill pages.ogg").arg(many).arg(i, 3, 10, QLatin1Char('0')),
+            QByteArray(100, '\x55')));
+    PasteUrls({many});
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Erreur"), QStringLiteral("*"));
+        PasteFiles();
+        ASSERT_EQ(script.responder().seen.size(), 1u);
+        EXPECT_TRUE(script.responder().seen[0].text.contains(QStringLiteral("full")))
+            << script.responder().seen[0].text.toStdString();
+    }
+    const int stored = RowPaths().size();
+    EXPECT_GT(stored, 0);
+    EXPECT_LT(stored, 400);
+    EXPECT_EQ(Query(QStringLiteral("PRAGMA integrity_check")), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QString::number(stored)});
 }
