@@ -48,6 +48,10 @@ public:
             return false;
         if (!object->isWidgetType())
             return false;
+        // A key a control ignores travels on to its parents: take it once, where it began.
+        QWidget *focus = QApplication::focusWidget();
+        if (focus ? object != focus : !static_cast<QWidget *>(object)->isWindow())
+            return false;
         Window *window = WindowOf(object);
         if (!window || !window->isActiveWindow())
             return false;

@@ -96,6 +96,20 @@ TEST(PlainKeys, TypedCharactersArriveAfterTheFieldInsertedThem) {
     EXPECT_EQ(changed.type, tk::ControlTextChanged);
 }
 
+TEST(PlainKeys, AKeyAControlIgnoresIsReportedOnce) {
+    test::EnsureMainWindow();
+    test::Focus(EffectsSwitch);
+    test::Drain();
+    QTest::keyClick(test::Widget(EffectsSwitch), Qt::Key_B, Qt::NoModifier);
+    tk::Event typed = test::NextEvent();
+    EXPECT_EQ(typed.code, tk::EventChar);
+    EXPECT_EQ(typed.id, 'b');
+    EXPECT_EQ(test::NextEvent().code, tk::EventNone);
+    QTest::keyClick(test::Widget(EffectsSwitch), Qt::Key_Home);
+    EXPECT_EQ(test::NextEvent().id, 33);
+    EXPECT_EQ(test::NextEvent().code, tk::EventNone);
+}
+
 TEST(PlainKeys, ProgramChangesRaiseNoControlEvent) {
     test::EnsureMainWindow();
     test::Drain();
