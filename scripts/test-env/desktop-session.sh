@@ -14,12 +14,13 @@ for _ in $(seq 200); do [ -s "$logs/display" ] && break; sleep 0.05; done
 display=":$(head -n1 "$logs/display")"
 export DISPLAY=$display
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
-launcher=/usr/libexec/at-spi-bus-launcher
+# The accessibility bus and its registry start at once, and programs start only once the
+# bus answers: a program started before then may never join it.
 dbus-run-session -- bash -c '
-  '"$launcher"' --launch-immediately >/dev/null 2>&1 &
-  bus=$!
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+  for _ in $(seq 200); do
+    dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress >/dev/null 2>&1 && break
+    sleep 0.05
+  done
   "$@"
-  rc=$?
-  kill $bus 2>/dev/null
-  exit $rc
 ' session "$@"

@@ -159,6 +159,10 @@ try:
     app = wait_for("the player", lambda: app_of(first.pid), 30)
     check(app is not None, "the player appears on the accessibility bus")
     if app is None:
+        desktop = pyatspi.Registry.getDesktop(0)
+        print("on the bus:", [(a.name, a.get_process_id()) for a in
+                              (desktop.getChildAtIndex(i) for i in range(desktop.childCount)) if a is not None],
+              "player running:", first.poll() is None, "pid", first.pid)
         sys.exit(1)
     frame = wait_for("main window", lambda: find(app, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
     check(frame is not None, "main window 'Ondelys Version 1.2'")
