@@ -21,6 +21,10 @@ namespace ondelys::audio {
 
 namespace {
 
+// Decoded ahead before a file starts (~0.19 s), and how long Play may wait for it.
+constexpr std::size_t kStartCushionFrames = 8192;
+constexpr std::chrono::milliseconds kStartCushionWait{500};
+
 // The player's thread must never wait longer than this for a server.
 constexpr auto kConnectTimeout = std::chrono::milliseconds(8000);
 constexpr const char *kDefaultName = "Sortie par défaut";
@@ -343,6 +347,9 @@ bool Engine::play(uint32_t handle, bool restart)
             return fail(AUDIO_ERROR_NOT_AVAILABLE); // a live stream cannot start over
         }
     }
+    // A file starts only with a cushion decoded ahead, so that a busy machine cannot
+    // starve its first blocks and cut a gap into its opening.
+    if (s.options().seekable && !s.playing()) s.wait_buffered(kStartCushionFrames, kStartCushionWait);
     s.play();
     if (s.options().auto_free) kick_notifier();
     return ok();
