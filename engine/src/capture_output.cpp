@@ -4,8 +4,9 @@
 #include "mixer.h"
 #include "wav_file.h"
 
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -21,8 +22,21 @@ public:
 
     ~CaptureOutput() override
     {
-        stop_.store(true);
+        {
+            std::lock_guard lock(wake_mutex_);
+            stop_ = true;
+        }
+        wakeup_.notify_one();
         thread_.join();
+    }
+
+    void wake() override
+    {
+        {
+            std::lock_guard lock(wake_mutex_);
+            woken_ = true;
+        }
+        wakeup_.notify_one();
     }
 
     bool start(const std::string &path)
@@ -33,31 +47,43 @@ public:
     }
 
 private:
-    // 20 ms: a stream starts well within 50 ms of its play, and the thread
-    // wakes only 50 times a second.
-    static constexpr std::size_t kBlock = kRate / 50;
+    // 200 ms: the thread wakes five times a second, which is what a pretend card
+    // costs; a stream that starts wakes it at once, so it sounds without waiting
+    // for the next block (Play has a cushion decoded ahead for that block).
+    static constexpr std::size_t kBlock = kRate / 5;
 
     void run()
     {
         using clock = std::chrono::steady_clock;
         const auto period = std::chrono::microseconds(1000000 * kBlock / kRate);
         auto next = clock::now();
-        while (!stop_.load()) {
+        std::unique_lock lock(wake_mutex_);
+        while (!stop_) {
+            lock.unlock();
             mixer_.render(block_.data(), kBlock);
             wav_.append(block_.data(), kBlock);
+            lock.lock();
             next += period;
             const auto now = clock::now();
             // After a long stall (a loaded machine) resume from now rather
             // than racing to catch up with seconds of backlog.
             if (now - next > std::chrono::milliseconds(200)) next = now;
-            std::this_thread::sleep_until(next);
+            wakeup_.wait_until(lock, next, [this] { return stop_ || woken_; });
+            if (woken_) {
+                // The block rendered early keeps the file at real-time pace from here.
+                woken_ = false;
+                next = clock::now();
+            }
         }
     }
 
     Mixer &mixer_;
     WavFile wav_;                 // capture thread only
     std::vector<float> block_;    // capture thread only
-    std::atomic<bool> stop_{false};
+    std::mutex wake_mutex_;       // guards stop_ and woken_; never held while rendering
+    std::condition_variable wakeup_;
+    bool stop_ = false;
+    bool woken_ = false;
     std::thread thread_;
 };
 

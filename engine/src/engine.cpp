@@ -21,8 +21,9 @@ namespace ondelys::audio {
 
 namespace {
 
-// Decoded ahead before a file starts (~0.19 s), and how long Play may wait for it.
-constexpr std::size_t kStartCushionFrames = 8192;
+// Decoded ahead before a file starts (~0.37 s, more than a capture block), and how long
+// Play may wait for it.
+constexpr std::size_t kStartCushionFrames = 16384;
 constexpr std::chrono::milliseconds kStartCushionWait{500};
 
 // The player's thread must never wait longer than this for a server.
@@ -351,6 +352,7 @@ bool Engine::play(uint32_t handle, bool restart)
     // starve its first blocks and cut a gap into its opening.
     if (s.options().seekable && !s.playing()) s.wait_buffered(kStartCushionFrames, kStartCushionWait);
     s.play();
+    rec->owner->output->wake();
     if (s.options().auto_free) kick_notifier();
     return ok();
 }

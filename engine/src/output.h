@@ -15,6 +15,8 @@ public:
     virtual bool lost() const { return false; }
     // Whether lost() can ever become true, so it is worth watching.
     virtual bool can_be_lost() const { return false; }
+    // Any thread: a stream just started; an output that renders in long blocks renders now.
+    virtual void wake() {}
 };
 
 // `name` empty: the system default output. Null when it cannot be opened.
