@@ -15,7 +15,7 @@ namespace ondelys::audio {
 namespace {
 
 // A pretend sound card for tests without one: a thread that renders the mix
-// in 20 ms blocks at the pace of the clock and appends them to a WAV file.
+// in blocks at the pace of the clock and appends them to a WAV file.
 class CaptureOutput final : public Output {
 public:
     CaptureOutput(Mixer &mixer) : mixer_(mixer), block_(kBlock * 2) {}
