@@ -241,40 +241,32 @@ bool Engine::set_config(uint32_t option, uint32_t value)
     }
 }
 
+std::optional<Engine::Target> Engine::current_target()
+{
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(current_);
+    if (it == devices_.end()) return std::nullopt;
+    return Target{current_, it->second.generation, follow_playlists_};
+}
+
 uint32_t Engine::create_file(const std::string &path, uint32_t flags)
 {
-    int device;
-    uint64_t generation;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = devices_.find(current_);
-        if (it == devices_.end()) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
-        device = current_;
-        generation = it->second.generation;
-    }
+    const auto target = current_target();
+    if (!target) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
     int error = AUDIO_OK;
     auto decoder = Decoder::open_file(path, formats_, error);
     if (!decoder) return with_code(error, 0u);
-    return add_stream(std::move(decoder), flags, device, generation);
+    return add_stream(std::move(decoder), flags, target->device, target->generation);
 }
 
 uint32_t Engine::create_url(const std::string &url, uint32_t flags)
 {
-    int device;
-    uint64_t generation;
-    bool follow;
-    {
-        std::lock_guard lock(mutex_);
-        auto it = devices_.find(current_);
-        if (it == devices_.end()) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
-        device = current_;
-        generation = it->second.generation;
-        follow = follow_playlists_;
-    }
+    const auto target = current_target();
+    if (!target) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
     std::vector<std::string> candidates{url};
     int error = AUDIO_OK;
     const auto start = std::chrono::steady_clock::now(); // one bound for playlist and stream
-    if (follow && looks_like_station_playlist(url)) {
+    if (target->follow_playlists && looks_like_station_playlist(url)) {
         std::string text;
         if (!fetch_text(url, text, error)) return with_code(error, 0u);
         candidates = parse_station_playlist(text);
@@ -284,7 +276,7 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
         const auto left = kConnectTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (left <= std::chrono::milliseconds(0)) return with_code(AUDIO_ERROR_TIMEOUT, 0u);
         auto decoder = Decoder::open_url(candidate, formats_, left, error);
-        if (decoder) return add_stream(std::move(decoder), flags, device, generation);
+        if (decoder) return add_stream(std::move(decoder), flags, target->device, target->generation);
     }
     return with_code(error, 0u);
 }

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,6 +88,13 @@ private:
     };
 
     Engine() = default;
+    // Where a new stream goes: the current device as it is now, and whether to follow playlists.
+    struct Target {
+        int device;
+        uint64_t generation;
+        bool follow_playlists;
+    };
+    std::optional<Target> current_target();
     uint32_t add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation);
     StreamRecord *find(uint32_t handle); // with mutex_ held; sets the handle error when absent
     void release_stream(uint32_t handle);  // with mutex_ held
