@@ -71,12 +71,11 @@ void DeleteKeyCommand() {
 }
 
 void PlaylistSelectorEvent() {
-    const int selected = tk::ListSelectedIndex(ids::PlaylistSelector);
-    if (selected < 0)
+    const std::optional<QString> chosen = SelectedPlaylistName();
+    if (!chosen)
         return;
-    const QString text = tk::ListText(ids::PlaylistSelector, selected);
-    if (text == QLatin1String(ids::kAllMusic))
+    if (*chosen == QLatin1String(ids::kAllMusic))
         LoadLibraryView(QStringLiteral("artist"));
     else
-        LoadPlaylistView(FindPlaylistId(text));
+        LoadPlaylistView(FindPlaylistId(*chosen));
 }

@@ -1,4 +1,5 @@
 #include "playlists/m3u.h"
+#include "playlists/strip_spaces.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -14,16 +15,6 @@ QString DecodeText(QByteArray bytes) {
     if (utf8.hasError())
         return QString::fromLatin1(bytes);
     return text;
-}
-
-// Only the space character counts: tabs belong to the path.
-QString StripSpaces(const QString &line) {
-    qsizetype begin = 0, end = line.size();
-    while (begin < end && line[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && line[end - 1] == QLatin1Char(' '))
-        --end;
-    return line.mid(begin, end - begin);
 }
 
 bool IsUrlOrDrivePath(const QString &path) {

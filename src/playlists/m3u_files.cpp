@@ -111,10 +111,10 @@ void ImportM3u(const QString &file, const QString &name, int total) {
 }
 
 void ExportM3uCommand() {
-    const int selected = tk::ListSelectedIndex(ids::PlaylistSelector);
-    if (selected < 0)
+    const std::optional<QString> chosen = SelectedPlaylistName();
+    if (!chosen)
         return;
-    const QString name = tk::ListText(ids::PlaylistSelector, selected);
+    const QString &name = *chosen;
     const QString file = tk::dialogs().saveFile(QStringLiteral("Exporter playlist M3U"), name + QStringLiteral(".m3u"),
                                                 QStringLiteral("M3U (*.m3u)|*.m3u"));
     if (!file.isEmpty())

@@ -1,4 +1,5 @@
 #include "playlists/playlist_store.h"
+#include "playlists/strip_spaces.h"
 
 #include "library/library_view.h"
 #include "library/statements.h"
@@ -7,20 +8,6 @@
 #include "ui/ids.h"
 
 #include <algorithm>
-
-namespace {
-
-// Only the space character, as names are typed.
-QString StripSpaces(const QString &text) {
-    qsizetype begin = 0, end = text.size();
-    while (begin < end && text[begin] == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text[end - 1] == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-}  // namespace
 
 int FindPlaylistId(const QString &name) {
     return SelectPlaylistId(name);
@@ -85,13 +72,18 @@ void NewPlaylistCommand() {
     RefreshPlaylistSelector();
 }
 
-void DeletePlaylistCommand() {
+std::optional<QString> SelectedPlaylistName() {
     const int selected = tk::ListSelectedIndex(ids::PlaylistSelector);
     if (selected < 0)
+        return std::nullopt;
+    return tk::ListText(ids::PlaylistSelector, selected);
+}
+
+void DeletePlaylistCommand() {
+    const std::optional<QString> chosen = SelectedPlaylistName();
+    if (!chosen || *chosen == QLatin1String(ids::kAllMusic))
         return;
-    const QString name = tk::ListText(ids::PlaylistSelector, selected);
-    if (name == QLatin1String(ids::kAllMusic))
-        return;
+    const QString &name = *chosen;
     const int id = FindPlaylistId(name);
     if (tk::dialogs().askYesNo(QStringLiteral("Playlist"), QStringLiteral("Supprimer la playlist '") + name +
                                                                QStringLiteral("' ?")) != tk::Answer::Yes)

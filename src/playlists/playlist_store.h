@@ -2,11 +2,14 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // -1 when no playlist has exactly this name.
 int FindPlaylistId(const QString &name);
 // "Toutes les musiques" then every playlist name in name order; nothing selected.
 void RefreshPlaylistSelector();
+// The text of the playlist selector's selected entry; nothing when none is selected.
+std::optional<QString> SelectedPlaylistName();
 // Strips surrounding spaces; false for a blank name or a failed insert ("Erreur SQL").
 bool CreatePlaylist(const QString &name);
 // Shows "SQL" with the database's text when the insert fails.

@@ -1,0 +1,10 @@
+#include "playlists/strip_spaces.h"
+
+QString StripSpaces(const QString &text) {
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text[begin] == QLatin1Char(' '))
+        ++begin;
+    while (end > begin && text[end - 1] == QLatin1Char(' '))
+        --end;
+    return text.mid(begin, end - begin);
+}
