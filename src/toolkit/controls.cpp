@@ -243,8 +243,6 @@ void CreateProgressBar(int window, int control, Rect rect) {
     bar->setValue(0);
 }
 
-bool ControlExists(int control) { return FindControl(control) != nullptr; }
-
 void FreeControl(int control) {
     auto it = controls.find(control);
     if (it == controls.end())

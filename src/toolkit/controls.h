@@ -35,7 +35,6 @@ void CreatePlainList(int window, int control, Rect rect);
 void CreateListView(int window, int control, Rect rect, const std::vector<Column> &columns, bool multiSelect);
 void CreateProgressBar(int window, int control, Rect rect);
 
-bool ControlExists(int control);
 void FreeControl(int control);
 // Names the control for screen readers when no label does.
 void SetAccessibleName(int control, const QString &name);

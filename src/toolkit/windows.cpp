@@ -104,11 +104,6 @@ void ActivateWindow(int number) {
     }
 }
 
-int ActiveWindow() {
-    auto *w = qobject_cast<Window *>(QApplication::activeWindow());
-    return w ? w->number() : -1;
-}
-
 int AddMenu(int window, const QString &title) {
     Window *w = FindWindow(window);
     if (!w)

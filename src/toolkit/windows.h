@@ -19,8 +19,6 @@ bool IsWindowOpen(int number);
 void SetWindowTitle(int number, const QString &title);
 QString WindowTitle(int number);
 void ActivateWindow(int number);
-// Number of the active window of ours, -1 when none (or a modal box is active).
-int ActiveWindow();
 
 // Menus: a menu bar per window; menus and sub-menus are addressed by the handle returned.
 int AddMenu(int window, const QString &title);
