@@ -6,16 +6,33 @@ set -u
 logs=$(mktemp -d)
 xvfb=""
 trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$logs"' EXIT
-# Try displays from :90 up: a number that another server holds (here, or through an abstract
-# socket of another system on this network) makes Xvfb exit, and the next one is tried. Xvfb
-# writes the number to -displayfd only once it accepts clients.
+# Try display numbers from a random start: a number that another server holds (here, or
+# through an abstract socket of another system on this network) makes Xvfb exit, and the
+# next one is tried. Xvfb writes the number to -displayfd only once it accepts clients; a
+# display is kept only once a client has really connected to it. -noreset: by default the
+# server resets when its last client leaves (the probe, the accessibility bus launcher), and
+# a program connecting during that reset is refused.
+accepts_clients() {
+  DISPLAY=":$1" python3 -c '
+import ctypes, sys
+xcb = ctypes.CDLL("libxcb.so.1")
+xcb.xcb_connect.restype = ctypes.c_void_p
+xcb.xcb_connection_has_error.argtypes = [ctypes.c_void_p]
+xcb.xcb_disconnect.argtypes = [ctypes.c_void_p]
+c = xcb.xcb_connect(None, None)
+failed = xcb.xcb_connection_has_error(c)
+xcb.xcb_disconnect(c)
+sys.exit(1 if failed else 0)'
+}
 display=""
-for n in $(seq 90 190); do
+first=$((90 + RANDOM % 400))
+for n in $(seq $first $((first + 100))); do
   : >"$logs/display"
-  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$logs/display" >"$logs/xvfb.log" 2>&1 &
+  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$logs/display" >"$logs/xvfb.log" 2>&1 &
   xvfb=$!
   while kill -0 $xvfb 2>/dev/null && [ ! -s "$logs/display" ]; do sleep 0.05; done
-  if [ -s "$logs/display" ]; then display=":$n"; break; fi
+  if [ -s "$logs/display" ] && accepts_clients "$n"; then display=":$n"; break; fi
+  kill $xvfb 2>/dev/null
   wait $xvfb 2>/dev/null
   xvfb=""
 done
@@ -32,3 +49,10 @@ dbus-run-session -- bash -c '
   done
   "$@"
 ' session "$@"
+rc=$?
+if [ $rc -ne 0 ]; then
+  kill -0 $xvfb 2>/dev/null && state="still running" || state="gone"
+  echo "desktop session: the command ended with $rc; Xvfb on $display is $state; its log:" >&2
+  cat "$logs/xvfb.log" >&2
+fi
+exit $rc
