@@ -1,0 +1,7 @@
+#include "announce.h"
+
+namespace tk {
+
+void Announce(const QString &) {}
+
+}  // namespace tk
