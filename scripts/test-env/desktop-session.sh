@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop: an Xvfb display, a D-Bus session and the AT-SPI
 # bus, as a screen reader sees a real session. Everything it starts is stopped at the end.
+# A window manager (openbox) gives windows real activation and focus, as on a desktop.
 # Usage: desktop-session.sh COMMAND [ARGS...]   (the command's exit code is returned)
 set -u
 logs=$(mktemp -d)
-xvfb=""
-trap '[ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$logs"' EXIT
+xvfb="" wm=""
+trap '[ -n "$wm" ] && kill $wm 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$logs"' EXIT
 # Try display numbers from a random start: a number that another server holds (here, or
 # through an abstract socket of another system on this network) makes Xvfb exit, and the
 # next one is tried. Xvfb writes the number to -displayfd only once it accepts clients; a
@@ -38,6 +39,8 @@ for n in $(seq $first $((first + 100))); do
 done
 [ -n "$display" ] || { echo "no X display could be started" >&2; cat "$logs/xvfb.log" >&2; exit 1; }
 export DISPLAY=$display
+openbox --sm-disable >"$logs/openbox.log" 2>&1 &
+wm=$!
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 # The accessibility bus and its registry start at once, and programs start only once the
 # bus answers: a program started before then may never join it.

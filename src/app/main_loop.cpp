@@ -5,15 +5,18 @@
 #include "app/settings.h"
 #include "audio/automix.h"
 #include "audio/main_player.h"
+#include "toolkit/periodic_work.h"
 #include "ui/keyboard_navigation.h"
 
-#include <QThread>
+void AdvanceDecks() {
+    CheckAutomix();
+    UpdateTimeDisplay();
+}
 
 tk::Event RunOneTurn() {
     tk::Event event = tk::FetchEvent();
-    CheckAutomix();
-    UpdateTimeDisplay();
-    QThread::msleep(10);
+    tk::RunPeriodicWork();
+    tk::ServeSystemEvents(10);
     switch (event.code) {
     case tk::EventTimer:
         DispatchTimer(event.id);

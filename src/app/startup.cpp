@@ -13,6 +13,7 @@
 #include "playlists/playlist_store.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
 #include "ui/main_window.h"
@@ -31,6 +32,8 @@ void InitDevice(int device) { audio().Init(device, 44100, 0, nullptr, nullptr); 
 }  // namespace
 
 void BuildMainWindow() {
+    // The decks advance at every turn of the loop, and while a box holds it.
+    tk::SetPeriodicWork(AdvanceDecks);
     OpenMainWindow();
     CheckSingleInstance();
     PlayerState &p = player();

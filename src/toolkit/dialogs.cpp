@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include "file_pattern.h"
+#include "periodic_work.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -32,6 +33,7 @@ QMessageBox::Icon QtIcon(Icon icon) {
 }
 
 Answer Ask(const QString &title, const QString &text, Icon icon, QMessageBox::StandardButtons buttons) {
+    HoldScope hold;
     QMessageBox box(QtIcon(icon), title, text, buttons, Parent());
     switch (box.exec()) {
     case QMessageBox::Yes:
@@ -57,23 +59,29 @@ public:
         return Ask(title, text, icon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     }
     QString input(const QString &title, const QString &prompt, const QString &preset) override {
+        HoldScope hold;
         bool ok = false;
         QString text = QInputDialog::getText(Parent(), title, prompt, QLineEdit::Normal, preset, &ok);
         return ok ? text : QString();
     }
     QString openFile(const QString &title, const QString &preset, const QString &pattern) override {
+        HoldScope hold;
         return QFileDialog::getOpenFileName(Parent(), title, preset, QtNameFilters(pattern));
     }
     QStringList openFiles(const QString &title, const QString &preset, const QString &pattern) override {
+        HoldScope hold;
         return QFileDialog::getOpenFileNames(Parent(), title, preset, QtNameFilters(pattern));
     }
     QString saveFile(const QString &title, const QString &preset, const QString &pattern) override {
+        HoldScope hold;
         return QFileDialog::getSaveFileName(Parent(), title, preset, QtNameFilters(pattern));
     }
     QString chooseFolder(const QString &title) override {
+        HoldScope hold;
         return QFileDialog::getExistingDirectory(Parent(), title);
     }
     int chooseFromList(const QString &title, const QStringList &items) override {
+        HoldScope hold;
         QDialog dialog(Parent());
         dialog.setWindowTitle(title);
         dialog.setFixedSize(300, 250);

@@ -1,7 +1,9 @@
 #include "events.h"
+#include "periodic_work.h"
 #include "registry.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 #include <deque>
@@ -119,11 +121,26 @@ Event FetchEvent() {
     return e;
 }
 
+void ServeSystemEvents(int milliseconds) {
+    static QEventLoop *pause = nullptr;
+    static QTimer *end = nullptr;
+    if (!pause) {
+        pause = new QEventLoop;
+        end = new QTimer;
+        end->setSingleShot(true);
+        end->setTimerType(Qt::PreciseTimer);
+        QObject::connect(end, &QTimer::timeout, pause, &QEventLoop::quit);
+    }
+    end->start(milliseconds);
+    pause->exec();
+}
+
 void DiscardPendingEvents() {
     detail::droppingInput = true;
     QCoreApplication::processEvents();
     detail::droppingInput = false;
     detail::queue.clear();
+    RunPeriodicWork();
 }
 
 void PostEvent(const Event &event) { detail::Queue(event); }

@@ -28,8 +28,13 @@ struct Event {
 // Runs the toolkit's pending work without waiting and returns at most one event.
 Event FetchEvent();
 
+// Spends the turn's pause inside Qt's event processing: input, painting, timers and the
+// accessibility bus are served at once (a screen reader asks dozens of questions a key, and a
+// sleeping loop answered one per turn). Events of ours that arrive meanwhile are only queued.
+void ServeSystemEvents(int milliseconds);
+
 // Lets the windows repaint during a long operation; every input and event that
-// arrives meanwhile is dropped.
+// arrives meanwhile is dropped. The decks' periodic work runs meanwhile.
 void DiscardPendingEvents();
 
 // Queues an event as if the user had raised it (tests, and controls that act on
