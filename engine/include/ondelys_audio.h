@@ -90,7 +90,11 @@ ONDELYS_AUDIO_API int BASS_Free(void);
 /* Chooses the device new streams are created on (NOT_INIT if not open). */
 ONDELYS_AUDIO_API int BASS_SetDevice(int device);
 /* Asking for device 0 re-enumerates the outputs, so cards plugged or
- * unplugged since show up; the strings stay valid until the next walk. */
+ * unplugged since show up; the strings stay valid until the next walk.
+ * Numbers follow the walk: an open device takes its output's new number. A
+ * device whose card went away, or whose output the walk no longer lists, is
+ * reached by no number any more (BASS_Init opens the number afresh); its
+ * streams keep their handles until freed. */
 ONDELYS_AUDIO_API int BASS_GetDeviceInfo(int device, AudioDeviceInfo *info);
 
 /* Loads a format plug-in (libondelys_audio_aac.so: MP4, M4A and AAC files and

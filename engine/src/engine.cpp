@@ -97,6 +97,7 @@ Engine::~Engine()
         for (auto &[h, rec] : streams_) all.push_back(h);
         for (uint32_t h : all) release_stream(h);
         devices_.clear();
+        orphans_.clear();
     }
     stop_notifier();
     if (sdl_ready_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -147,7 +148,10 @@ bool Engine::device_info(int device, AudioDeviceInfo *info)
     if (!info) return fail(AUDIO_ERROR_PARAMETER);
     if (device == -1) device = 0;
     // Device 0 starts a walk: re-enumerate so plugged cards appear.
-    if (device == 0 || walk_names_.empty()) refresh_walk();
+    if (device == 0 || walk_names_.empty()) {
+        refresh_walk();
+        follow_walk();
+    }
     if (device < 0 || device >= int(walk_names_.size())) return fail(AUDIO_ERROR_DEVICE);
     info->name = walk_names_[std::size_t(device)].c_str();
     info->driver = walk_driver_.c_str();
@@ -162,7 +166,7 @@ bool Engine::init(int device)
     if (device < 0 || device >= device_count()) return fail(AUDIO_ERROR_DEVICE);
     if (devices_.count(device)) return fail(AUDIO_ERROR_ALREADY);
     if (av_log_get_level() > AV_LOG_FATAL && !std::getenv("ONDELYS_AUDIO_DEBUG")) av_log_set_level(AV_LOG_QUIET);
-    Device d{next_generation_++, std::make_unique<Mixer>(), nullptr};
+    Device d{next_generation_++, walk_names_[std::size_t(device)], std::make_unique<Mixer>(), nullptr};
     if (use_capture())
         d.output = open_capture_output(capture_dir_ + "/device-" + std::to_string(device) + ".wav", *d.mixer);
     else
@@ -188,7 +192,7 @@ bool Engine::free_current()
         if (it == devices_.end()) return fail(AUDIO_ERROR_NOT_INIT);
         std::vector<uint32_t> doomed;
         for (auto &[h, rec] : streams_)
-            if (rec.device == current_) doomed.push_back(h);
+            if (rec.owner == &it->second) doomed.push_back(h);
         for (uint32_t h : doomed) release_stream(h);
         devices_.erase(it); // closes the output: no render runs after this
         current_ = devices_.empty() ? -1 : devices_.begin()->first;
@@ -304,7 +308,7 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
                                                post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
                                            });
     if (!it->second.mixer->attach(stream.get())) return with_code(AUDIO_ERROR_MEMORY, 0u);
-    streams_.emplace(handle, StreamRecord{device, &it->second, std::move(stream), {}});
+    streams_.emplace(handle, StreamRecord{&it->second, std::move(stream), {}});
     return with_code(AUDIO_OK, handle);
 }
 
@@ -324,6 +328,52 @@ void Engine::release_stream(uint32_t handle)
     if (it == streams_.end()) return;
     it->second.owner->mixer->detach(it->second.stream.get());
     streams_.erase(it);
+    drop_idle_orphans();
+}
+
+void Engine::follow_walk()
+{
+    // A card unplugged moves the numbers of the cards after it: each open device takes
+    // the number its output has now, so a number always names what the walk lists.
+    DeviceMap kept;
+    std::vector<bool> taken(walk_names_.size(), false);
+    const Device *current = devices_.count(current_) ? &devices_.at(current_) : nullptr;
+    int now_current = -1;
+    while (!devices_.empty()) {
+        auto node = devices_.extract(devices_.begin());
+        int number = -1;
+        for (std::size_t i = 0; i < walk_names_.size() && number < 0; ++i)
+            if (!taken[i] && walk_names_[i] == node.mapped().name) number = int(i);
+        if (number < 0) {
+            orphans_.push_back(std::move(node));
+            continue;
+        }
+        taken[std::size_t(number)] = true;
+        if (&node.mapped() == current) now_current = number;
+        node.key() = number;
+        kept.insert(std::move(node));
+    }
+    devices_.swap(kept);
+    current_ = now_current >= 0 ? now_current : devices_.empty() ? -1 : devices_.begin()->first;
+    drop_idle_orphans();
+}
+
+void Engine::orphan(DeviceMap::iterator it)
+{
+    const bool was_current = it->first == current_;
+    orphans_.push_back(devices_.extract(it));
+    if (was_current) current_ = devices_.empty() ? -1 : devices_.begin()->first;
+    drop_idle_orphans();
+}
+
+void Engine::drop_idle_orphans()
+{
+    for (auto o = orphans_.begin(); o != orphans_.end();) {
+        const Device *d = &o->mapped();
+        bool used = false;
+        for (auto &[h, rec] : streams_) used = used || rec.owner == d;
+        o = used ? o + 1 : orphans_.erase(o); // closes its output
+    }
 }
 
 bool Engine::play(uint32_t handle, bool restart)
@@ -545,13 +595,18 @@ void Engine::notifier_loop()
                 if (auto it = streams_.find(e.stream); it != streams_.end())
                     for (const Sync &s : it->second.syncs)
                         if (s.type == e.type) calls.push_back({s, e.stream});
+            std::vector<int> gone;
             for (auto &[number, device] : devices_) {
                 if (device.lost || !device.output->lost()) continue;
                 // The card is gone: its streams stop here and never move elsewhere.
                 device.lost = true;
                 for (auto &[h, rec] : streams_)
                     if (rec.owner == &device) rec.stream->stop();
+                gone.push_back(number);
             }
+            // Its number opens the card afresh should it come back; the lost output
+            // stays with the streams still holding it.
+            for (int number : gone) orphan(devices_.find(number));
             std::vector<uint32_t> ended;
             for (auto &[h, rec] : streams_)
                 if (rec.stream->take_end_notice() && rec.stream->options().auto_free) ended.push_back(h);

@@ -62,10 +62,12 @@ public:
 private:
     struct Device {
         uint64_t generation;
+        std::string name;               // its output in the walk: numbers follow names between walks
         std::unique_ptr<Mixer> mixer;   // outlives `output`, whose thread renders it
         std::unique_ptr<Output> output;
         bool lost = false;              // its card went away: its streams stay stopped
     };
+    using DeviceMap = std::map<int, Device>;
     struct Sync {
         uint32_t handle;
         uint32_t type;
@@ -73,8 +75,7 @@ private:
         void *user;
     };
     struct StreamRecord {
-        int device;
-        Device *owner;
+        Device *owner;                  // in devices_ or orphans_; nodes never move
         std::unique_ptr<Stream> stream;
         std::vector<Sync> syncs;
     };
@@ -100,6 +101,9 @@ private:
     void release_stream(uint32_t handle);  // with mutex_ held
     bool use_capture();                  // with mutex_ held
     void refresh_walk();                 // with mutex_ held
+    void follow_walk();                  // with mutex_ held
+    void orphan(DeviceMap::iterator it); // with mutex_ held
+    void drop_idle_orphans();            // with mutex_ held
     int device_count();                  // with mutex_ held
     void post(uint32_t stream, uint32_t type); // decoder threads
     void kick_notifier();                // any thread but an output thread
@@ -108,7 +112,10 @@ private:
     void stop_notifier();
 
     std::mutex mutex_; // guards everything below except the event queue
-    std::map<int, Device> devices_;
+    DeviceMap devices_;                  // by their number in the last walk
+    // Open devices no number reaches any more (lost, or gone from the walk), kept while
+    // streams of theirs exist so that those handles stay valid; never current.
+    std::vector<DeviceMap::node_type> orphans_;
     int current_ = -1;                   // -1: none initialised
     uint64_t next_generation_ = 1;
     std::map<uint32_t, StreamRecord> streams_;

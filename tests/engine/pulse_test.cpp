@@ -120,6 +120,47 @@ std::string load_sink(const std::string &name, const std::string &description)
     return out;
 }
 
+// A null sink loaded at run time with its silent keep-alive stream (an idle null
+// sink holds a new stream back for up to 2 s), unloaded on destruction.
+class RuntimeSink {
+public:
+    RuntimeSink(const std::string &name, const std::string &description) : name_(name)
+    {
+        load(description);
+    }
+    ~RuntimeSink() { unload(); }
+
+    bool loaded() const { return !module_.empty(); }
+
+    void load(const std::string &description)
+    {
+        module_ = load_sink(name_, description);
+        if (module_.empty()) return;
+        const std::string device = "--device=" + name_;
+        const char *argv[] = {"pacat", "--playback", device.c_str(), "--latency-msec=20", "--format=s16le",
+                              "--rate=44100", "--channels=2", "/dev/zero", nullptr};
+        posix_spawnp(&keepalive_, "pacat", nullptr, nullptr, const_cast<char **>(argv), environ);
+        std::this_thread::sleep_for(2100ms);
+    }
+
+    bool unload()
+    {
+        if (keepalive_ > 0) {
+            kill(keepalive_, SIGTERM);
+            waitpid(keepalive_, nullptr, 0);
+            keepalive_ = -1;
+        }
+        if (module_.empty()) return true;
+        const bool ok = shell("pactl unload-module " + module_) == 0;
+        module_.clear();
+        return ok;
+    }
+
+private:
+    std::string name_, module_;
+    pid_t keepalive_ = -1;
+};
+
 } // namespace
 
 TEST_F(Pulse, EachStreamIsHeardOnItsOwnSinkOnly)
@@ -157,15 +198,8 @@ TEST_F(Pulse, SinkAddedAtRunTimeAppearsInTheNextWalk)
 
 TEST_F(Pulse, StreamStopsWhenItsSinkGoesAndSoundsNowhereElse)
 {
-    const std::string module = load_sink("cartec", "Carte_C");
-    ASSERT_FALSE(module.empty());
-    // Like the other sinks, a silent stream keeps it awake: an idle null sink
-    // holds a new stream back for up to 2 s.
-    pid_t keepalive = -1;
-    const char *argv[] = {"pacat", "--playback", "--device=cartec", "--latency-msec=20", "--format=s16le",
-                          "--rate=44100", "--channels=2", "/dev/zero", nullptr};
-    ASSERT_EQ(posix_spawnp(&keepalive, "pacat", nullptr, nullptr, const_cast<char **>(argv), environ), 0);
-    std::this_thread::sleep_for(2100ms);
+    RuntimeSink sink("cartec", "Carte_C");
+    ASSERT_TRUE(sink.loaded());
     int c = -1;
     ASSERT_TRUE(wait_until([&] { return (c = device_named("Carte_C")) > 0; }, 3000ms));
     const uint32_t s = stream_on(c, "level25.wav");
@@ -178,7 +212,7 @@ TEST_F(Pulse, StreamStopsWhenItsSinkGoesAndSoundsNowhereElse)
     rec_c.stop();
     EXPECT_GT(rec_c.frames_at(0.25f), 4410u);
 
-    ASSERT_EQ(shell("pactl unload-module " + module), 0);
+    ASSERT_TRUE(sink.unload());
     EXPECT_TRUE(wait_until([&] { return api.BASS_ChannelIsActive(s) == AUDIO_ACTIVE_STOPPED; }, 3000ms));
     std::this_thread::sleep_for(1000ms);
     rec_a.stop();
@@ -187,6 +221,60 @@ TEST_F(Pulse, StreamStopsWhenItsSinkGoesAndSoundsNowhereElse)
     EXPECT_EQ(rec_b.frames_at(0.25f), 0u);
     EXPECT_FALSE(api.BASS_ChannelPlay(s, 0));
     EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_DEVICE);
-    kill(keepalive, SIGTERM);
-    waitpid(keepalive, nullptr, 0);
+}
+
+// Unplugging a card moves the numbers of the cards after it: an open device answers
+// to its card's new number, and a card that went away and came back opens afresh.
+TEST_F(Pulse, OpenDevicesFollowTheirCardWhenNumbersMove)
+{
+    RuntimeSink first("cartef", "Carte_F"), second("carteg", "Carte_G");
+    ASSERT_TRUE(first.loaded() && second.loaded());
+    int f = -1, g = -1;
+    ASSERT_TRUE(wait_until([&] { return (f = device_named("Carte_F")) > 0 && (g = device_named("Carte_G")) > f; },
+                           3000ms));
+    const uint32_t quiet = stream_on(g, "level25.wav");
+    ASSERT_NE(quiet, 0u);
+    ASSERT_TRUE(api.BASS_ChannelPlay(quiet, 0));
+
+    ASSERT_TRUE(first.unload());
+    ASSERT_TRUE(wait_until([&] { return device_named("Carte_F") == -1; }, 3000ms));
+    const int moved = device_named("Carte_G");
+    ASSERT_EQ(moved, g - 1);
+    {
+        Recorder rec_g("carteg", dir / "g.raw");
+        std::this_thread::sleep_for(300ms);
+        // The number Carte_G has now reaches the device already open on it.
+        ASSERT_TRUE(api.BASS_SetDevice(moved));
+        EXPECT_FALSE(api.BASS_Init(moved, 44100, 0, nullptr, nullptr));
+        EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_ALREADY);
+        const uint32_t loud = api.open(fixture("level50.wav"));
+        ASSERT_NE(loud, 0u);
+        ASSERT_TRUE(api.BASS_ChannelPlay(loud, 0));
+        std::this_thread::sleep_for(700ms);
+        rec_g.stop();
+        EXPECT_GT(rec_g.frames_at(0.75f), 4410u); // both streams on the one card
+        EXPECT_EQ(api.BASS_ChannelIsActive(quiet), uint32_t(AUDIO_ACTIVE_PLAYING));
+    }
+
+    ASSERT_TRUE(second.unload());
+    EXPECT_TRUE(wait_until([&] { return api.BASS_ChannelIsActive(quiet) == AUDIO_ACTIVE_STOPPED; }, 3000ms));
+    // A walk between going and coming back, as the player's device check makes: SDL
+    // forgets a removed output only then, and would name the returning one "Carte_G (2)".
+    ASSERT_TRUE(wait_until([&] { return device_named("Carte_G") == -1; }, 3000ms));
+    second.load("Carte_G");
+    ASSERT_TRUE(second.loaded());
+    int back = -1;
+    ASSERT_TRUE(wait_until([&] { return (back = device_named("Carte_G")) > 0; }, 3000ms));
+    // The lost output answers to no number: the card comes back as a fresh device.
+    ASSERT_TRUE(api.BASS_Init(back, 44100, 0, nullptr, nullptr));
+    const uint32_t again = api.open(fixture("level50.wav"));
+    ASSERT_NE(again, 0u);
+    Recorder rec_back("carteg", dir / "back.raw");
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(api.BASS_ChannelPlay(again, 0));
+    std::this_thread::sleep_for(700ms);
+    rec_back.stop();
+    EXPECT_GT(rec_back.frames_at(0.5f), 4410u);
+    EXPECT_EQ(api.BASS_ChannelIsActive(quiet), uint32_t(AUDIO_ACTIVE_STOPPED));
+    EXPECT_TRUE(api.BASS_StreamFree(quiet)); // a lost device's handles stay valid until freed
 }
