@@ -1,13 +1,164 @@
-#include "automix.h"
+#include "audio/automix.h"
 
-// The automix queue comes with the player work still to come; until then these do nothing.
-void CheckAutomix() {}
-void StartAutomixCommand() {}
-void CrossfadeNextCommand() {}
-void AddSelectionToAutomix() {}
-void TakeAutomixEntryForMove() {}
-void PutMovedAutomixEntry() {}
-void CancelAutomixMove() {}
-void ResetAutomixPosition() {}
-void PlayAutomixRow() {}
-void ClearAutomix() {}
+#include "audio/audio_api.h"
+#include "audio/automix_list.h"
+#include "audio/crossfade.h"
+#include "audio/deck.h"
+#include "audio/deck_display.h"
+#include "audio/output_devices.h"
+#include "audio/player_state.h"
+#include "library/library_view.h"
+#include "library/track_import.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/os_services.h"
+#include "ui/ids.h"
+
+namespace {
+
+constexpr double kLeadSeconds = 6.0;
+constexpr double kEndSeconds = 0.1;
+
+AutomixList queue;
+// The entry last started; -1 after a clear.
+int position = 0;
+TrackEntry moveRecord;
+bool movePending = false;
+
+void StartEntry(const TrackEntry &entry) { StartCrossfade(entry.path, entry.title); }
+
+}  // namespace
+
+void CheckAutomix() {
+    ReleaseFadedChannels();
+    FollowLostMainCard();
+    PlayerState &p = player();
+    if (!p.mainChannel)
+        return;
+    const uint64_t length = audio().ChannelGetLength(p.mainChannel, AUDIO_POS_BYTE);
+    if (length == 0)
+        return;
+    const uint64_t played = audio().ChannelGetPosition(p.mainChannel, AUDIO_POS_BYTE);
+    const double remaining = audio().ChannelBytes2Seconds(p.mainChannel, played < length ? length - played : 0);
+    if (!(remaining > 0) || remaining > kLeadSeconds)
+        return;
+    if (position < queue.size() - 1) {
+        ++position;
+        StartEntry(*queue.select(position));
+    } else if (remaining <= kEndSeconds) {
+        ReleaseChannel(p.mainChannel);
+        p.mainPlaying = false;
+    }
+}
+
+void StartAutomixCommand() {
+    if (tk::FocusedControl() != ids::AutomixList)
+        return;
+    int row = tk::ListSelectedIndex(ids::AutomixList);
+    if (row < 0) {
+        row = 0;
+        tk::ListSelect(ids::AutomixList, 0);
+    }
+    const TrackEntry *entry = queue.select(row);
+    if (!entry)
+        return;
+    if (tk::FileSize(entry->path) < 1) {
+        tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
+        return;
+    }
+    position = row;
+    StartEntry(*entry);
+}
+
+void CrossfadeNextCommand() {
+    if (position >= queue.size() - 1)
+        return;
+    ++position;
+    StartEntry(*queue.select(position));
+    tk::ListSelect(ids::AutomixList, position);
+}
+
+void PlayAutomixRow() {
+    const int row = tk::ListSelectedIndex(ids::AutomixList);
+    if (row < 0 || row >= queue.size())
+        return;
+    const TrackEntry *entry = queue.select(row);
+    if (tk::FileSize(entry->path) < 1)
+        return;
+    position = row;
+    StartEntry(*entry);
+}
+
+void AddSelectionToAutomix() {
+    for (int row : tk::ListSelectedRows(ids::LibraryList))
+        AddRowToAutomix(row);
+}
+
+void AddRowToAutomix(int libraryRow) {
+    if (libraryRow < 0 || libraryRow >= RowPaths().size())
+        return;
+    TrackEntry entry;
+    entry.path = RowPaths().at(libraryRow);
+    entry.gain = 1.0f;
+    ResolveTrack(entry);
+    queue.add(std::move(entry));
+    RefreshAutomixView();
+}
+
+void RefreshAutomixView() {
+    std::vector<QString> cells;
+    cells.reserve(std::size_t(queue.size()) * 4);
+    for (int i = 0; i < queue.size(); ++i) {
+        const TrackEntry &e = queue.at(i);
+        cells.insert(cells.end(), {e.artist, e.title, e.album, e.duration});
+    }
+    queue.walkAll();
+    tk::ListSetRows(ids::AutomixList, std::move(cells));
+}
+
+void ClearAutomix() {
+    queue.clear();
+    tk::ListSetRows(ids::AutomixList, {});
+    position = -1;
+    SetNowPlayingQuietly(QStringLiteral("Aucun fichier"));
+    ShowTime(QStringLiteral("00:00"));
+    tk::ListSelect(ids::AutomixList, -1);
+}
+
+void TakeAutomixEntryForMove() {
+    movePending = false;
+    moveRecord = TrackEntry{};
+    const int row = tk::ListSelectedIndex(ids::AutomixList);
+    if (row < 0)
+        return;
+    if (const TrackEntry *entry = queue.select(row)) {
+        moveRecord = *entry;
+        movePending = true;
+    }
+}
+
+void PutMovedAutomixEntry() {
+    int target = tk::ListSelectedIndex(ids::AutomixList);
+    if (!movePending || target < 0)
+        return;
+    const int found = queue.removeFirstWithPath(moveRecord.path);
+    if (found < 0) {
+        movePending = false;
+        return;
+    }
+    if (found < target)
+        --target;
+    if (queue.select(target)) {
+        queue.insert(moveRecord);
+    } else {
+        queue.walkAll();
+        queue.add(moveRecord);
+    }
+    RefreshAutomixView();
+    tk::ListSelect(ids::AutomixList, target);
+    movePending = false;
+}
+
+void CancelAutomixMove() { movePending = false; }
+
+void ResetAutomixPosition() { position = 0; }

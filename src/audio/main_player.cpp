@@ -1,13 +1,133 @@
-#include "main_player.h"
+#include "audio/main_player.h"
 
-// The decks' playback is built on top of the engine by the player work still to come;
-// until then these commands are accepted and do nothing.
-void PlaySelectedCommand() {}
-void CueSelectedCommand() {}
-void StopMainCommand() {}
-void StopMainPlayer() {}
-void SeekMain(double) {}
-void SeekCue(double) {}
-void ChangeMasterVolume(float) {}
-void ChangeCueVolume(float) {}
-void UpdateTimeDisplay() {}
+#include "audio/audio_api.h"
+#include "audio/automix.h"
+#include "audio/deck.h"
+#include "audio/deck_display.h"
+#include "audio/output_devices.h"
+#include "audio/player_state.h"
+#include "library/library_view.h"
+#include "library/track_import.h"
+#include "toolkit/announce.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/os_services.h"
+#include "ui/ids.h"
+
+#include <cmath>
+
+namespace {
+
+// The selected library row's file, once it is known to hold a byte; empty otherwise
+// (after telling the user when the file is missing).
+QString SelectedLibraryFile() {
+    const int row = tk::ListSelectedIndex(ids::LibraryList);
+    if (row < 0 || row >= RowPaths().size())
+        return {};
+    const QString path = RowPaths().at(row);
+    if (tk::FileSize(path) < 1) {
+        tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
+        return {};
+    }
+    return path;
+}
+
+QString Percent(float volume) { return QString::number(std::lround(volume * 100.0f)) + QStringLiteral(" %"); }
+
+// Creates and starts the deck's stream of `path`; the old channel, active or not, is
+// released first (an ended one would otherwise linger).
+void StartDeck(DeckId id, const QString &path, const QString &shownText, const QString &news) {
+    Deck deck = DeckOf(id);
+    ReleaseChannel(deck.channel);
+    deck.playing = false;
+    SetNowPlayingQuietly(shownText);
+    tk::Announce(news);
+    const uint32_t channel = CreateDeckStream(id, path);
+    if (!channel)
+        return;
+    deck.channel = channel;
+    deck.trackPath = path;
+    ShowTrackLength(channel);
+    audio().ChannelPlay(channel, 0);
+    deck.playing = true;
+}
+
+}  // namespace
+
+void PlaySelectedCommand() {
+    if (tk::FocusedControl() != ids::LibraryList)
+        return;
+    const QString path = SelectedLibraryFile();
+    if (path.isEmpty())
+        return;
+    StartMainTrack(path, FileNamePart(path));
+    ApplyMasterVolume();
+}
+
+void CueSelectedCommand() {
+    const QString path = SelectedLibraryFile();
+    if (path.isEmpty())
+        return;
+    ToggleCueTrack(path, FileNamePart(path));
+    ApplyCueVolume();
+}
+
+void StopMainCommand() {
+    StopMainPlayer();
+    CancelAutomixMove();
+}
+
+void StartMainTrack(const QString &path, const QString &shownText) {
+    StartDeck(DeckId::Main, path, shownText, shownText);
+}
+
+void ToggleCueTrack(const QString &path, const QString &shownText) {
+    PlayerState &p = player();
+    if (ChannelActive(p.cueChannel)) {
+        ReleaseChannel(p.cueChannel);
+        p.cuePlaying = false;
+        tk::Announce(QStringLiteral("Préécoute arrêtée"));
+        return;
+    }
+    // A pre-listen never goes to another card than its own.
+    if (!CueCardPresent()) {
+        tk::Announce(QStringLiteral("Préécoute : carte absente"));
+        return;
+    }
+    StartDeck(DeckId::Cue, path, shownText, QStringLiteral("Préécoute : ") + shownText);
+}
+
+void StopMainPlayer() {
+    PlayerState &p = player();
+    if (!p.mainChannel)
+        return;
+    audio().ChannelStop(p.mainChannel);
+    audio().ChannelSetPosition(p.mainChannel, 0, AUDIO_POS_BYTE);
+    p.mainPlaying = false;
+    ShowTime(QStringLiteral("00:00"));
+}
+
+void SeekMain(double seconds) { SeekDeck(DeckOf(DeckId::Main), seconds); }
+void SeekCue(double seconds) { SeekDeck(DeckOf(DeckId::Cue), seconds); }
+
+void ChangeMasterVolume(float step) {
+    tk::Announce(QStringLiteral("Volume ") + Percent(ChangeDeckVolume(DeckOf(DeckId::Main), step)));
+}
+
+void ChangeCueVolume(float step) {
+    tk::Announce(QStringLiteral("Préécoute volume ") + Percent(ChangeDeckVolume(DeckOf(DeckId::Cue), step)));
+}
+
+void ApplyMasterVolume() { ApplyDeckVolume(DeckOf(DeckId::Main)); }
+void ApplyCueVolume() { ApplyDeckVolume(DeckOf(DeckId::Cue)); }
+
+void UpdateTimeDisplay() {
+    const uint32_t channel = player().mainChannel;
+    if (!ChannelActive(channel))
+        return;
+    const uint64_t length = audio().ChannelGetLength(channel, AUDIO_POS_BYTE);
+    if (length == 0)
+        return;
+    const uint64_t position = audio().ChannelGetPosition(channel, AUDIO_POS_BYTE);
+    ShowRemaining(audio().ChannelBytes2Seconds(channel, length) - audio().ChannelBytes2Seconds(channel, position));
+}

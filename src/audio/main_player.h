@@ -6,9 +6,14 @@
 void PlaySelectedCommand();   // Enter, with the library list focused
 void CueSelectedCommand();    // Ctrl+P
 void StopMainCommand();       // Escape
+void StartMainTrack(const QString &path, const QString &shownText);
+void ToggleCueTrack(const QString &path, const QString &shownText);
 void StopMainPlayer();
 void SeekMain(double seconds);
 void SeekCue(double seconds);
 void ChangeMasterVolume(float step);
 void ChangeCueVolume(float step);
+void ApplyMasterVolume();
+void ApplyCueVolume();
+// Every turn of the main loop: the main player's remaining time.
 void UpdateTimeDisplay();

@@ -1,5 +1,5 @@
-// What both decks share: channels, volumes, devices, the current track and its flags.
-// Owned by the players; the settings file mirrors the volumes and the devices.
+// What the decks own: channels, volumes, devices, and the file each deck's channel plays.
+// The settings file mirrors the volumes and the devices.
 #pragma once
 
 #include <QString>
@@ -12,9 +12,13 @@ struct PlayerState {
     float cueVolume = 1.0f;
     int mainDevice = -1;
     int cueDevice = -1;
-    QString currentTrackPath;
-    bool trackLoaded = false;
-    bool resume = false;
+    // The file each channel plays: a device switch re-creates the deck's own track.
+    QString mainTrackPath;
+    QString cueTrackPath;
+    // Each deck was last started rather than stopped: tells a channel whose card went
+    // away (stopped mid-track) from one the user stopped.
+    bool mainPlaying = false;
+    bool cuePlaying = false;
 };
 
 PlayerState &player();

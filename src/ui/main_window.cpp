@@ -61,9 +61,7 @@ void CreateOutputSelectors() {
     tk::CreateLabel(MainWindow, QStringLiteral("Carte son principal :"), Rect{10, 130, 150, 25}, MainOutputSelector);
     tk::CreateComboBox(MainWindow, MainOutputSelector, Rect{160, 130, 300, 25});
     FillMainOutputSelector();
-    tk::ListSelect(MainOutputSelector, player().mainDevice);
     tk::CreateLabel(MainWindow, QStringLiteral("Préécoute   :"), Rect{10, 190, 100, 20}, CueOutputSelector);
     tk::CreateComboBox(MainWindow, CueOutputSelector, Rect{210, 160, 300, 25});
     FillCueOutputSelector();
-    tk::ListSelect(CueOutputSelector, player().cueDevice);
 }
