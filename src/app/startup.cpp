@@ -54,6 +54,7 @@ void BuildMainWindow() {
     if (tk::ListCount(ids::PlaylistSelector) > 0)
         tk::ListSelect(ids::PlaylistSelector, 0);
     LoadLibraryView(QStringLiteral("artist"));
+    tk::FocusControl(ids::LibraryList);
 }
 
 void RunPlayer() {

@@ -130,8 +130,8 @@ bool OpenLibraryFile() {
 }
 
 void EmptyLibrary() {
-    if (tk::dialogs().askYesNo(QStringLiteral("Nouvelle bibliothèque"),
-                               QStringLiteral("Voulez-vous vraiment vider complètement la bibliothèque ?")) !=
+    if (tk::dialogs().confirmDeletion(QStringLiteral("Nouvelle bibliothèque"),
+                                      QStringLiteral("Voulez-vous vraiment vider complètement la bibliothèque ?")) !=
         tk::Answer::Yes)
         return;
     QString error;

@@ -14,6 +14,14 @@ namespace {
 QStringList gRowPaths;
 int gShownPlaylistId = 0;
 
+// The user stays where they were: on the row that took the first deleted row's place, or on
+// the new last row.
+void SelectRowInPlaceOf(int row) {
+    const int count = tk::ListCount(ids::LibraryList);
+    if (count > 0)
+        tk::ListSelect(ids::LibraryList, std::min(row, count - 1));
+}
+
 void Show(ListedRows rows) {
     gRowPaths = std::move(rows.paths);
     tk::ListSetRows(ids::LibraryList, std::move(rows.cells));
@@ -49,8 +57,8 @@ void DeleteTrack(const QString &path) {
 }
 
 void DeleteSelectedTracks() {
-    if (tk::dialogs().askYesNo(QStringLiteral("Bibliothèque"), QStringLiteral("Supprimer les morceaux sélectionnés ?")) !=
-        tk::Answer::Yes)
+    if (tk::dialogs().confirmDeletion(QStringLiteral("Bibliothèque"),
+                                      QStringLiteral("Supprimer les morceaux sélectionnés ?")) != tk::Answer::Yes)
         return;
     std::vector<int> selected = tk::ListSelectedRows(ids::LibraryList);
     std::sort(selected.begin(), selected.end(), std::greater<int>());
@@ -58,6 +66,8 @@ void DeleteSelectedTracks() {
         if (row >= 0 && row < gRowPaths.size())
             DeleteTrack(gRowPaths[row]);
     LoadLibraryView(QStringLiteral("artist"));
+    if (!selected.empty())
+        SelectRowInPlaceOf(selected.back());
 }
 
 void DeleteKeyCommand() {
@@ -66,8 +76,10 @@ void DeleteKeyCommand() {
     const int selected = tk::ListSelectedIndex(ids::LibraryList);
     if (selected < 0 || selected >= gRowPaths.size())
         return;
+    const int first = tk::ListSelectedRows(ids::LibraryList).front();
     DeleteSelectedTracks();
     LoadLibraryView(QStringLiteral("artist"));
+    SelectRowInPlaceOf(first);
 }
 
 void PlaylistSelectorEvent() {

@@ -85,8 +85,9 @@ void DeletePlaylistCommand() {
         return;
     const QString &name = *chosen;
     const int id = FindPlaylistId(name);
-    if (tk::dialogs().askYesNo(QStringLiteral("Playlist"), QStringLiteral("Supprimer la playlist '") + name +
-                                                               QStringLiteral("' ?")) != tk::Answer::Yes)
+    if (tk::dialogs().confirmDeletion(QStringLiteral("Playlist"),
+                                      QStringLiteral("Supprimer la playlist '") + name + QStringLiteral("' ?")) !=
+        tk::Answer::Yes)
         return;
     DeletePlaylist(id);
     RefreshPlaylistSelector();

@@ -2,6 +2,8 @@
 
 #include "list_model.h"
 #include "registry.h"
+#include "row_reporting_list.h"
+#include "text_field.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -36,39 +38,6 @@ void NameByLabel(QWidget *widget, QLabel *label) {
     label->setBuddy(widget);
     widget->setAccessibleName(NameFromLabel(label->text()));
 }
-
-// Qt 6.4 reports a caret move or a selection of a line edit that Tab enters before the field's
-// focus; the screen reader then takes the field as already focused and never names it. So a
-// field settles its pending caret report silently whenever the program sets its text, and Tab
-// does not select the text on the way in.
-class TextField : public QLineEdit {
-public:
-    explicit TextField(const QString &text, QWidget *parent) : QLineEdit(text, parent) { SettleCaretReport(); }
-
-    void SetTextQuietly(const QString &text) {
-        setText(text);
-        SettleCaretReport();
-    }
-
-protected:
-    void focusInEvent(QFocusEvent *event) override {
-        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
-            QFocusEvent plain(event->type(), Qt::OtherFocusReason);
-            QLineEdit::focusInEvent(&plain);
-        } else {
-            QLineEdit::focusInEvent(event);
-        }
-    }
-
-private:
-    void SettleCaretReport() {
-        if (hasFocus())
-            return;  // the focused field's caret is news for the screen reader
-        auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
-        setCursorPosition(cursorPosition());
-        QAccessible::installUpdateHandler(previous);
-    }
-};
 
 // Builds a W in the window's client area (W's own arguments first, the parent last) and
 // registers it under `number` when it has one; nullptr when the window is not open.
@@ -194,14 +163,14 @@ void CreateTrackBar(int window, int control, Rect rect, int minimum, int maximum
 }
 
 void CreateComboBox(int window, int control, Rect rect) {
-    auto *combo = Make<QComboBox>(window, control, rect, Kind::ComboBox);
+    auto *combo = Make<ComboBox>(window, control, rect, Kind::ComboBox);
     if (!combo)
         return;
     QObject::connect(combo, &QComboBox::activated, combo, [control] { QueueControlEvent(control, ControlClick); });
 }
 
 void CreatePlainList(int window, int control, Rect rect) {
-    auto *list = Make<QListWidget>(window, control, rect, Kind::PlainList);
+    auto *list = Make<RowReportingList<QListWidget>>(window, control, rect, Kind::PlainList);
     if (!list)
         return;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -212,7 +181,7 @@ void CreatePlainList(int window, int control, Rect rect) {
 }
 
 void CreateListView(int window, int control, Rect rect, const std::vector<Column> &columns, bool multiSelect) {
-    auto *view = Make<QTreeView>(window, control, rect, Kind::ListView);
+    auto *view = Make<RowReportingList<QTreeView>>(window, control, rect, Kind::ListView);
     if (!view)
         return;
     QStringList titles;

@@ -2,6 +2,7 @@
 
 #include "file_pattern.h"
 #include "periodic_work.h"
+#include "row_reporting_list.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -9,12 +10,32 @@
 #include <QInputDialog>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace tk {
 namespace {
 
 QWidget *Parent() { return QApplication::activeWindow(); }
+
+// Every box holds the loop (the decks' periodic work goes on meanwhile) and, once closed, gives
+// the keyboard back to the control that had it, so a screen reader says where the user is.
+class BoxScope {
+public:
+    BoxScope() : focus_(QApplication::focusWidget()) {}
+    ~BoxScope() {
+        if (!focus_)
+            return;
+        focus_->window()->activateWindow();
+        focus_->setFocus(Qt::ActiveWindowFocusReason);
+    }
+    BoxScope(const BoxScope &) = delete;
+    BoxScope &operator=(const BoxScope &) = delete;
+
+private:
+    HoldScope hold_;
+    QPointer<QWidget> focus_;
+};
 
 QMessageBox::Icon QtIcon(Icon icon) {
     switch (icon) {
@@ -32,9 +53,12 @@ QMessageBox::Icon QtIcon(Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-Answer Ask(const QString &title, const QString &text, Icon icon, QMessageBox::StandardButtons buttons) {
-    HoldScope hold;
+Answer Ask(const QString &title, const QString &text, Icon icon, QMessageBox::StandardButtons buttons,
+           QMessageBox::StandardButton focused = QMessageBox::NoButton) {
+    BoxScope scope;
     QMessageBox box(QtIcon(icon), title, text, buttons, Parent());
+    if (focused != QMessageBox::NoButton)
+        box.setDefaultButton(focused);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -55,37 +79,40 @@ public:
     Answer askYesNo(const QString &title, const QString &text) override {
         return Ask(title, text, Icon::Question, QMessageBox::Yes | QMessageBox::No);
     }
+    Answer confirmDeletion(const QString &title, const QString &text) override {
+        return Ask(title, text, Icon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    }
     Answer askYesNoCancel(const QString &title, const QString &text, Icon icon) override {
         return Ask(title, text, icon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     }
     QString input(const QString &title, const QString &prompt, const QString &preset) override {
-        HoldScope hold;
+        BoxScope box;
         bool ok = false;
         QString text = QInputDialog::getText(Parent(), title, prompt, QLineEdit::Normal, preset, &ok);
         return ok ? text : QString();
     }
     QString openFile(const QString &title, const QString &preset, const QString &pattern) override {
-        HoldScope hold;
+        BoxScope box;
         return QFileDialog::getOpenFileName(Parent(), title, preset, QtNameFilters(pattern));
     }
     QStringList openFiles(const QString &title, const QString &preset, const QString &pattern) override {
-        HoldScope hold;
+        BoxScope box;
         return QFileDialog::getOpenFileNames(Parent(), title, preset, QtNameFilters(pattern));
     }
     QString saveFile(const QString &title, const QString &preset, const QString &pattern) override {
-        HoldScope hold;
+        BoxScope box;
         return QFileDialog::getSaveFileName(Parent(), title, preset, QtNameFilters(pattern));
     }
     QString chooseFolder(const QString &title) override {
-        HoldScope hold;
+        BoxScope box;
         return QFileDialog::getExistingDirectory(Parent(), title);
     }
     int chooseFromList(const QString &title, const QStringList &items) override {
-        HoldScope hold;
+        BoxScope box;
         QDialog dialog(Parent());
         dialog.setWindowTitle(title);
         dialog.setFixedSize(300, 250);
-        auto *list = new QListWidget(&dialog);
+        auto *list = new detail::RowReportingList<QListWidget>(&dialog);
         list->setGeometry(10, 10, 280, 180);
         list->setAccessibleName(title);
         list->addItems(items);

@@ -16,6 +16,9 @@ public:
     virtual ~Dialogs() = default;
     virtual void message(const QString &title, const QString &text, Icon icon) = 0;
     virtual Answer askYesNo(const QString &title, const QString &text) = 0;
+    // A Yes/No question whose Yes deletes or replaces something: it opens with "Non" focused, so
+    // the Enter a keyboard user presses by habit loses nothing.
+    virtual Answer confirmDeletion(const QString &title, const QString &text) = 0;
     virtual Answer askYesNoCancel(const QString &title, const QString &text, Icon icon) = 0;
     // Empty text for a cancelled box.
     virtual QString input(const QString &title, const QString &prompt, const QString &preset) = 0;

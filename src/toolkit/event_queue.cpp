@@ -1,6 +1,7 @@
 #include "events.h"
 #include "periodic_work.h"
 #include "registry.h"
+#include "text_field.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -105,6 +106,7 @@ void EnsureEventFilter() {
         filter = new KeyFilter;
         qApp->installEventFilter(filter);
         InstallMenuAccessibility();
+        InstallAccessibleControls();
     }
 }
 

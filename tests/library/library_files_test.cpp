@@ -182,14 +182,14 @@ TEST_F(LibraryFilesTest, EmptyingAsksThenClearsEverythingAndRestartsIds) {
     const QString question = QStringLiteral("Voulez-vous vraiment vider complètement la bibliothèque ?");
     {
         test::DialogScript script;
-        script.yesNo(QStringLiteral("Nouvelle bibliothèque"), question, false);
+        script.deletion(QStringLiteral("Nouvelle bibliothèque"), question, false);
         EmptyLibrary();
     }
     EXPECT_EQ(RowPaths().size(), 6);
     EXPECT_EQ(SelectorEntries().size(), 3);
     {
         test::DialogScript script;
-        script.yesNo(QStringLiteral("Nouvelle bibliothèque"), question, true);
+        script.deletion(QStringLiteral("Nouvelle bibliothèque"), question, true);
         script.message(kLibrary, QStringLiteral("La bibliothèque a été vidée avec succès."));
         EmptyLibrary();
     }

@@ -79,7 +79,7 @@ TEST_F(LibraryViewTest, DeletingThreeSelectedRowsKeepsTheOtherSeven) {
     tk::FocusControl(ids::PlaylistSelector);
     {
         test::DialogScript script;
-        script.yesNo(kLibrary, kDeleteQuestion, true);
+        script.deletion(kLibrary, kDeleteQuestion, true);
         DeleteKeyCommand();
     }
     EXPECT_EQ(RowPaths().size(), 7);
@@ -99,7 +99,7 @@ TEST_F(LibraryViewTest, AnsweringNoDeletesNothingButShowsTheLibraryByArtist) {
     ChooseLibraryRows({0});
     {
         test::DialogScript script;
-        script.yesNo(kLibrary, kDeleteQuestion, false);
+        script.deletion(kLibrary, kDeleteQuestion, false);
         DeleteKeyCommand();
     }
     EXPECT_EQ(ShownPlaylistId(), 0);
@@ -137,7 +137,7 @@ TEST_F(LibraryViewTest, DeletingWhileAPlaylistIsShownRemovesTheTrackEverywhere) 
     ChooseLibraryRows({1});
     {
         test::DialogScript script;
-        script.yesNo(kLibrary, kDeleteQuestion, true);
+        script.deletion(kLibrary, kDeleteQuestion, true);
         DeleteKeyCommand();
     }
     EXPECT_EQ(Query(QStringLiteral("SELECT playlist_id, track_path FROM playlist_tracks")),

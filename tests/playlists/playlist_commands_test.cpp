@@ -126,13 +126,13 @@ TEST_F(PlaylistCommandsTest, DeletingAPlaylistKeepsItsTracksAndTheOthers) {
     tk::ListSelect(ids::PlaylistSelector, 1);
     {
         test::DialogScript script;
-        script.yesNo(QStringLiteral("Playlist"), question, false);
+        script.deletion(QStringLiteral("Playlist"), question, false);
         DeletePlaylistCommand();
     }
     EXPECT_EQ(FindPlaylistId(QStringLiteral("Gone")), gone);
     {
         test::DialogScript script;
-        script.yesNo(QStringLiteral("Playlist"), question, true);
+        script.deletion(QStringLiteral("Playlist"), question, true);
         DeletePlaylistCommand();
     }
     EXPECT_EQ(FindPlaylistId(QStringLiteral("Gone")), -1);

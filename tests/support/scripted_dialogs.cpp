@@ -6,7 +6,7 @@ namespace test {
 
 namespace {
 const char *kindName(BoxKind k) {
-    static const char *names[] = {"message", "yes/no", "yes/no/cancel", "input", "open file",
+    static const char *names[] = {"message", "yes/no", "yes/no (Non focused)", "yes/no/cancel", "input", "open file",
                                   "open files", "save file", "folder", "choose list"};
     return names[static_cast<int>(k)];
 }
@@ -33,6 +33,9 @@ void ScriptedDialogs::message(const QString &title, const QString &text, tk::Ico
 }
 tk::Answer ScriptedDialogs::askYesNo(const QString &title, const QString &text) {
     return next(BoxKind::YesNo, title, text).answer;
+}
+tk::Answer ScriptedDialogs::confirmDeletion(const QString &title, const QString &text) {
+    return next(BoxKind::Deletion, title, text).answer;
 }
 tk::Answer ScriptedDialogs::askYesNoCancel(const QString &title, const QString &text, tk::Icon) {
     return next(BoxKind::YesNoCancel, title, text).answer;
@@ -76,6 +79,10 @@ DialogScript &DialogScript::message(const QString &title, const QString &text) {
 }
 DialogScript &DialogScript::yesNo(const QString &title, const QString &text, bool yes) {
     current_->script.push_back({BoxKind::YesNo, title, text, yes ? tk::Answer::Yes : tk::Answer::No});
+    return *this;
+}
+DialogScript &DialogScript::deletion(const QString &title, const QString &text, bool yes) {
+    current_->script.push_back({BoxKind::Deletion, title, text, yes ? tk::Answer::Yes : tk::Answer::No});
     return *this;
 }
 DialogScript &DialogScript::yesNoCancel(const QString &title, const QString &text, tk::Answer answer) {

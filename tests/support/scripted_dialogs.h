@@ -11,7 +11,7 @@
 
 namespace test {
 
-enum class BoxKind { Message, YesNo, YesNoCancel, Input, OpenFile, OpenFiles, SaveFile, Folder, ChooseList };
+enum class BoxKind { Message, YesNo, Deletion, YesNoCancel, Input, OpenFile, OpenFiles, SaveFile, Folder, ChooseList };
 
 struct Step {
     BoxKind kind;
@@ -36,6 +36,7 @@ public:
 
     void message(const QString &title, const QString &text, tk::Icon) override;
     tk::Answer askYesNo(const QString &title, const QString &text) override;
+    tk::Answer confirmDeletion(const QString &title, const QString &text) override;
     tk::Answer askYesNoCancel(const QString &title, const QString &text, tk::Icon) override;
     QString input(const QString &title, const QString &prompt, const QString &preset) override;
     QString openFile(const QString &title, const QString &preset, const QString &pattern) override;
@@ -56,6 +57,8 @@ public:
     ~DialogScript();
     DialogScript &message(const QString &title, const QString &text);
     DialogScript &yesNo(const QString &title, const QString &text, bool yes);
+    // A question that opens with "Non" focused.
+    DialogScript &deletion(const QString &title, const QString &text, bool yes);
     DialogScript &yesNoCancel(const QString &title, const QString &text, tk::Answer answer);
     DialogScript &input(const QString &title, const QString &prompt, const QString &answer);
     DialogScript &openFile(const QString &title, const QString &file);

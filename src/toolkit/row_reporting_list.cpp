@@ -1,0 +1,21 @@
+#include "row_reporting_list.h"
+
+#include <QAccessible>
+
+namespace tk::detail {
+
+void ReportCurrentRow(QAbstractItemView *view) {
+    const QModelIndex current = view->currentIndex();
+    if (!QAccessible::isActive() || !current.isValid() || !view->hasFocus())
+        return;
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface *cell = table ? table->cellAt(current.row(), 0) : nullptr;
+    if (!cell)
+        return;
+    QAccessibleEvent event(view, QAccessible::Focus);
+    event.setChild(list->indexOfChild(cell));
+    QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace tk::detail

@@ -1,0 +1,25 @@
+// Internal: lists that tell the screen reader the row they are on when the focus enters them.
+#pragma once
+
+#include <QAbstractItemView>
+
+namespace tk::detail {
+
+// Qt names a list that gains the focus and says nothing of its current row until the row
+// changes: Tab into a list, or back to it after a box, left the user without the row.
+void ReportCurrentRow(QAbstractItemView *view);
+
+template <typename View>
+class RowReportingList : public View {
+public:
+    using View::View;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override {
+        View::focusInEvent(event);
+        // Qt announces the list's own focus after this handler; the row must come after it.
+        QMetaObject::invokeMethod(this, [this] { ReportCurrentRow(this); }, Qt::QueuedConnection);
+    }
+};
+
+}  // namespace tk::detail

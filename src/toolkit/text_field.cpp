@@ -1,0 +1,32 @@
+#include "text_field.h"
+
+#include <QAccessible>
+#include <QFocusEvent>
+
+namespace tk::detail {
+
+TextField::TextField(const QString &text, QWidget *parent) : QLineEdit(text, parent) { SettleCaretReport(); }
+
+void TextField::SetTextQuietly(const QString &text) {
+    setText(text);
+    SettleCaretReport();
+}
+
+void TextField::focusInEvent(QFocusEvent *event) {
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        QFocusEvent plain(event->type(), Qt::OtherFocusReason);
+        QLineEdit::focusInEvent(&plain);
+    } else {
+        QLineEdit::focusInEvent(event);
+    }
+}
+
+void TextField::SettleCaretReport() {
+    if (hasFocus())
+        return;  // the focused field's caret is news for the screen reader
+    auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+    setCursorPosition(cursorPosition());
+    QAccessible::installUpdateHandler(previous);
+}
+
+}  // namespace tk::detail

@@ -1,0 +1,36 @@
+// Internal: the widgets behind our one-line text fields and drop-down lists. They are classes
+// of their own so that screen readers get our accessible interfaces for them
+// (accessible_controls.cpp).
+#pragma once
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace tk::detail {
+
+// Qt 6.4 reports a caret move or a selection of a line edit that Tab enters before the field's
+// focus; the screen reader then takes the field as already focused and never names it. So a
+// field settles its pending caret report silently whenever the program sets its text, and Tab
+// does not select the text on the way in.
+class TextField : public QLineEdit {
+    Q_OBJECT
+public:
+    TextField(const QString &text, QWidget *parent);
+    void SetTextQuietly(const QString &text);
+
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    void SettleCaretReport();
+};
+
+class ComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    using QComboBox::QComboBox;
+};
+
+void InstallAccessibleControls();
+
+}  // namespace tk::detail

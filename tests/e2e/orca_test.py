@@ -1,0 +1,230 @@
+#!/usr/bin/python3
+"""What a blind user hears: Orca itself reads the real player while keys are pressed, and
+its speech log is checked key by key. Run inside scripts/test-env/desktop-session.sh.
+Usage: orca_test.py PATH_TO_ONDELYS [--keep LOGDIR]"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+BINARY = sys.argv[1]
+failures = []
+passed = 0
+
+
+def check(condition, what):
+    global passed
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
+    if condition:
+        passed += 1
+    else:
+        failures.append(what)
+
+
+def pump(seconds):
+    ctx, end = GLib.MainContext.default(), time.time() + seconds
+    while time.time() < end:
+        ctx.iteration(False)
+        time.sleep(0.01)
+
+
+def wait_until(probe, timeout):
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            found = probe()
+        except Exception:
+            found = None
+        if found:
+            return found
+        time.sleep(0.1)
+    return None
+
+
+class Orca:
+    """Orca headless, speech off, every utterance in its debug file with its time of day."""
+
+    def __init__(self, folder):
+        self.log = os.path.join(folder, "orca-debug.out")
+        prefs = os.path.join(folder, "orca-prefs")
+        os.makedirs(prefs, exist_ok=True)
+        self.process = subprocess.Popen(["orca", "--replace", "-d", "speech", "-u", prefs, "--debug-file=" + self.log],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.ready = wait_until(lambda: "EVENT MANAGER: Activated" in self.text(), 60) is not None
+
+    def text(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def utterances(self):
+        """(seconds since midnight, text) of every SPEECH OUTPUT line so far."""
+        found = []
+        for m in re.finditer(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)' ?\{.*$", self.text(), re.M):
+            h, mi, s, said = m.groups()
+            found.append((int(h) * 3600 + int(mi) * 60 + float(s), said))
+        return found
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+
+
+def app_of(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        a = desktop.getChildAtIndex(i)
+        if a is not None and a.get_process_id() == pid:
+            return a
+    return None
+
+
+def now_of_day():
+    t = time.time()
+    lt = time.localtime(t)
+    return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + (t % 1)
+
+
+def press(keysym, modifiers=0):
+    if modifiers:
+        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_LOCKMODIFIERS)
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    if modifiers:
+        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_UNLOCKMODIFIERS)
+
+
+def make_track(folder, name, artist, title, album, seconds, frequency):
+    path = os.path.join(folder, name)
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, seconds), "-ac", "2",
+                    "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=" + album,
+                    path], check=True)
+    return path
+
+
+def type_text(text):
+    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+
+
+def offer_files(paths):
+    """Puts files on the clipboard the way a file manager copies them."""
+    uris = "".join("file://" + p + "\r\n" for p in paths)
+    return subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
+                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), uris
+
+
+SHIFT, CONTROL, ALT = 1, 4, 8
+TAB, DOWN, UP, HOME, END, RETURN, ESCAPE, DELETE = 0xff09, 0xff54, 0xff52, 0xff50, 0xff57, 0xff0d, 0xff1b, 0xffff
+ROW = {"Aline": "Aline. Un. Album A. 00:03.", "Berger": "Berger. Deux. Album B. 00:04.",
+       "Bezier": "Bezier. Trois. Album C. 00:05.", "Emeric": "Emeric. Quatre. Album D. 00:03."}
+
+keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
+home = tempfile.mkdtemp(prefix="ondelys-orca-")
+for sub in ("data", "capture", "music"):
+    os.makedirs(os.path.join(home, sub))
+os.makedirs(os.path.join(home, "run"), mode=0o700)
+env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+           XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"))
+music = os.path.join(home, "music")
+make_track(music, "a.mp3", "Aline", "Un", "Album A", 3, 330)
+make_track(music, "b.mp3", "Berger", "Deux", "Album B", 4, 440)
+make_track(music, "c.mp3", "Bezier", "Trois", "Album C", 5, 550)
+make_track(music, "d.mp3", "Emeric", "Quatre", "Album D", 3, 660)
+settings = os.path.join(home, "data", "Ondelys")
+os.makedirs(settings)
+with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
+    f.write(b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = 1\r\nDevicePreecoute = 2\r\n"
+            b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n")
+
+# Each step: a key, and what Orca must say after it, within `within` seconds, before the next key.
+steps = []
+
+
+def step(label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None):
+    steps.append((label, keysym, modifiers, expect if isinstance(expect, (list, tuple)) else [expect], within,
+                  wait, before))
+
+
+step("start-up", None, expect="Bibliothèque musicale", within=20, wait=0)
+step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4)
+for label, keysym, row in (("Down", DOWN, "Berger"), ("Down", DOWN, "Bezier"), ("Up", UP, "Berger"),
+                           ("End", END, "Emeric"), ("Home", HOME, "Aline")):
+    step(label, keysym, expect=ROW[row])
+step("typed b", ord("b"), expect=ROW["Berger"])
+for names in (["Playlist Automix"], ["Activer effets"], ["Carte son principal", "Capture 1"],
+              ["Préécoute", "Capture 2"], ["Vider la liste Auto-Mix"], ["Lecture en cours", "Aucun fichier."],
+              ["Bibliothèque"], ["Recherche"]):
+    step("Tab to " + names[0], TAB, expect=names)
+step("Tab back to the library", TAB, expect=["Bibliothèque musicale", ROW["Berger"]])
+step("file box", ord("i"), CONTROL, wait=2.5)
+step("Escape closes it", ESCAPE, wait=1.5)
+step("Down after the box", DOWN, expect=ROW["Bezier"])
+step("Delete asks", DELETE, expect=["Supprimer les morceaux sélectionnés ?", "Non"], within=2, wait=2)
+step("Enter answers Non", RETURN, wait=1.5)
+step("Up: nothing was deleted", UP, expect=ROW["Berger"])
+step("Delete asks again", DELETE, wait=2)
+step("Shift+Tab to Oui", TAB, SHIFT, expect="Oui")
+step("Space deletes", ord(" "), expect=ROW["Bezier"], within=2, wait=2)
+step("new playlist", ord("n"), CONTROL | SHIFT, expect="Nom de la playlist", within=2, wait=2)
+step("named Rock", None, wait=0.5, before=lambda: type_text("Rock"))
+step("Enter creates it", RETURN, wait=1.5)
+step("add to a playlist", ord("a"), ALT, expect="Rock", within=2, wait=2)
+step("Escape closes the list", ESCAPE, expect=ROW["Bezier"], within=2, wait=1.5)
+
+orca = Orca(home)
+player = None
+marks = []
+xclip = None
+try:
+    check(orca.ready, "Orca starts and listens")
+    player = subprocess.Popen([BINARY], env=env, cwd=home)
+    marks.append(now_of_day())
+    # Orca writes its log in chunks: what it said is read once it has ended.
+    app = wait_until(lambda: app_of(player.pid), 30)
+    check(app is not None, "the player is on the accessibility bus")
+    pump(3)
+    xclip, uris = offer_files([music])
+    xclip.stdin.write(uris.encode())
+    xclip.stdin.close()
+    pump(0.5)
+    for label, keysym, modifiers, expect, within, wait, before in steps[1:]:
+        if before:
+            before()
+        marks.append(now_of_day())
+        if keysym is not None:
+            press(keysym, modifiers)
+        pump(wait)
+finally:
+    if xclip is not None:
+        xclip.kill()
+    orca.stop()
+    if player is not None and player.poll() is None:
+        player.kill()
+
+said = orca.utterances()
+for i, (label, keysym, modifiers, expect, within, wait, before) in enumerate(steps):
+    start = marks[i] if i < len(marks) else None
+    if start is None:
+        check(False, "%s: never reached" % label)
+        continue
+    end = min(start + within, marks[i + 1] if i + 1 < len(marks) else start + within)
+    heard = " ".join(text for t, text in said if start <= t <= end)
+    for e in expect:
+        check(e in heard, "%s: Orca says %r (heard %r)" % (label, e, heard[:300]))
+if keep:
+    shutil.copy(orca.log, keep)
+print("orca checks: %d passed, %d failed" % (passed, len(failures)))
+sys.exit(1 if failures else 0)
