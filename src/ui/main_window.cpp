@@ -42,7 +42,7 @@ void CreateMainWindowControls() {
     tk::CreateLabel(MainWindow, QStringLiteral("Playlist Automix :"), Rect{240, 420, 200, 20}, AutomixList);
     tk::CreateListView(MainWindow, AutomixList, Rect{240, 440, 740, 210}, kTrackColumns, true);
     tk::CreateTextLabel(MainWindow, TimeDisplay, QStringLiteral("00:00"), Rect{640, 75, 140, 25}, true);
-    tk::CreateCheckBox(MainWindow, EffectsSwitch, QStringLiteral("Activer effets"), Rect{10, 160, 200, 25});
+    tk::CreateCheckBox(MainWindow, EffectsSwitch, QStringLiteral("Activer effets"), Rect{10, 185, 200, 25});
     tk::CreateCheckBox(MainWindow, RotationSwitch, QStringLiteral("Rotation"), Rect{580, 110, 150, 25});
     tk::CreateTrackBar(MainWindow, RotationSlider, Rect{740, 110, 200, 25}, 0, 100);
     tk::SetAccessibleName(RotationSlider, QStringLiteral("Rotation"));
@@ -61,7 +61,7 @@ void CreateOutputSelectors() {
     tk::CreateLabel(MainWindow, QStringLiteral("Carte son principal :"), Rect{10, 130, 150, 25}, MainOutputSelector);
     tk::CreateComboBox(MainWindow, MainOutputSelector, Rect{160, 130, 300, 25});
     FillMainOutputSelector();
-    tk::CreateLabel(MainWindow, QStringLiteral("Préécoute   :"), Rect{10, 190, 100, 20}, CueOutputSelector);
+    tk::CreateLabel(MainWindow, QStringLiteral("Préécoute   :"), Rect{110, 160, 100, 20}, CueOutputSelector);
     tk::CreateComboBox(MainWindow, CueOutputSelector, Rect{210, 160, 300, 25});
     FillCueOutputSelector();
 }

@@ -80,6 +80,26 @@ TEST_F(MainWindowTest, NoControlCoversAnotherOrLeavesTheWindow) {
     tk::SetChecked(EffectsSwitch, false);
 }
 
+// Partially sighted users find a control by its label: each label sits just left of its
+// control on the same row, or just above it.
+TEST_F(MainWindowTest, EachLabelSitsBesideItsControl) {
+    QWidget *area = tk::detail::ClientArea(MainWindow);
+    int labels = 0;
+    for (QLabel *label : area->findChildren<QLabel *>(Qt::FindDirectChildrenOnly)) {
+        QWidget *control = label->buddy();
+        if (!control)
+            continue;
+        ++labels;
+        const QRect l = label->geometry(), c = control->geometry();
+        const bool sameRow = l.top() < c.bottom() && c.top() < l.bottom();
+        const bool leftOf = sameRow && l.right() <= c.left() && c.left() - l.right() <= 10;
+        const bool above = l.bottom() <= c.top() && c.top() - l.bottom() <= 10 && l.left() < c.right() &&
+                           c.left() < l.right();
+        EXPECT_TRUE(leftOf || above) << label->text().toStdString();
+    }
+    EXPECT_EQ(labels, 6);
+}
+
 TEST_F(MainWindowTest, EffectsSwitchShowsAndHidesTheSixEffectControls) {
     const int effects[] = {RotationSwitch, EchoSwitch, FlangerSwitch, RotationSlider, EchoSlider, FlangerSlider};
     for (int c : effects)
