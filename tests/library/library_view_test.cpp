@@ -88,6 +88,19 @@ TEST_F(LibraryViewTest, DeletingThreeSelectedRowsKeepsTheOtherSeven) {
     const QStringList artists = Column(0);
     EXPECT_TRUE(std::is_sorted(artists.begin(), artists.end()));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
+    // The user stays where the first deleted row was: on the row that took its place.
+    EXPECT_EQ(tk::ListSelectedRows(ids::LibraryList), std::vector<int>{1});
+}
+
+TEST_F(LibraryViewTest, DeletingTheLastRowsLeavesTheNewLastRowSelected) {
+    LoadLibraryView(QStringLiteral("title"));
+    ChooseLibraryRows({8, 9});
+    {
+        test::DialogScript script;
+        script.deletion(kLibrary, kDeleteQuestion, true);
+        DeleteKeyCommand();
+    }
+    EXPECT_EQ(tk::ListSelectedRows(ids::LibraryList), std::vector<int>{7});
 }
 
 TEST_F(LibraryViewTest, AnsweringNoDeletesNothingButShowsTheLibraryByArtist) {
