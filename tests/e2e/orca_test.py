@@ -183,6 +183,10 @@ step("named Rock", None, wait=0.5, before=lambda: type_text("Rock"))
 step("Enter creates it", RETURN, wait=1.5)
 step("add to a playlist", ord("a"), ALT, expect="Rock", within=2, wait=2)
 step("Escape closes the list", ESCAPE, expect=ROW["Bezier"], within=2, wait=1.5)
+# Deck news reach the user while the focus stays in the list.
+step("Enter plays", RETURN, expect="c.mp3", within=1.5, wait=2)
+step("Alt+Down lowers the volume", DOWN, ALT, expect="Volume 95 %")
+step("Down: the focus is still in the list", DOWN, expect=ROW["Emeric"])
 
 orca = Orca(home)
 player = None
