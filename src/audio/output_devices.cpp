@@ -21,7 +21,7 @@ struct WalkedDevice {
 using Walk = std::vector<WalkedDevice>;
 
 // What a deck follows: the name of its card ("" for none to follow: the default output,
-// or a number no device had), and whether the last walk lost it.
+// or a number no device had), and whether the cue player is left without it.
 struct Card {
     QString name;
     bool missing = false;
@@ -81,11 +81,13 @@ void FollowCard(Selector &s, const Walk &walk) {
     for (int n = 0; n < int(walk.size()) && found < 0; ++n)
         if (walk[std::size_t(n)].listed() && walk[std::size_t(n)].name == s.card.name)
             found = n;
-    s.card.missing = found < 0;
+    // The main player goes on on the default output while its card is away; the cue
+    // player has nowhere to go. Either takes its card back when it returns.
+    s.card.missing = found < 0 && s.deck == DeckId::Cue;
     if (found >= 0)
         device = found;
     else if (s.deck == DeckId::Main)
-        device = -1;  // goes on on the default output; the card is taken back when it returns
+        device = -1;
     s.card.takenFor = device;
 }
 

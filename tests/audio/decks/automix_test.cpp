@@ -1,0 +1,232 @@
+// The automix list: its crossfades heard on the capture backend, and the orders that
+// its commands and its cursor give.
+#include "deck_fixture.h"
+#include "library_test_fixture.h"
+
+#include "app/dispatch.h"
+#include "audio/audio_api.h"
+#include "audio/automix.h"
+#include "audio/player_state.h"
+#include "main_window_fixture.h"
+#include "toolkit/controls.h"
+#include "ui/ids.h"
+
+#include <QStringList>
+#include <cmath>
+#include <map>
+
+using namespace decks;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int64_t kFadeFrames = kRate * 3 / 2;
+// Positions on the capture backend move by whole blocks, so the first turn that sees
+// 6 s or less left may see up to a block less; one turn of the loop comes on top.
+constexpr int64_t kOnsetSlack = kBlock + kRate / 50;
+
+bool Released(uint32_t channel) {
+    audio().ChannelIsActive(channel);
+    return AudioErrorCode() == AUDIO_ERROR_HANDLE;
+}
+
+void StartAutomixAt(int row) {
+    tk::ListSelect(ids::AutomixList, row);
+    test::Focus(ids::AutomixList);
+    DispatchCommand(41);
+}
+
+class AutomixTest : public DeckTest {};
+
+// Three 8 s tracks, each on its own channel so that both sides of a crossfade read apart:
+// the first two on the left and the right at 0.2 and 0.4, the third on the left at 0.6.
+TEST_F(AutomixTest, QueuePlaysInOrderWithCrossfadesFromSixSecondsLeft) {
+    const QString q0 = MakeSignal(QStringLiteral("q0.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
+    const QString q1 = MakeSignal(QStringLiteral("q1.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 8.0);
+    const QString q2 = MakeSignal(QStringLiteral("q2.wav"), QStringLiteral("0.6"), QStringLiteral("0"), 8.05);
+    ImportTracks({q0, q1, q2});
+    for (const QString &q : {q0, q1, q2})
+        AddRowToAutomix(LibraryRow(q));
+    player().masterVolume = 0.5f;  // the new track must end at the master volume, not at 1
+    const int64_t from = Captured(kMainDevice).frames();
+
+    StartAutomixAt(0);
+    std::vector<uint32_t> channels{player().mainChannel};
+    ASSERT_NE(channels[0], 0u);
+    ASSERT_TRUE(RunTurnsUntil(
+        [&] {
+            if (player().mainChannel && player().mainChannel != channels.back())
+                channels.push_back(player().mainChannel);
+            return channels.size() == 3 && player().mainChannel == 0;
+        },
+        20000ms))
+        << "the queue did not play out";
+    RunTurns(300ms);
+    EXPECT_EQ(tk::ListSelectedIndex(ids::AutomixList), 0) << "the automatic advance leaves the selected row";
+    EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q2.wav"));
+    for (uint32_t c : channels)
+        EXPECT_TRUE(Released(c)) << "channel " << c << " was left behind";
+
+    const Capture c = Captured(kMainDevice);
+    const int64_t s0 = c.find(from, [](float l, float) { return l != 0; });
+    ASSERT_GE(s0, 0);
+    const int64_t s1 = c.find(s0, [](float, float r) { return r != 0; });
+    ASSERT_GE(s1, 0) << "the second track never started";
+    const int64_t s2 = c.find(s1 + kFadeFrames, [](float l, float) { return l != 0; });
+    ASSERT_GE(s2, 0) << "the third track never started";
+    // Every start rises from silence while the track it replaces falls, both straight
+    // over 1.5 s; the replacements come when 6 s of the outgoing track remain.
+    struct Fade {
+        const char *what;
+        int64_t onset;
+        int64_t outgoingStart;  // -1: nothing was playing
+        int incoming;           // channel: 0 left, 1 right
+        float incomingLevel, outgoingLevel;
+    } fades[] = {{"q0 from silence", s0, -1, 0, 0.1f, 0.0f},
+                 {"q0 to q1", s1, s0, 1, 0.2f, 0.1f},
+                 {"q1 to q2", s2, s1, 0, 0.3f, 0.2f}};
+    for (const Fade &fade : fades) {
+        if (fade.outgoingStart >= 0) {
+            const int64_t mark = fade.outgoingStart + 2 * kRate;
+            EXPECT_GE(fade.onset, mark) << fade.what << ": started before 6 s were left";
+            EXPECT_LE(fade.onset, mark + kOnsetSlack)
+                << fade.what << ": started " << double(fade.onset - mark) / kRate << " s late";
+        }
+        int bad = 0;
+        for (int64_t k = 0; k < kFadeFrames + kBlock; ++k) {
+            const double g = std::min(1.0, double(k + 1) / kFadeFrames);
+            const float in = fade.incoming ? c.right(fade.onset + k) : c.left(fade.onset + k);
+            const float out = fade.incoming ? c.left(fade.onset + k) : c.right(fade.onset + k);
+            bad += std::fabs(in - fade.incomingLevel * g) > 2e-4 || std::fabs(out - fade.outgoingLevel * (1 - g)) > 2e-4;
+        }
+        EXPECT_EQ(bad, 0) << fade.what << ": frames off the two straight lines";
+    }
+    // The last track stops in its final 0.1 s.
+    const int64_t last = c.findLast([](float l, float) { return l != 0; });
+    const double played = double(last + 1 - s2) / kRate;
+    EXPECT_GE(played, 8.05 - 0.1);
+    EXPECT_LT(played, 8.05);
+}
+
+TEST_F(AutomixTest, AnEntryThatCannotBeOpenedIsSkippedOnTheNextTurn) {
+    const QString q0 = MakeSignal(QStringLiteral("q0.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
+    const QString bad = MakeGarbage(QStringLiteral("bad.mp3"));
+    const QString q1 = MakeSignal(QStringLiteral("q1.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 8.0);
+    ImportTracks({q0, bad, q1});
+    for (const QString &q : {q0, bad, q1})
+        AddRowToAutomix(LibraryRow(q));
+    const int64_t from = Captured(kMainDevice).frames();
+    StartAutomixAt(0);
+    const uint32_t first = player().mainChannel;
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().mainChannel != first; }, 5000ms));
+    RunTurns(500ms);
+    EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q1.wav"));
+    const Capture c = Captured(kMainDevice);
+    const int64_t s0 = c.find(from, [](float l, float) { return l != 0; });
+    const int64_t onset = c.find(s0, [](float, float r) { return r != 0; });
+    ASSERT_GE(onset, 0);
+    EXPECT_GE(onset, s0 + 2 * kRate);
+    EXPECT_LE(onset, s0 + 2 * kRate + kOnsetSlack + kRate / 50) << "one more turn for the skip";
+    for (int64_t f = s0 + kFadeFrames; f < onset; ++f)
+        ASSERT_NEAR(c.left(f), 0.2f, 1e-6) << "the outgoing track broke off while the bad entry was tried";
+}
+
+TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
+    const QString played = MakeSignal(QStringLiteral("enter.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 7.0);
+    const QString skipped = MakeSignal(QStringLiteral("x.wav"), QStringLiteral("0"), QStringLiteral("0.1"), 7.0);
+    const QString next = MakeSignal(QStringLiteral("y.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 7.0);
+    ImportTracks({played, skipped, next});
+    AddRowToAutomix(LibraryRow(skipped));
+    AddRowToAutomix(LibraryRow(next));
+    ResetAutomixPosition();
+    SelectLibraryTrack(played);
+    DispatchCommand(40);
+    const uint32_t first = player().mainChannel;
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().mainChannel != first; }, 5000ms));
+    EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("y.wav"));
+}
+
+// The orders of the cut, paste and add commands, which hang on the list cursor. Steps:
+// "add a b" adds library rows one call each; "ctrl+j a b" selects them and adds them in
+// one command; "sel N", "cut", "paste", "start N" (Shift+Enter), "next" (Ctrl+Enter),
+// "play N" (double click), "escape", "clear".
+TEST_F(AutomixTest, CutPasteAndAddFollowTheListCursor) {
+    std::map<QString, QString> files;
+    QStringList all;
+    for (const char *name : {"a", "b", "c", "d", "e", "x", "y"}) {
+        files[name] = MakeRamp(QStringLiteral("%1.wav").arg(name), 0.1, 20);
+        all << files[name];
+    }
+    ImportTracks(all);
+    struct Case {
+        const char *steps;
+        const char *order;
+        int selected;
+    } cases[] = {
+        {"clear ctrl+j b d", "b d", -1},
+        {"add a b c d e start 2 ctrl+j x y", "a b c x d e y", -1},
+        {"add a b c ctrl+j x", "a b c x", -1},
+        {"add a b c d sel 1 cut ctrl+j x", "a b x c d", -1},
+        {"add a b c d start 0 next ctrl+j x", "a b x c d", -1},
+        {"add a b c d play 3 ctrl+j x", "a b c d x", -1},
+        {"add a b c d play 1 add x", "a b x c d", -1},
+        {"add a b c d sel 1 cut sel 3 paste", "a c b d", 2},
+        {"add a b c d sel 3 cut sel 1 paste", "a d b c", 1},
+        {"add a b c d sel 1 cut sel 1 paste", "a b c d", 1},
+        {"add a b c sel 2 cut sel 2 paste", "a b c", 2},
+        {"add a b a c sel 2 cut sel 3 paste", "b a a c", 2},
+        {"add a b c sel 0 cut escape sel 2 paste", "a b c", 2},
+        {"add a b c sel 1 cut clear add a c sel 0 paste add b sel 0 paste", "a c b", 0},
+        {"add a b c d start 0 next next sel 0 cut sel 3 paste", "b c a d", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.steps);
+        DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
+        CancelAutomixMove();
+        const QStringList steps = QString::fromLatin1(c.steps).split(' ');
+        for (int i = 0; i < steps.size(); ++i) {
+            const QString &s = steps[i];
+            auto number = [&] { return steps[++i].toInt(); };
+            if (s == "add" || s == "ctrl+j") {
+                std::vector<int> rows;
+                while (i + 1 < steps.size() && files.count(steps[i + 1]))
+                    rows.push_back(LibraryRow(files[steps[++i]]));
+                if (s == "add") {
+                    for (int row : rows)
+                        AddRowToAutomix(row);
+                } else {
+                    ChooseLibraryRows(rows);
+                    DispatchCommand(53);
+                }
+            } else if (s == "sel") {
+                tk::ListSelect(ids::AutomixList, number());
+            } else if (s == "cut") {
+                DispatchCommand(60);
+            } else if (s == "paste") {
+                DispatchCommand(61);
+            } else if (s == "start") {
+                StartAutomixAt(number());
+            } else if (s == "next") {
+                DispatchCommand(42);
+            } else if (s == "play") {
+                tk::ListSelect(ids::AutomixList, number());
+                DispatchControl(ids::AutomixList, tk::ControlDoubleClick);
+            } else if (s == "escape") {
+                DispatchCommand(44);
+            } else if (s == "clear") {
+                DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
+            } else {
+                FAIL() << "unknown step " << s.toStdString();
+            }
+        }
+        QStringList expected;
+        for (const QString &name : QString::fromLatin1(c.order).split(' '))
+            expected << name + QStringLiteral(".wav");
+        EXPECT_EQ(AutomixTitles(), expected);
+        if (c.selected >= 0) {
+            EXPECT_EQ(tk::ListSelectedIndex(ids::AutomixList), c.selected);
+        }
+    }
+}
+
+}  // namespace

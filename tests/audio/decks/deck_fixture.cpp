@@ -1,0 +1,176 @@
+#include "deck_fixture.h"
+
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "audio/audio_api.h"
+#include "audio/automix.h"
+#include "audio/deck.h"
+#include "audio/effects.h"
+#include "audio/player_state.h"
+#include "library/library_view.h"
+#include "library/tag_library.h"
+#include "library/track_import.h"
+#include "main_window_fixture.h"
+#include "toolkit/controls.h"
+#include "ui/ids.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <cstring>
+
+namespace decks {
+
+namespace {
+
+QTemporaryDir &CaptureDir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QTemporaryDir &MusicDir() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void StartPlayer() {
+    static bool started = false;
+    if (started)
+        return;
+    started = true;
+    // As start-up does, in its order, with the engine from the build.
+    qputenv("ONDELYS_AUDIO_OUTPUT", ("capture:" + CaptureDir().path()).toUtf8());
+    InitEffects();
+    ASSERT_TRUE(LoadAudioApi(QStringLiteral(ENGINE_LIB)));
+    ASSERT_TRUE(audio().Init(-1, 44100, 0, nullptr, nullptr));
+    const std::u16string plugin = QStringLiteral(ENGINE_AAC_PLUGIN).toStdU16String();
+    audio().PluginLoad(plugin.c_str(), AUDIO_UNICODE);
+    audio().SetConfig(AUDIO_CONFIG_NET_PLAYLIST, 1);
+    audio().SetConfig(AUDIO_CONFIG_FLOATDSP, 1);
+    ASSERT_TRUE(LoadTagLibrary());
+    // The user chose the two capture devices in an earlier session.
+    PlayerState &p = player();
+    p.mainDevice = kMainDevice;
+    p.cueDevice = kCueDevice;
+    WriteSettings();
+    test::EnsureMainWindow();
+    ASSERT_EQ(p.mainDevice, kMainDevice);
+    ASSERT_EQ(p.cueDevice, kCueDevice);
+}
+
+}  // namespace
+
+int64_t Capture::find(int64_t from, const std::function<bool(float, float)> &match) const {
+    for (int64_t f = std::max<int64_t>(from, 0); f < frames(); ++f)
+        if (match(left(f), right(f)))
+            return f;
+    return -1;
+}
+
+int64_t Capture::findLast(const std::function<bool(float, float)> &match) const {
+    for (int64_t f = frames() - 1; f >= 0; --f)
+        if (match(left(f), right(f)))
+            return f;
+    return -1;
+}
+
+Capture Captured(int device) {
+    Capture c;
+    QFile file(CaptureDir().filePath(QStringLiteral("device-%1.wav").arg(device)));
+    if (!file.open(QIODevice::ReadOnly))
+        return c;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() < 44 || !bytes.startsWith("RIFF") || bytes.mid(36, 4) != "data")
+        return c;
+    uint32_t data = 0;
+    std::memcpy(&data, bytes.constData() + 40, 4);
+    data = std::min<uint32_t>(data, uint32_t(bytes.size() - 44));
+    c.samples.resize(data / sizeof(float));
+    std::memcpy(c.samples.data(), bytes.constData() + 44, c.samples.size() * sizeof(float));
+    return c;
+}
+
+QString MakeSignal(const QString &name, const QString &left, const QString &right, double seconds) {
+    const QString path = MusicDir().filePath(name);
+    if (QFile::exists(path))
+        return path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                  QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("aevalsrc=%1|%2:s=44100:d=%3").arg(left, right).arg(seconds),
+                  QStringLiteral("-c:a"), QStringLiteral("pcm_f32le"), path});
+    EXPECT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0) << "ffmpeg failed for " << name.toStdString();
+    return path;
+}
+
+QString MakeRamp(const QString &name, double level, double seconds) {
+    return MakeSignal(name, QString::number(level), QStringLiteral("%1*t/%2").arg(level).arg(kRampSpan), seconds);
+}
+
+QString MakeGarbage(const QString &name) {
+    const QString path = MusicDir().filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray bytes(20000, '\0');
+    for (char &b : bytes)
+        b = char(QRandomGenerator::global()->bounded(256));
+    file.write(bytes);
+    return path;
+}
+
+void ImportTracks(const QStringList &paths) {
+    for (const QString &path : paths)
+        ImportFile(path);
+    LoadLibraryView(QStringLiteral("title"));
+}
+
+int LibraryRow(const QString &path) { return int(RowPaths().indexOf(path)); }
+
+void SelectLibraryTrack(const QString &path) {
+    const int row = LibraryRow(path);
+    ASSERT_GE(row, 0) << path.toStdString() << " is not in the library";
+    tk::ListSelect(ids::LibraryList, row);
+    test::Focus(ids::LibraryList);
+}
+
+void RunTurns(std::chrono::milliseconds duration) {
+    const auto until = std::chrono::steady_clock::now() + duration;
+    while (std::chrono::steady_clock::now() < until)
+        RunOneTurn();
+}
+
+bool RunTurnsUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        RunOneTurn();
+    }
+    return true;
+}
+
+QStringList AutomixTitles() {
+    QStringList titles;
+    for (int row = 0; row < tk::ListCount(ids::AutomixList); ++row)
+        titles << tk::ListText(ids::AutomixList, row, 1);
+    return titles;
+}
+
+void DeckTest::SetUp() {
+    StartPlayer();
+    ASSERT_FALSE(HasFatalFailure());
+    // Tests that share a process start from still decks and an empty queue.
+    PlayerState &p = player();
+    ReleaseChannel(p.mainChannel);
+    ReleaseChannel(p.cueChannel);
+    p.mainPlaying = p.cuePlaying = false;
+    p.masterVolume = p.cueVolume = 1.0f;
+    ClearAutomix();
+    CancelAutomixMove();
+}
+
+void DeckTest::TearDown() { EXPECT_TRUE(boxes.responder().script.empty()) << "a scripted box was not shown"; }
+
+}  // namespace decks

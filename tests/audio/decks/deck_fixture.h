@@ -1,0 +1,71 @@
+// The player as start-up makes it, in this process: the engine from the build on the
+// capture backend (device N writes DIR/device-N.wav), the main window, the library in a
+// private data folder, the main player on "Capture 1" and the cue player on "Capture 2".
+#pragma once
+
+#include "scripted_dialogs.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
+
+namespace decks {
+
+constexpr int kRate = 44100;
+constexpr int kMainDevice = 1;
+constexpr int kCueDevice = 2;
+// The capture backend renders this many frames at a time: positions move in these steps.
+constexpr int kBlock = kRate / 5;
+// Ramp tracks carry their own position: left = level, right = level * seconds / kRampSpan.
+constexpr double kRampSpan = 64.0;
+
+// Interleaved stereo frames of a capture file.
+struct Capture {
+    std::vector<float> samples;
+    int64_t frames() const { return int64_t(samples.size() / 2); }
+    float left(int64_t frame) const { return samples[std::size_t(frame) * 2]; }
+    float right(int64_t frame) const { return samples[std::size_t(frame) * 2 + 1]; }
+    // First frame from `from` where `match` holds, -1 when none.
+    int64_t find(int64_t from, const std::function<bool(float, float)> &match) const;
+    // Last frame where `match` holds, -1 when none.
+    int64_t findLast(const std::function<bool(float, float)> &match) const;
+    // Where a ramp track is at `frame`, in seconds.
+    double rampSeconds(int64_t frame) const { return kRampSpan * right(frame) / left(frame); }
+};
+
+Capture Captured(int device);
+
+// A float WAV whose channels follow ffmpeg expressions of t (seconds), e.g. "0.5" and
+// "0.5*t/64"; made once per process in a private folder.
+QString MakeSignal(const QString &name, const QString &left, const QString &right, double seconds);
+// A constant-level ramp track (see kRampSpan).
+QString MakeRamp(const QString &name, double level, double seconds);
+// Bytes that are no audio at all.
+QString MakeGarbage(const QString &name);
+
+// Imports the files into the library and lists it, as the import commands do.
+void ImportTracks(const QStringList &paths);
+// Selects the library row of `path` and gives the list the focus.
+void SelectLibraryTrack(const QString &path);
+int LibraryRow(const QString &path);
+// Main-loop turns, each taking at most one event, for `duration`.
+void RunTurns(std::chrono::milliseconds duration);
+// Turns until `done` holds (true) or `timeout` passes (false).
+bool RunTurnsUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout);
+// The rows of the automix view, by title.
+QStringList AutomixTitles();
+
+class DeckTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    test::DialogScript boxes;
+};
+
+}  // namespace decks

@@ -1,0 +1,180 @@
+// The output selectors against device walks the engine cannot show on its own: unnamed
+// and disabled devices, cards that go and come back. The engine's device functions are
+// replaced by a scripted walk; nothing plays.
+#include "app/dispatch.h"
+#include "audio/audio_api.h"
+#include "audio/output_devices.h"
+#include "audio/player_state.h"
+#include "main_window_fixture.h"
+#include "scripted_dialogs.h"
+#include "toolkit/controls.h"
+#include "ui/ids.h"
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct FakeDevice {
+    std::string name;
+    uint32_t flags;
+};
+std::vector<FakeDevice> walk;
+std::set<int> open, refused;
+int current = -2;
+
+int FakeGetDeviceInfo(int device, AudioDeviceInfo *info) {
+    if (device == -1)
+        device = 0;
+    if (device < 0 || device >= int(walk.size()))
+        return 0;
+    info->name = walk[std::size_t(device)].name.c_str();
+    info->driver = "fake";
+    info->flags = walk[std::size_t(device)].flags;
+    return 1;
+}
+// -1 is device 0, the default output, as in the engine.
+int FakeSetDevice(int device) {
+    device = device < 0 ? 0 : device;
+    if (!open.count(device))
+        return 0;
+    current = device;
+    return 1;
+}
+int FakeInit(int device, uint32_t, uint32_t, void *, const void *) {
+    device = device < 0 ? 0 : device;
+    if (refused.count(device) || open.count(device))
+        return 0;
+    open.insert(device);
+    current = device;
+    return 1;
+}
+
+std::vector<FakeDevice> Cards(std::initializer_list<const char *> names) {
+    std::vector<FakeDevice> w{{"Sortie par défaut", AUDIO_DEVICE_ENABLED}};
+    for (const char *n : names)
+        w.push_back({n, AUDIO_DEVICE_ENABLED});
+    return w;
+}
+
+QString Shown(int selector) {
+    const int row = tk::ListSelectedIndex(selector);
+    return row < 0 ? QString() : tk::ListText(selector, row);
+}
+
+void Choose(int selector, const QString &text) {
+    const int row = tk::ListFindRow(selector, 0, [&](const QString &t) { return t == text; });
+    ASSERT_GE(row, 0) << text.toStdString();
+    tk::ListSelect(selector, row);
+    DispatchControl(selector, tk::ControlClick);
+}
+
+class OutputSelectors : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::EnsureMainWindow();
+        saved = audio();
+        audio().GetDeviceInfo = FakeGetDeviceInfo;
+        audio().SetDevice = FakeSetDevice;
+        audio().Init = FakeInit;
+        open = {0};
+        refused.clear();
+    }
+    void TearDown() override { audio() = saved; }
+    void Walk(std::vector<FakeDevice> devices) {
+        walk = std::move(devices);
+        CheckDeviceChange();
+    }
+    AudioApi saved;
+    test::DialogScript boxes;
+};
+
+TEST_F(OutputSelectors, RowsStandForTheDevicesTheyName) {
+    walk = {{"Sortie par défaut", 1}, {"", 1}, {"Carte éteinte", 0}, {"Carte X", 1}, {"Carte Y", 1}};
+    const struct {
+        int stored;
+        const char *shown;
+    } shown[] = {{-1, "Sortie par défaut"}, {0, "Sortie par défaut"}, {3, "Carte X"}, {4, "Carte Y"}, {1, ""}, {9, ""}};
+    for (const auto &c : shown) {
+        player().mainDevice = c.stored;
+        player().cueDevice = c.stored;
+        FillMainOutputSelector();
+        FillCueOutputSelector();
+        EXPECT_EQ(Shown(ids::MainOutputSelector).toStdString(), c.shown) << "stored " << c.stored;
+        EXPECT_EQ(Shown(ids::CueOutputSelector).toStdString(), c.shown) << "stored " << c.stored;
+    }
+    EXPECT_EQ(tk::ListCount(ids::MainOutputSelector), 3);
+    const struct {
+        int selector;
+        const char *row;
+        int device;
+    } chosen[] = {{ids::MainOutputSelector, "Carte Y", 4},
+                  {ids::MainOutputSelector, "Carte X", 3},
+                  {ids::CueOutputSelector, "Sortie par défaut", 0},
+                  {ids::CueOutputSelector, "Carte Y", 4}};
+    for (const auto &c : chosen) {
+        Choose(c.selector, QString::fromUtf8(c.row));
+        EXPECT_EQ(c.selector == ids::MainOutputSelector ? player().mainDevice : player().cueDevice, c.device) << c.row;
+        EXPECT_TRUE(open.count(c.device)) << c.row << " opened";
+    }
+}
+
+TEST_F(OutputSelectors, ACardThatCannotBeOpenedLeavesTheDeckWhereItWas) {
+    walk = Cards({"Carte A", "Carte B"});
+    player().mainDevice = 1;
+    FillMainOutputSelector();
+    refused = {2};
+    boxes.message(QStringLiteral("Erreur"), QStringLiteral("Impossible d'initialiser BASS sur la nouvelle carte"));
+    Choose(ids::MainOutputSelector, QStringLiteral("Carte B"));
+    EXPECT_EQ(player().mainDevice, 1);
+    EXPECT_EQ(Shown(ids::MainOutputSelector), QStringLiteral("Carte A"));
+}
+
+// Walk after walk, each deck follows its card by name: the main player falls back to the
+// default output while its card is away, the cue player to no card at all.
+TEST_F(OutputSelectors, DecksFollowTheirCardsByNameAsCardsComeAndGo) {
+    walk = Cards({"A", "B", "C"});
+    player().mainDevice = 3;
+    player().cueDevice = 2;
+    BuildDeviceSignature();
+    FillMainOutputSelector();
+    FillCueOutputSelector();
+    const struct {
+        std::vector<FakeDevice> walk;
+        int main;
+        const char *mainShown;
+        int cue;
+        const char *cueShown;
+    } steps[] = {
+        {Cards({"B", "C"}), 2, "C", 1, "B"},
+        {Cards({"B"}), -1, "Sortie par défaut", 1, "B"},
+        {Cards({}), -1, "Sortie par défaut", 1, ""},
+        {Cards({"E", "F", "G"}), -1, "Sortie par défaut", 1, ""},
+        {Cards({"C", "B"}), 1, "C", 2, "B"},
+        {Cards({"D", "C", "B"}), 2, "C", 3, "B"},
+    };
+    for (const auto &s : steps) {
+        std::string names;
+        for (const FakeDevice &d : s.walk)
+            names += d.name + " ";
+        SCOPED_TRACE("walk " + names);
+        Walk(s.walk);
+        EXPECT_EQ(player().mainDevice, s.main);
+        EXPECT_EQ(Shown(ids::MainOutputSelector).toStdString(), s.mainShown);
+        EXPECT_EQ(player().cueDevice, s.cue);
+        EXPECT_EQ(Shown(ids::CueOutputSelector).toStdString(), s.cueShown);
+        const bool cueAway = std::string(s.cueShown).empty();
+        EXPECT_EQ(CueCardPresent(), !cueAway);
+        // Where the next start goes: the cue never to another card.
+        EXPECT_EQ(SelectDeckDevice(DeckId::Cue), !cueAway);
+        if (!cueAway) {
+            EXPECT_EQ(current, s.cue);
+        }
+        ASSERT_TRUE(SelectDeckDevice(DeckId::Main));
+        EXPECT_EQ(current, s.main < 0 ? 0 : s.main);
+    }
+}
+
+}  // namespace

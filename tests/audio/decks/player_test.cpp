@@ -1,0 +1,272 @@
+// The main and cue players heard through the capture backend: what each device's file
+// holds is the proof. Ramp tracks carry their position in their right channel.
+#include "deck_fixture.h"
+
+#include "app/dispatch.h"
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "audio/audio_api.h"
+#include "audio/player_state.h"
+#include "main_window_fixture.h"
+#include "toolkit/controls.h"
+#include "ui/ids.h"
+
+#include <QFile>
+#include <cmath>
+
+using namespace decks;
+using namespace std::chrono_literals;
+
+namespace {
+
+QString NowPlaying() { return tk::ControlText(ids::NowPlayingField); }
+QString TimeText() { return tk::ControlText(ids::TimeDisplay); }
+
+auto Level(float level) {
+    return [level](float l, float) { return std::fabs(l - level) < 1e-4f; };
+}
+bool Sounds(float l, float r) { return l != 0.0f || r != 0.0f; }
+
+double Seconds(uint32_t channel) {
+    return audio().ChannelBytes2Seconds(channel, audio().ChannelGetPosition(channel, AUDIO_POS_BYTE));
+}
+
+// The channel no longer exists in the engine.
+bool Released(uint32_t channel) {
+    audio().ChannelIsActive(channel);
+    return AudioErrorCode() == AUDIO_ERROR_HANDLE;
+}
+
+class PlayerTest : public DeckTest {};
+
+TEST_F(PlayerTest, EnterPlaysOnTheMainCardAndCtrlPPreListensOnTheCueCardMeanwhile) {
+    const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20), b = MakeRamp(QStringLiteral("b.wav"), 0.25, 20);
+    ImportTracks({a, b});
+    const int64_t mainFrom = Captured(kMainDevice).frames(), cueFrom = Captured(kCueDevice).frames();
+
+    SelectLibraryTrack(a);
+    DispatchCommand(40);
+    EXPECT_EQ(NowPlaying(), QStringLiteral("a.wav"));
+    EXPECT_EQ(TimeText(), QStringLiteral("00:20"));
+    RunTurns(1000ms);
+    EXPECT_EQ(TimeText(), QStringLiteral("Temps restant : 00:19"));
+
+    SelectLibraryTrack(b);
+    DispatchCommand(43);
+    EXPECT_EQ(NowPlaying(), QStringLiteral("b.wav"));
+    RunTurns(1000ms);
+    Capture main = Captured(kMainDevice), cue = Captured(kCueDevice);
+    const int64_t aStart = main.find(mainFrom, Sounds);
+    ASSERT_GE(aStart, 0) << "nothing on the main card";
+    EXPECT_NEAR(main.rampSeconds(aStart), 0.0, 1e-6) << "a plays from its start";
+    for (int64_t f = aStart; f < main.frames(); f += 441)
+        ASSERT_TRUE(Level(0.5f)(main.left(f), 0)) << "the main card plays a alone, frame " << f - aStart;
+    EXPECT_NEAR(main.rampSeconds(main.frames() - 1), double(main.frames() - aStart) / kRate, 1e-3);
+    const int64_t bStart = cue.find(cueFrom, Sounds);
+    ASSERT_GE(bStart, 0) << "nothing on the cue card";
+    EXPECT_TRUE(Level(0.25f)(cue.left(bStart), 0));
+    EXPECT_EQ(cue.find(cueFrom, Level(0.5f)), -1) << "a leaked to the cue card";
+    EXPECT_TRUE(Level(0.25f)(cue.left(cue.frames() - 1), 0)) << "b plays on";
+
+    // Ctrl+P again stops the pre-listen; the main player plays on.
+    DispatchCommand(43);
+    const int64_t stoppedAt = Captured(kCueDevice).frames();
+    RunTurns(700ms);
+    cue = Captured(kCueDevice);
+    EXPECT_EQ(cue.find(stoppedAt + kBlock, Sounds), -1) << "the cue card still sounds";
+    EXPECT_EQ(player().cueChannel, 0u);
+    main = Captured(kMainDevice);
+    EXPECT_TRUE(Level(0.5f)(main.left(main.frames() - 1), 0));
+    EXPECT_EQ(NowPlaying(), QStringLiteral("b.wav")) << "stopping the cue leaves the field";
+}
+
+TEST_F(PlayerTest, EnterAndCtrlPNeedAnExistingFileAndEnterTheLibraryListFocused) {
+    const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20), gone = MakeRamp(QStringLiteral("gone.wav"), 0.25, 20);
+    ImportTracks({a, gone});
+    ASSERT_TRUE(QFile::remove(gone));
+
+    SelectLibraryTrack(a);
+    test::Focus(ids::SearchField);
+    DispatchCommand(40);
+    EXPECT_EQ(player().mainChannel, 0u) << "Enter from the search field";
+
+    SelectLibraryTrack(a);
+    DispatchCommand(40);
+    DispatchCommand(43);
+    const uint32_t main = player().mainChannel, cue = player().cueChannel;
+    ASSERT_NE(main, 0u);
+    ASSERT_NE(cue, 0u);
+    SelectLibraryTrack(gone);
+    boxes.message(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"))
+        .message(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
+    DispatchCommand(40);
+    DispatchCommand(43);
+    EXPECT_EQ(player().mainChannel, main);
+    EXPECT_EQ(player().cueChannel, cue);
+    EXPECT_EQ(audio().ChannelIsActive(main), uint32_t(AUDIO_ACTIVE_PLAYING));
+    EXPECT_EQ(audio().ChannelIsActive(cue), uint32_t(AUDIO_ACTIVE_PLAYING)) << "the missing file stops no pre-listen";
+
+    tk::ListSelect(ids::LibraryList, -1);
+    DispatchCommand(43);
+    EXPECT_EQ(audio().ChannelIsActive(cue), uint32_t(AUDIO_ACTIVE_PLAYING)) << "Ctrl+P without a selected row";
+}
+
+TEST_F(PlayerTest, EscapeStopsAndRewindsTheMainPlayerOnly) {
+    const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20), b = MakeRamp(QStringLiteral("b.wav"), 0.25, 20);
+    ImportTracks({a, b});
+    SelectLibraryTrack(a);
+    DispatchCommand(40);
+    SelectLibraryTrack(b);
+    DispatchCommand(43);
+    RunTurns(1000ms);
+
+    DispatchCommand(44);
+    const int64_t stoppedAt = Captured(kMainDevice).frames();
+    EXPECT_EQ(TimeText(), QStringLiteral("00:00"));
+    EXPECT_EQ(Seconds(player().mainChannel), 0.0);
+    RunTurns(700ms);
+    EXPECT_EQ(Captured(kMainDevice).find(stoppedAt + kBlock, Sounds), -1) << "the main card still sounds";
+    EXPECT_EQ(TimeText(), QStringLiteral("00:00")) << "a stopped deck shows no remaining time";
+    EXPECT_EQ(NowPlaying(), QStringLiteral("b.wav"));
+    Capture cue = Captured(kCueDevice);
+    EXPECT_TRUE(Level(0.25f)(cue.left(cue.frames() - 1), 0)) << "the pre-listen plays on";
+
+    DispatchCommand(44);
+    EXPECT_EQ(TimeText(), QStringLiteral("00:00"));
+    EXPECT_EQ(Seconds(player().mainChannel), 0.0);
+}
+
+TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
+    const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20);
+    ImportTracks({a});
+    SelectLibraryTrack(a);
+    DispatchCommand(40);
+    DispatchCommand(44);
+    const uint32_t channel = player().mainChannel;
+    // A stopped deck only moves its position.
+    struct Case {
+        double from;
+        int command;
+        double to;
+    } cases[] = {{10.0, 45, 5.0}, {3.0, 45, 0.0}, {0.0, 45, 0.0}, {10.0, 46, 15.0}, {17.0, 46, 20.0}, {20.0, 46, 20.0}};
+    for (const Case &c : cases) {
+        audio().ChannelSetPosition(channel, AudioSeconds2Bytes(channel, c.from), AUDIO_POS_BYTE);
+        DispatchCommand(c.command);
+        EXPECT_DOUBLE_EQ(Seconds(channel), c.to) << "command " << c.command << " from " << c.from;
+        EXPECT_EQ(audio().ChannelIsActive(channel), uint32_t(AUDIO_ACTIVE_STOPPED));
+    }
+
+    // A playing deck jumps, the main with Alt+Right and the cue with Alt+Shift+Left.
+    audio().ChannelSetPosition(channel, 0, AUDIO_POS_BYTE);
+    SelectLibraryTrack(a);
+    DispatchCommand(40);
+    DispatchCommand(43);
+    const uint32_t cue = player().cueChannel;
+    audio().ChannelSetPosition(cue, AudioSeconds2Bytes(cue, 12.0), AUDIO_POS_BYTE);
+    const int64_t mainFrom = Captured(kMainDevice).frames(), cueFrom = Captured(kCueDevice).frames();
+    RunTurns(600ms);
+    DispatchCommand(46);
+    DispatchCommand(49);
+    RunTurns(600ms);
+    struct Jump {
+        int device;
+        int64_t from;
+        double by;
+    } jumps[] = {{kMainDevice, mainFrom, +5.0}, {kCueDevice, cueFrom, -5.0}};
+    for (const Jump &j : jumps) {
+        Capture c = Captured(j.device);
+        const int64_t start = c.find(j.from, Sounds);
+        ASSERT_GE(start, 0);
+        int seen = 0;
+        for (int64_t f = start + 1; f < c.frames(); ++f) {
+            const double step = c.rampSeconds(f) - c.rampSeconds(f - 1);
+            if (std::fabs(step) < 1e-3)
+                continue;
+            ++seen;
+            // The jump is taken from the position the output had reached: within a block.
+            EXPECT_NEAR(step, j.by, 0.2) << "device " << j.device;
+        }
+        EXPECT_EQ(seen, 1) << "device " << j.device << " jumps once";
+    }
+}
+
+TEST_F(PlayerTest, TwentyVolumeStepsEndExactlyAtTheBoundsAndTheCapturedLevelFollows) {
+    const QString a = MakeSignal(QStringLiteral("level.wav"), QStringLiteral("0.5"), QStringLiteral("0.5"), 30);
+    ImportTracks({a});
+    struct Deck {
+        int start, down, up, device;
+        float PlayerState::*volume;
+        const char *key;
+    } decksUnderTest[] = {{40, 48, 47, kMainDevice, &PlayerState::masterVolume, "MasterVolume"},
+                          {43, 52, 51, kCueDevice, &PlayerState::cueVolume, "Preecoute"}};
+    for (const Deck &d : decksUnderTest) {
+        SelectLibraryTrack(a);
+        DispatchCommand(d.start);
+        RunTurns(300ms);
+        for (int direction : {d.down, d.up}) {
+            float expected = player().*d.volume;
+            for (int step = 0; step < 20; ++step) {
+                DispatchCommand(direction);
+                expected = std::clamp(expected + (direction == d.up ? 0.05f : -0.05f), 0.0f, 1.0f);
+                ASSERT_EQ(player().*d.volume, expected);
+                // One output block later the card plays at the new volume.
+                RunTurns(220ms);
+                Capture c = Captured(d.device);
+                EXPECT_EQ(c.left(c.frames() - 1), 0.5f * expected) << d.key << " step " << step;
+            }
+            EXPECT_EQ(player().*d.volume, direction == d.up ? 1.0f : 0.0f) << d.key;
+            QFile settings(SettingsFilePath());
+            ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+            EXPECT_TRUE(settings.readAll().contains(QByteArray(d.key) + (direction == d.up ? " = 1.000000" : " = 0.000000")))
+                << d.key << " kept in the settings";
+        }
+    }
+}
+
+TEST_F(PlayerTest, TimeDisplayShowsTheLengthThenTheRemainingTimeOncePerSecond) {
+    const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 125.6);
+    ImportTracks({a});
+    SelectLibraryTrack(a);
+    DispatchCommand(40);
+    EXPECT_EQ(TimeText(), QStringLiteral("02:06")) << "the length, rounded";
+    audio().ChannelSetPosition(player().mainChannel, AudioSeconds2Bytes(player().mainChannel, 120.0), AUDIO_POS_BYTE);
+    QStringList shown;
+    const auto until = std::chrono::steady_clock::now() + 2500ms;
+    while (std::chrono::steady_clock::now() < until) {
+        RunOneTurn();
+        if (shown.isEmpty() || shown.last() != TimeText())
+            shown << TimeText();
+    }
+    EXPECT_EQ(shown, QStringList({QStringLiteral("Temps restant : 00:05"), QStringLiteral("Temps restant : 00:04"),
+                                  QStringLiteral("Temps restant : 00:03")}));
+}
+
+TEST_F(PlayerTest, AStartReleasesTheChannelItReplacesEvenWhenItEnded) {
+    const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20), brief = MakeRamp(QStringLiteral("brief.wav"), 0.25, 0.4);
+    ImportTracks({a, brief});
+    // Two whole capture blocks: no turn sees the last 0.1 s, so the main player's own
+    // end-of-list stop does not release it first.
+    struct Case {
+        const char *what;
+        int command;
+    } cases[] = {{"main", 40}, {"cue", 43}};
+    for (const Case &c : cases) {
+        uint32_t &channel = c.command == 40 ? player().mainChannel : player().cueChannel;
+        SelectLibraryTrack(a);
+        DispatchCommand(c.command);
+        const uint32_t playing = channel;
+        if (c.command == 43)
+            DispatchCommand(43);  // a pre-listen stops before the next starts
+        SelectLibraryTrack(brief);
+        DispatchCommand(c.command);
+        EXPECT_TRUE(Released(playing)) << c.what << ": the replaced channel";
+        const uint32_t ended = channel;
+        ASSERT_TRUE(RunTurnsUntil([&] { return audio().ChannelIsActive(ended) == AUDIO_ACTIVE_STOPPED; }, 3000ms));
+        SelectLibraryTrack(a);
+        DispatchCommand(c.command);
+        EXPECT_TRUE(Released(ended)) << c.what << ": the ended channel";
+        EXPECT_NE(channel, ended);
+    }
+}
+
+}  // namespace
