@@ -30,17 +30,32 @@ struct OwnerScope {
 
 }  // namespace
 
+// A sine and a cosine a frame cost more than decoding the track: the block's first frame takes
+// them exactly, and each later frame turns that pair by the phase's own float step (rounding
+// makes it differ from the speed), whose sine and cosine are taken again only when the step
+// changes, as the phase crosses a power of two. What comes out differs from taking both at every
+// frame by float rounding at most.
 void ApplyRotation(RotationState &state, float *block, uint32_t bytes) {
     OwnerScope scope(state.owner);
     if (!scope.taken)
         return;
     const float speed = state.speed.load(std::memory_order_relaxed);
     float phase = state.phase;
+    double sine = std::sin(double(phase)), cosine = std::cos(double(phase));
+    double step = 0.0, stepSine = 0.0, stepCosine = 1.0;
     for (float *frame = block, *end = block + bytes / 8 * 2; frame != end; frame += 2) {
-        const double at = phase;
-        frame[0] = float(frame[0] * std::fabs(std::sin(at)));
-        frame[1] = float(frame[1] * std::fabs(std::cos(at)));
-        phase += speed;
+        frame[0] = float(frame[0] * std::fabs(sine));
+        frame[1] = float(frame[1] * std::fabs(cosine));
+        const float next = phase + speed;
+        if (const double taken = double(next) - double(phase); taken != step) {
+            step = taken;
+            stepSine = std::sin(step);
+            stepCosine = std::cos(step);
+        }
+        const double turned = sine * stepCosine + cosine * stepSine;
+        cosine = cosine * stepCosine - sine * stepSine;
+        sine = turned;
+        phase = next;
     }
     if (phase > kTwoPi)
         phase -= kTwoPi;
