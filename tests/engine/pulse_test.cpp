@@ -3,18 +3,15 @@
 // recorded with parec to prove which card sounded.
 #include "engine_api.h"
 #include "engine_test_support.h"
+#include "pulse_sinks.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -22,52 +19,13 @@ using engine_test::EngineApi;
 using engine_test::fixture;
 using namespace std::chrono_literals;
 
-extern char **environ;
-
 namespace {
 
+using engine_test::load_sink;
+using engine_test::Recorder;
+using engine_test::RuntimeSink;
+using engine_test::shell;
 using engine_test::wait_until;
-
-// A parec recording of one sink's monitor, as float frames.
-class Recorder {
-public:
-    Recorder(const std::string &sink, const std::filesystem::path &file) : file_(file)
-    {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string device = "--device=" + sink + ".monitor";
-        const char *argv[] = {"parec", device.c_str(), "--format=float32le", "--rate=44100", "--channels=2",
-                              "--latency-msec=20", nullptr};
-        posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char **>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Recorder() { stop(); }
-
-    void stop()
-    {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-        pid_ = -1;
-    }
-
-    // Frames whose left channel is within 0.01 of `level`.
-    std::size_t frames_at(float level) const
-    {
-        std::FILE *f = std::fopen(file_.c_str(), "rb");
-        if (!f) return 0;
-        std::size_t count = 0;
-        float frame[2];
-        while (std::fread(frame, sizeof frame, 1, f) == 1) count += std::fabs(frame[0] - level) < 0.01f;
-        std::fclose(f);
-        return count;
-    }
-
-private:
-    std::filesystem::path file_;
-    pid_t pid_ = -1;
-};
 
 class Pulse : public ::testing::Test {
 protected:
@@ -102,63 +60,6 @@ protected:
         if (!api.BASS_SetDevice(device) && !api.BASS_Init(device, 44100, 0, nullptr, nullptr)) return 0;
         return api.open(fixture(file));
     }
-};
-
-int shell(const std::string &cmd) { return std::system(cmd.c_str()); }
-
-// Adds a null sink at run time; returns its module number ("" on failure).
-std::string load_sink(const std::string &name, const std::string &description)
-{
-    std::string out;
-    const std::string cmd = "pactl load-module module-null-sink sink_name=" + name + " sink_properties=device.description=" + description;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
-        char buf[64] = {};
-        if (std::fgets(buf, sizeof buf, p)) out = buf;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
-    return out;
-}
-
-// A null sink loaded at run time with its silent keep-alive stream (an idle null
-// sink holds a new stream back for up to 2 s), unloaded on destruction.
-class RuntimeSink {
-public:
-    RuntimeSink(const std::string &name, const std::string &description) : name_(name)
-    {
-        load(description);
-    }
-    ~RuntimeSink() { unload(); }
-
-    bool loaded() const { return !module_.empty(); }
-
-    void load(const std::string &description)
-    {
-        module_ = load_sink(name_, description);
-        if (module_.empty()) return;
-        const std::string device = "--device=" + name_;
-        const char *argv[] = {"pacat", "--playback", device.c_str(), "--latency-msec=20", "--format=s16le",
-                              "--rate=44100", "--channels=2", "/dev/zero", nullptr};
-        posix_spawnp(&keepalive_, "pacat", nullptr, nullptr, const_cast<char **>(argv), environ);
-        std::this_thread::sleep_for(2100ms);
-    }
-
-    bool unload()
-    {
-        if (keepalive_ > 0) {
-            kill(keepalive_, SIGTERM);
-            waitpid(keepalive_, nullptr, 0);
-            keepalive_ = -1;
-        }
-        if (module_.empty()) return true;
-        const bool ok = shell("pactl unload-module " + module_) == 0;
-        module_.clear();
-        return ok;
-    }
-
-private:
-    std::string name_, module_;
-    pid_t keepalive_ = -1;
 };
 
 } // namespace

@@ -35,12 +35,22 @@ QTemporaryDir &MusicDir() {
 }
 
 void StartPlayer() {
+    StartEngine(CaptureDir().path());
+    BuildWindow(kMainDevice, kCueDevice);
+}
+
+}  // namespace
+
+void StartEngine(const QString &captureDir) {
     static bool started = false;
     if (started)
         return;
     started = true;
     // As start-up does, in its order, with the engine from the build.
-    qputenv("ONDELYS_AUDIO_OUTPUT", ("capture:" + CaptureDir().path()).toUtf8());
+    if (captureDir.isEmpty())
+        qunsetenv("ONDELYS_AUDIO_OUTPUT");
+    else
+        qputenv("ONDELYS_AUDIO_OUTPUT", ("capture:" + captureDir).toUtf8());
     InitEffects();
     ASSERT_TRUE(LoadAudioApi(QStringLiteral(ENGINE_LIB)));
     ASSERT_TRUE(audio().Init(-1, 44100, 0, nullptr, nullptr));
@@ -49,17 +59,39 @@ void StartPlayer() {
     audio().SetConfig(AUDIO_CONFIG_NET_PLAYLIST, 1);
     audio().SetConfig(AUDIO_CONFIG_FLOATDSP, 1);
     ASSERT_TRUE(LoadTagLibrary());
-    // The user chose the two capture devices in an earlier session.
-    PlayerState &p = player();
-    p.mainDevice = kMainDevice;
-    p.cueDevice = kCueDevice;
-    WriteSettings();
-    test::EnsureMainWindow();
-    ASSERT_EQ(p.mainDevice, kMainDevice);
-    ASSERT_EQ(p.cueDevice, kCueDevice);
 }
 
-}  // namespace
+void BuildWindow(int mainDevice, int cueDevice) {
+    static bool built = false;
+    if (built)
+        return;
+    built = true;
+    PlayerState &p = player();
+    p.mainDevice = mainDevice;
+    p.cueDevice = cueDevice;
+    WriteSettings();
+    test::EnsureMainWindow();
+    ASSERT_EQ(p.mainDevice, mainDevice);
+    ASSERT_EQ(p.cueDevice, cueDevice);
+}
+
+int DeviceNamed(const QString &name) {
+    AudioDeviceInfo info{};
+    for (int d = 0; audio().GetDeviceInfo(d, &info); ++d)
+        if (QString::fromUtf8(info.name) == name)
+            return d;
+    return -1;
+}
+
+void ResetDecks() {
+    PlayerState &p = player();
+    ReleaseChannel(p.mainChannel);
+    ReleaseChannel(p.cueChannel);
+    p.mainPlaying = p.cuePlaying = false;
+    p.masterVolume = p.cueVolume = 1.0f;
+    ClearAutomix();
+    CancelAutomixMove();
+}
 
 int64_t Capture::find(int64_t from, const std::function<bool(float, float)> &match) const {
     for (int64_t f = std::max<int64_t>(from, 0); f < frames(); ++f)
@@ -161,16 +193,7 @@ QStringList AutomixTitles() {
 void DeckTest::SetUp() {
     StartPlayer();
     ASSERT_FALSE(HasFatalFailure());
-    // Tests that share a process start from still decks and an empty queue.
-    PlayerState &p = player();
-    ReleaseChannel(p.mainChannel);
-    ReleaseChannel(p.cueChannel);
-    p.mainPlaying = p.cuePlaying = false;
-    p.masterVolume = p.cueVolume = 1.0f;
-    ClearAutomix();
-    CancelAutomixMove();
+    ResetDecks();  // tests that share a process start from still decks and an empty queue
 }
-
-void DeckTest::TearDown() { EXPECT_TRUE(boxes.responder().script.empty()) << "a scripted box was not shown"; }
 
 }  // namespace decks

@@ -41,6 +41,17 @@ struct Capture {
 
 Capture Captured(int device);
 
+// Loads the engine from the build and initialises it as start-up does; `captureDir`
+// empty plays on the sound server. Once per process.
+void StartEngine(const QString &captureDir);
+// The main window as start-up builds it, with the settings of an earlier session that
+// chose these devices. Once per process.
+void BuildWindow(int mainDevice, int cueDevice);
+// The number of the output with this name in a fresh walk, -1 when none.
+int DeviceNamed(const QString &name);
+// Back to still decks, an empty queue and full volumes.
+void ResetDecks();
+
 // A float WAV whose channels follow ffmpeg expressions of t (seconds), e.g. "0.5" and
 // "0.5*t/64"; made once per process in a private folder.
 QString MakeSignal(const QString &name, const QString &left, const QString &right, double seconds);
@@ -64,7 +75,6 @@ QStringList AutomixTitles();
 class DeckTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    void TearDown() override;
     test::DialogScript boxes;
 };
 

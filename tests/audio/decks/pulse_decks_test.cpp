@@ -1,0 +1,199 @@
+// The decks on a real sound server: a private PulseAudio with null sinks Carte_A and
+// Carte_B (scripts/test-env/pulse.sh), more loaded and unloaded at run time; each sink's
+// monitor is recorded with parec to prove which card sounded. One process, the player
+// built once; each test leaves the decks still.
+#include "deck_fixture.h"
+#include "pulse_sinks.h"
+
+#include "app/dispatch.h"
+#include "audio/audio_api.h"
+#include "audio/player_state.h"
+#include "toolkit/controls.h"
+#include "toolkit/events.h"
+#include "ui/ids.h"
+
+#include <QTemporaryDir>
+#include <cmath>
+
+using namespace decks;
+using namespace std::chrono_literals;
+using engine_test::Recorder;
+using engine_test::RuntimeSink;
+
+namespace {
+
+// Left channel within a 16-bit sink's step of `level`.
+std::size_t FramesAt(const Recorder &r, float level) {
+    const std::vector<float> s = r.samples();
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < s.size(); i += 2)
+        count += std::fabs(s[i] - level) < 1e-3f;
+    return count;
+}
+
+QString Shown(int selector) {
+    const int row = tk::ListSelectedIndex(selector);
+    return row < 0 ? QString() : tk::ListText(selector, row);
+}
+
+bool Lists(int selector, const QString &name) {
+    return tk::ListFindRow(selector, 0, [&](const QString &t) { return t == name; }) >= 0;
+}
+
+void Choose(int selector, const QString &name) {
+    ASSERT_TRUE(RunTurnsUntil([&] { return Lists(selector, name); }, 3500ms)) << name.toStdString() << " never listed";
+    tk::ListSelect(selector, tk::ListFindRow(selector, 0, [&](const QString &t) { return t == name; }));
+    DispatchControl(selector, tk::ControlClick);
+}
+
+std::string DefaultSink() {
+    std::string out;
+    if (FILE *p = popen("pactl get-default-sink", "r")) {
+        char buf[128] = {};
+        if (std::fgets(buf, sizeof buf, p))
+            out = buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == ' '))
+        out.pop_back();
+    return out;
+}
+
+class PulseDecks : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(qEnvironmentVariableIsSet("PULSE_SERVER")) << "run through scripts/test-env/pulse.sh";
+        StartEngine(QString());
+        BuildWindow(DeviceNamed(QStringLiteral("Carte_A")), DeviceNamed(QStringLiteral("Carte_B")));
+    }
+    void SetUp() override {
+        ASSERT_GT(player().mainDevice, 0);
+        ASSERT_GT(player().cueDevice, 0);
+        ResetDecks();
+        a = MakeRamp(QStringLiteral("a.wav"), 0.5, 60);
+        b = MakeSignal(QStringLiteral("b.wav"), QStringLiteral("0.25"), QStringLiteral("0.25"), 60);
+        ImportTracks({a, b});
+    }
+    void TearDown() override {
+        Choose(ids::MainOutputSelector, QStringLiteral("Carte_A"));
+        Choose(ids::CueOutputSelector, QStringLiteral("Carte_B"));
+        ResetDecks();
+    }
+    std::filesystem::path File(const char *name) const { return (dir.path() + '/' + name).toStdString(); }
+    void Start(int command, const QString &path) {
+        SelectLibraryTrack(path);
+        DispatchCommand(command);
+    }
+    QTemporaryDir dir;
+    QString a, b;
+    test::DialogScript boxes;
+};
+
+TEST_F(PulseDecks, EachDeckIsHeardOnItsOwnCardOnly) {
+    Recorder onA("cartea", File("a.raw")), onB("carteb", File("b.raw"));
+    RunTurns(300ms);
+    Start(40, a);
+    Start(43, b);
+    RunTurns(1200ms);
+    onA.stop();
+    onB.stop();
+    EXPECT_GT(FramesAt(onA, 0.5f), 22050u);
+    EXPECT_EQ(FramesAt(onA, 0.25f), 0u) << "the pre-listen reached the main card";
+    EXPECT_GT(FramesAt(onB, 0.25f), 22050u);
+    EXPECT_EQ(FramesAt(onB, 0.5f), 0u) << "the main track reached the cue card";
+}
+
+TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
+    RuntimeSink headphones("cartec", "Carte_C");
+    ASSERT_TRUE(headphones.loaded());
+    Choose(ids::CueOutputSelector, QStringLiteral("Carte_C"));
+    Recorder onA("cartea", File("a.raw")), onB("carteb", File("b.raw")), onC("cartec", File("c.raw"));
+    RunTurns(300ms);
+    Start(40, a);
+    Start(43, b);
+    RunTurns(1000ms);
+    ASSERT_TRUE(headphones.unload());
+    ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::CueOutputSelector).isEmpty(); }, 3500ms))
+        << "the cue selector still shows " << Shown(ids::CueOutputSelector).toStdString();
+    EXPECT_NE(audio().ChannelIsActive(player().cueChannel), uint32_t(AUDIO_ACTIVE_PLAYING));
+    // Ctrl+P while the card is away plays nowhere.
+    Start(43, b);
+    Start(43, b);
+    RunTurns(1000ms);
+    onA.stop();
+    onB.stop();
+    onC.stop();
+    EXPECT_GT(FramesAt(onC, 0.25f), 22050u) << "the pre-listen played on its card";
+    EXPECT_EQ(FramesAt(onA, 0.25f) + FramesAt(onA, 0.75f), 0u) << "the pre-listen reached the main card";
+    EXPECT_EQ(FramesAt(onB, 0.25f), 0u) << "the pre-listen reached another card";
+    const std::vector<float> main = onA.samples();
+    ASSERT_GT(main.size(), 2u);
+    EXPECT_NEAR(main[main.size() - 2], 0.5f, 1e-3f) << "the main player went on meanwhile";
+
+    // The card back under its name: the cue uses it from the next start.
+    headphones.load("Carte_C");
+    ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::CueOutputSelector) == QStringLiteral("Carte_C"); }, 3500ms));
+    EXPECT_EQ(player().cueDevice, DeviceNamed(QStringLiteral("Carte_C")));
+    Recorder back("cartec", File("back.raw"));
+    RunTurns(300ms);
+    Start(43, b);
+    RunTurns(800ms);
+    back.stop();
+    EXPECT_GT(FramesAt(back, 0.25f), 11025u) << "the returning card is used again";
+}
+
+TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
+    RuntimeSink speakers("carted", "Carte_D");
+    ASSERT_TRUE(speakers.loaded());
+    Choose(ids::MainOutputSelector, QStringLiteral("Carte_D"));
+    const std::string fallback = DefaultSink();
+    ASSERT_NE(fallback, "carted");
+    Recorder onDefault(fallback, File("default.raw"));
+    RunTurns(300ms);
+    Start(40, a);
+    RunTurns(1500ms);
+    const uint32_t before = player().mainChannel;
+    const double reached = audio().ChannelBytes2Seconds(before, audio().ChannelGetPosition(before, AUDIO_POS_BYTE));
+    ASSERT_TRUE(speakers.unload());
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().mainChannel != before; }, 3000ms)) << "the main player stayed";
+    RunTurns(1000ms);
+    onDefault.stop();
+    const std::vector<float> s = onDefault.samples();
+    std::size_t first = s.size();
+    for (std::size_t i = 0; i < s.size(); i += 2)
+        if (std::fabs(s[i] - 0.5f) < 1e-3f) {
+            first = i;
+            break;
+        }
+    ASSERT_LT(first, s.size()) << "nothing on the default output";
+    const double resumed = kRampSpan * s[first + 1] / s[first];
+    EXPECT_GT(resumed, reached) << "it went on, not from the start";
+    EXPECT_LT(resumed, reached + 0.6) << "from where it was";
+    EXPECT_NEAR(s[s.size() - 2], 0.5f, 1e-3f) << "and plays on";
+    ASSERT_TRUE(RunTurnsUntil([] { return player().mainDevice == -1; }, 3500ms));
+    EXPECT_EQ(Shown(ids::MainOutputSelector), QStringLiteral("Sortie par défaut"));
+
+    speakers.load("Carte_D");
+    ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::MainOutputSelector) == QStringLiteral("Carte_D"); }, 3500ms));
+    EXPECT_EQ(player().mainDevice, DeviceNamed(QStringLiteral("Carte_D")));
+    Recorder back("carted", File("back.raw"));
+    RunTurns(300ms);
+    Start(40, a);
+    RunTurns(800ms);
+    back.stop();
+    EXPECT_GT(FramesAt(back, 0.5f), 11025u) << "the next start uses the card again";
+}
+
+TEST_F(PulseDecks, ACardLoadedAtRunTimeAppearsInBothSelectorsWithinThreeSeconds) {
+    RuntimeSink added("cartee", "Carte_E");
+    ASSERT_TRUE(added.loaded());
+    const auto since = std::chrono::steady_clock::now() - std::chrono::milliseconds(2100);  // the keep-alive wait
+    ASSERT_TRUE(RunTurnsUntil(
+        [] { return Lists(ids::MainOutputSelector, "Carte_E") && Lists(ids::CueOutputSelector, "Carte_E"); },
+        3500ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - since, 3500ms + 2100ms);
+    EXPECT_EQ(Shown(ids::MainOutputSelector), QStringLiteral("Carte_A")) << "the selectors keep their devices";
+    EXPECT_EQ(Shown(ids::CueOutputSelector), QStringLiteral("Carte_B"));
+}
+
+}  // namespace
