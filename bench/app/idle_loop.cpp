@@ -1,13 +1,18 @@
 // CPU cost of the idle main loop over 10 s, next to the same window driven by
-// QApplication::exec(). Usage: bench_idle_loop [seconds]
+// QApplication::exec() and by the earlier loop that slept its 10 ms pause, all in one run.
+// Usage: bench_idle_loop [seconds]
 #include "app/main_loop.h"
+#include "app/settings.h"
 #include "app/startup.h"
 #include "library/database.h"
+#include "toolkit/events.h"
+#include "toolkit/periodic_work.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <sys/resource.h>
@@ -38,6 +43,22 @@ Measure PollingLoop(double seconds) {
     return {CpuSeconds() - cpu0, wall.elapsed() / 1000.0, turns};
 }
 
+// The loop as it was: the same turn, with the pause spent asleep.
+Measure SleepingLoop(double seconds) {
+    QElapsedTimer wall;
+    wall.start();
+    double cpu0 = CpuSeconds();
+    long turns = 0;
+    while (wall.elapsed() < seconds * 1000) {
+        tk::FetchEvent();
+        tk::RunPeriodicWork();
+        QThread::msleep(10);
+        WriteSettings();
+        ++turns;
+    }
+    return {CpuSeconds() - cpu0, wall.elapsed() / 1000.0, turns};
+}
+
 Measure EventLoop(double seconds) {
     QElapsedTimer wall;
     wall.start();
@@ -62,12 +83,20 @@ int main(int argc, char **argv) {
     BuildMainWindow();
     AppendLateMenus();
 
+    // The window's first paint and the first settings write are start-up, not idling.
+    PollingLoop(0.5);
     Measure loop = PollingLoop(seconds);
+    Measure sleeping = SleepingLoop(seconds);
     Measure exec = EventLoop(seconds);
     std::printf("platform %s, %.0f s each\n", qPrintable(QGuiApplication::platformName()), seconds);
     std::printf("polling main loop : %.3f s CPU over %.2f s = %.2f %% of a core (%ld turns, %.1f µs CPU a turn)\n",
                 loop.cpu, loop.wall, 100 * loop.cpu / loop.wall, loop.turns, 1e6 * loop.cpu / loop.turns);
+    std::printf("sleeping main loop: %.3f s CPU over %.2f s = %.2f %% of a core (%ld turns)\n", sleeping.cpu,
+                sleeping.wall, 100 * sleeping.cpu / sleeping.wall, sleeping.turns);
     std::printf("QApplication::exec: %.3f s CPU over %.2f s = %.2f %% of a core\n", exec.cpu, exec.wall,
                 100 * exec.cpu / exec.wall);
+    const double base = exec.cpu / exec.wall;
+    std::printf("ratio to exec(): serving loop %.1fx, sleeping loop %.1fx\n", loop.cpu / loop.wall / base,
+                sleeping.cpu / sleeping.wall / base);
     return 0;
 }

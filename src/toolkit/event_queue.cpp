@@ -4,7 +4,6 @@
 #include "text_field.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QTimer>
 #include <deque>
@@ -16,6 +15,11 @@ namespace {
 std::deque<Event> queue;
 int silentDepth = 0;
 bool droppingInput = false;
+}  // namespace
+// Set by the pause, which has just served everything Qt had: the fetch that follows it need
+// not run Qt's event processing again.
+bool justServed = false;
+namespace {
 
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
@@ -113,7 +117,9 @@ void EnsureEventFilter() {
 }  // namespace detail
 
 Event FetchEvent() {
-    QCoreApplication::processEvents();
+    if (!detail::justServed)
+        QCoreApplication::processEvents();
+    detail::justServed = false;
     // processEvents leaves deferred deletes alone; a polling loop must send them itself.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     if (detail::queue.empty())
@@ -124,17 +130,19 @@ Event FetchEvent() {
 }
 
 void ServeSystemEvents(int milliseconds) {
-    static QEventLoop *pause = nullptr;
-    static QTimer *end = nullptr;
-    if (!pause) {
-        pause = new QEventLoop;
-        end = new QTimer;
-        end->setSingleShot(true);
-        end->setTimerType(Qt::PreciseTimer);
-        QObject::connect(end, &QTimer::timeout, pause, &QEventLoop::quit);
-    }
+    static bool over = false;
+    static QTimer *end = [] {
+        auto *t = new QTimer;
+        t->setSingleShot(true);
+        t->setTimerType(Qt::PreciseTimer);
+        QObject::connect(t, &QTimer::timeout, [] { over = true; });
+        return t;
+    }();
+    over = false;
     end->start(milliseconds);
-    pause->exec();
+    while (!over)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    detail::justServed = true;
 }
 
 void DiscardPendingEvents() {
