@@ -26,9 +26,15 @@ double CpuSeconds() {
 }
 
 struct Measure {
-    double cpu;
-    double wall;
-    long turns;
+    double cpu = 0;
+    double wall = 0;
+    long turns = 0;
+    Measure &operator+=(const Measure &m) {
+        cpu += m.cpu;
+        wall += m.wall;
+        turns += m.turns;
+        return *this;
+    }
 };
 
 Measure PollingLoop(double seconds) {
@@ -85,10 +91,14 @@ int main(int argc, char **argv) {
 
     // The window's first paint and the first settings write are start-up, not idling.
     PollingLoop(0.5);
-    Measure loop = PollingLoop(seconds);
-    Measure sleeping = SleepingLoop(seconds);
-    Measure exec = EventLoop(seconds);
-    std::printf("platform %s, %.0f s each\n", qPrintable(QGuiApplication::platformName()), seconds);
+    // One-second slices taken in turn, so a load that comes and goes weighs on all three alike.
+    Measure loop, sleeping, exec;
+    for (int slice = 0; slice < int(seconds); ++slice) {
+        loop += PollingLoop(1);
+        sleeping += SleepingLoop(1);
+        exec += EventLoop(1);
+    }
+    std::printf("platform %s, %.0f s each, in one-second slices\n", qPrintable(QGuiApplication::platformName()), seconds);
     std::printf("polling main loop : %.3f s CPU over %.2f s = %.2f %% of a core (%ld turns, %.1f µs CPU a turn)\n",
                 loop.cpu, loop.wall, 100 * loop.cpu / loop.wall, loop.turns, 1e6 * loop.cpu / loop.turns);
     std::printf("sleeping main loop: %.3f s CPU over %.2f s = %.2f %% of a core (%ld turns)\n", sleeping.cpu,

@@ -1,0 +1,414 @@
+// The decks as the player runs them, each figure next to a bare peer measured in the same run.
+//   key    Enter reaching the main loop -> first non-silent sample in the capture file, 20 times,
+//          against the engine alone (create + play) on the same device.
+//   cpu    the interface thread's CPU per second with a track playing, the three effects on and
+//          the automix armed, against the idle loop; 5 runs of each, alternating.
+//   onset  20 automix crossfades recorded on a null sink's monitor with both cores kept busy:
+//          where each starts against the 6.0 s mark, against a bare loop polling the engine every
+//          10 ms. Run under scripts/test-env/pulse.sh.
+#include "app/dispatch.h"
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "audio/audio_api.h"
+#include "audio/automix.h"
+#include "audio/deck.h"
+#include "audio/effects.h"
+#include "audio/player_state.h"
+#include "library/database.h"
+#include "library/library_view.h"
+#include "library/tag_library.h"
+#include "library/track_import.h"
+#include "pulse_sinks.h"
+#include "toolkit/controls.h"
+#include "toolkit/events.h"
+#include "toolkit/registry.h"
+#include "ui/ids.h"
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+QTemporaryDir &Scratch() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+struct Spread {
+    double min, median, max;
+};
+Spread SpreadOf(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+QString MakeSignal(const QString &name, const QString &left, const QString &right, double seconds) {
+    const QString path = Scratch().filePath(name);
+    QProcess::execute(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                       QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("aevalsrc=%1|%2:s=44100:d=%3").arg(left, right).arg(seconds),
+                       QStringLiteral("-c:a"), QStringLiteral("pcm_f32le"), path});
+    return path;
+}
+
+int DeviceNamed(const char *name) {
+    AudioDeviceInfo info{};
+    for (int d = 0; audio().GetDeviceInfo(d, &info); ++d)
+        if (std::string(info.name) == name)
+            return d;
+    return -1;
+}
+
+// Start-up's engine steps and window, with the main player on `main` ("" = "Capture 1").
+bool StartPlayer(const char *main) {
+    QDir().mkpath(Scratch().filePath(QStringLiteral("capture")));
+    if (!*main)
+        qputenv("ONDELYS_AUDIO_OUTPUT", ("capture:" + Scratch().filePath(QStringLiteral("capture"))).toUtf8());
+    InitEffects();
+    if (!LoadAudioApi(QStringLiteral(ENGINE_LIB)) || !audio().Init(-1, 44100, 0, nullptr, nullptr))
+        return false;
+    const std::u16string plugin = QStringLiteral(ENGINE_AAC_PLUGIN).toStdU16String();
+    audio().PluginLoad(plugin.c_str(), AUDIO_UNICODE);
+    audio().SetConfig(AUDIO_CONFIG_FLOATDSP, 1);
+    LoadTagLibrary();
+    OpenLibraryDatabase();
+    player().mainDevice = *main ? DeviceNamed(main) : 1;
+    player().cueDevice = *main ? DeviceNamed(main) : 2;
+    WriteSettings();
+    BuildMainWindow();
+    AppendLateMenus();
+    QWidget *window = tk::detail::FindWindow(ids::MainWindow);
+    window->activateWindow();
+    QApplication::processEvents();
+    return player().mainDevice >= 0;
+}
+
+void ImportAll(const QStringList &paths) {
+    for (const QString &p : paths)
+        ImportFile(p);
+    LoadLibraryView(QStringLiteral("title"));
+}
+
+void Turns(Clock::duration d) {
+    const auto until = Clock::now() + d;
+    while (Clock::now() < until)
+        RunOneTurn();
+}
+
+// Reads what the capture file gained since the last call.
+class CaptureTail {
+public:
+    explicit CaptureTail(const QString &path) : fd_(open(QFile::encodeName(path).constData(), O_RDONLY)) {
+        offset_ = size();
+    }
+    ~CaptureTail() { close(fd_); }
+    // True once a non-zero sample arrived since the last call.
+    bool sounded() {
+        const uint64_t end = size();
+        bool heard = false;
+        float buf[4096];
+        while (offset_ < end) {
+            const size_t n = std::min<uint64_t>(sizeof buf, (end - offset_) / 4 * 4);
+            const ssize_t got = pread(fd_, buf, n, off_t(44 + offset_));
+            if (got <= 0)
+                break;
+            for (ssize_t i = 0; i < got / 4; ++i)
+                heard = heard || buf[i] != 0.0f;
+            offset_ += uint64_t(got);
+        }
+        return heard;
+    }
+
+private:
+    uint64_t size() const {
+        uint32_t data = 0;
+        return pread(fd_, &data, 4, 40) == 4 ? data : 0;
+    }
+    int fd_;
+    uint64_t offset_ = 0;
+};
+
+// Milliseconds from `from` to the first sound in the capture file, while `work` runs
+// (main-loop turns, or nothing) on this thread; NaN after 2 s of silence.
+double UntilSound(const QString &capture, Clock::time_point from, const std::function<void()> &work) {
+    CaptureTail tail(capture);
+    std::atomic<bool> heard{false};
+    std::atomic<int64_t> at{0};
+    std::thread watcher([&] {
+        while (Clock::now() - from < 2s) {
+            if (tail.sounded()) {
+                at = (Clock::now() - from).count();
+                heard = true;
+                return;
+            }
+            std::this_thread::sleep_for(100us);
+        }
+    });
+    while (!heard && Clock::now() - from < 2s)
+        work();
+    watcher.join();
+    return heard ? Ms(Clock::duration(at.load())) : NAN;
+}
+
+int KeyToSound() {
+    if (!StartPlayer(""))
+        return 1;
+    const QString track = MakeSignal(QStringLiteral("key.wav"), QStringLiteral("0.5"), QStringLiteral("0.5"), 30);
+    ImportAll({track});
+    const QString capture = Scratch().filePath(QStringLiteral("capture/device-1.wav"));
+    std::vector<double> player, bare;
+    const std::u16string file = track.toStdU16String();
+    for (int run = 0; run < 20; ++run) {
+        tk::ListSelect(ids::LibraryList, 0);
+        tk::FocusControl(ids::LibraryList);
+        Turns(300ms);
+        tk::PostEvent({tk::EventCommand, ids::MainWindow, 40, 0});
+        player.push_back(UntilSound(capture, Clock::now(), [] { RunOneTurn(); }));
+        DispatchCommand(44);
+        Turns(300ms);
+        uint32_t h = 0;
+        bare.push_back(UntilSound(capture, Clock::now(), [&] {
+            if (h)
+                return std::this_thread::sleep_for(100us);
+            audio().SetDevice(1);
+            h = audio().StreamCreateFile(0, file.c_str(), 0, 0, AUDIO_UNICODE | AUDIO_SAMPLE_FLOAT);
+            audio().ChannelPlay(h, 0);
+        }));
+        audio().ChannelStop(h);
+        audio().StreamFree(h);
+        Turns(300ms);
+    }
+    const Spread p = SpreadOf(player), b = SpreadOf(bare);
+    std::printf("key to sound, capture backend, 20 runs (ms):\n");
+    std::printf("  player (Enter through the main loop): min %.1f median %.1f max %.1f\n", p.min, p.median, p.max);
+    std::printf("  engine alone (create + play):         min %.1f median %.1f max %.1f\n", b.min, b.median, b.max);
+    std::printf("  median ratio %.2f\n", p.median / b.median);
+    return 0;
+}
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
+
+// CPU seconds of this (the interface) thread per second of turns.
+double LoopLoad(Clock::duration d) {
+    const double cpu = ThreadCpuSeconds();
+    const auto from = Clock::now();
+    Turns(d);
+    return (ThreadCpuSeconds() - cpu) / std::chrono::duration<double>(Clock::now() - from).count();
+}
+
+int InterfaceCpu(double seconds) {
+    if (!StartPlayer(""))
+        return 1;
+    const QString long1 = MakeSignal(QStringLiteral("long1.wav"), QStringLiteral("0.3"), QStringLiteral("0.3"), 600);
+    const QString long2 = MakeSignal(QStringLiteral("long2.wav"), QStringLiteral("0.2"), QStringLiteral("0.2"), 600);
+    ImportAll({long1, long2});
+    AddRowToAutomix(0);
+    AddRowToAutomix(1);
+    const auto span = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+    std::vector<double> idle, armed;
+    for (int run = 0; run < 5; ++run) {
+        ReleaseChannel(player().mainChannel);
+        player().mainPlaying = false;
+        Turns(300ms);
+        idle.push_back(LoopLoad(span));
+        tk::ListSelect(ids::AutomixList, 0);
+        tk::FocusControl(ids::AutomixList);
+        DispatchCommand(41);  // automix armed: the next entry waits for the last 6 s
+        for (int control : {ids::RotationSwitch, ids::EchoSwitch, ids::FlangerSwitch}) {
+            tk::SetChecked(control, true);  // as a click leaves it, before the event is handled
+            DispatchControl(control, tk::ControlClick);
+        }
+        Turns(300ms);
+        armed.push_back(LoopLoad(span));
+        RemoveAllEffects();
+    }
+    std::vector<double> ratios;
+    for (int i = 0; i < 5; ++i)
+        ratios.push_back(armed[std::size_t(i)] / idle[std::size_t(i)]);
+    const Spread i = SpreadOf(idle), a = SpreadOf(armed), r = SpreadOf(ratios);
+    std::printf("interface thread CPU, %.0f s a run, 5 runs (%% of a core):\n", seconds);
+    std::printf("  idle loop:                                   min %.3f median %.3f max %.3f\n", 100 * i.min,
+                100 * i.median, 100 * i.max);
+    std::printf("  playing, three effects on, automix armed:    min %.3f median %.3f max %.3f\n", 100 * a.min,
+                100 * a.median, 100 * a.max);
+    std::printf("  ratio: min %.2f median %.2f max %.2f\n", r.min, r.median, r.max);
+    return 0;
+}
+
+// Keeps every core busy for the life of the object.
+class BusyCores {
+public:
+    BusyCores() {
+        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+        for (long i = 0; i < cores; ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (;;)
+                    __asm__ volatile("" ::: "memory");
+            }
+            pids_.push_back(pid);
+        }
+    }
+    ~BusyCores() {
+        for (pid_t p : pids_) {
+            kill(p, SIGKILL);
+            waitpid(p, nullptr, 0);
+        }
+    }
+
+private:
+    std::vector<pid_t> pids_;
+};
+
+// Onsets of the tracks in a recording where they take turns on the left and the right.
+std::vector<int64_t> Onsets(const std::vector<float> &s, int count) {
+    std::vector<int64_t> onsets;
+    int side = 0;
+    int64_t from = 0;
+    while (int(onsets.size()) < count) {
+        int64_t found = -1;
+        for (int64_t f = from; f < int64_t(s.size() / 2) && found < 0; ++f)
+            if (std::fabs(s[std::size_t(f) * 2 + std::size_t(side)]) > 1e-3f)
+                found = f;
+        if (found < 0)
+            break;
+        onsets.push_back(found);
+        from = found + kRate * 3 / 2 + 100;  // past this fade
+        side ^= 1;
+    }
+    return onsets;
+}
+
+// Errors (ms) of each crossfade's start against the moment 6 s of the outgoing track remained.
+std::vector<double> OnsetErrors(const std::vector<int64_t> &onsets, double trackSeconds) {
+    std::vector<double> errors;
+    for (std::size_t k = 1; k < onsets.size(); ++k)
+        errors.push_back(1000.0 * (double(onsets[k] - onsets[k - 1]) / kRate - (trackSeconds - 6.0)));
+    return errors;
+}
+
+int CrossfadeOnset() {
+    if (!qEnvironmentVariableIsSet("PULSE_SERVER")) {
+        std::fprintf(stderr, "run under scripts/test-env/pulse.sh run\n");
+        return 1;
+    }
+    if (!StartPlayer("Carte_A"))
+        return 1;
+    constexpr double kSeconds = 8.0;
+    constexpr int kFades = 20;
+    const QString left = MakeSignal(QStringLiteral("left.wav"), QStringLiteral("0.4"), QStringLiteral("0"), kSeconds);
+    const QString right = MakeSignal(QStringLiteral("right.wav"), QStringLiteral("0"), QStringLiteral("0.4"), kSeconds);
+    ImportAll({left, right});
+    for (int i = 0; i <= kFades; ++i)
+        AddRowToAutomix(RowPaths().indexOf(i % 2 ? right : left));
+    const double span = kFades * (kSeconds - 6.0) + 1.0;
+    std::vector<double> playerErrors, bareErrors;
+    {
+        BusyCores busy;
+        engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("player.raw")).toStdString());
+        Turns(500ms);
+        tk::ListSelect(ids::AutomixList, 0);
+        tk::FocusControl(ids::AutomixList);
+        DispatchCommand(41);
+        Turns(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(span)));
+        rec.stop();
+        playerErrors = OnsetErrors(Onsets(rec.samples(), kFades + 1), kSeconds);
+        ClearAutomix();
+        ReleaseChannel(player().mainChannel);
+    }
+    {
+        // The same hand-over written against the engine alone: poll every 10 ms.
+        BusyCores busy;
+        engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("bare.raw")).toStdString());
+        std::this_thread::sleep_for(500ms);
+        audio().SetDevice(player().mainDevice);
+        uint32_t current = 0;
+        for (int i = 0; i <= kFades; ++i) {
+            const std::u16string file = (i % 2 ? right : left).toStdU16String();
+            const uint32_t next = audio().StreamCreateFile(0, file.c_str(), 0, 0, AUDIO_UNICODE | AUDIO_SAMPLE_FLOAT);
+            audio().ChannelSetAttribute(next, AUDIO_ATTRIB_VOL, 0.0f);
+            audio().ChannelSlideAttribute(next, AUDIO_ATTRIB_VOL, 1.0f, 1500);
+            if (current)
+                audio().ChannelSlideAttribute(current, AUDIO_ATTRIB_VOL, 0.0f, 1500);
+            audio().ChannelPlay(next, 0);
+            current = next;
+            for (;;) {
+                const uint64_t len = audio().ChannelGetLength(current, AUDIO_POS_BYTE);
+                const uint64_t pos = audio().ChannelGetPosition(current, AUDIO_POS_BYTE);
+                if (audio().ChannelBytes2Seconds(current, len - pos) <= 6.0 || i == kFades)
+                    break;
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        rec.stop();
+        bareErrors = OnsetErrors(Onsets(rec.samples(), kFades + 1), kSeconds);
+    }
+    auto report = [](const char *what, const std::vector<double> &e) {
+        if (e.empty()) {
+            std::printf("  %s: no crossfade found\n", what);
+            return;
+        }
+        std::vector<double> late(e);
+        const Spread s = SpreadOf(late);
+        double worst = 0;
+        for (double x : e)
+            worst = std::max(worst, std::fabs(x));
+        std::printf("  %s: %zu crossfades, late by min %.1f median %.1f max %.1f ms, worst |error| %.1f ms\n", what,
+                    e.size(), s.min, s.median, s.max, worst);
+    };
+    std::printf("crossfade onset against the 6.0 s mark, PulseAudio null sink, all cores busy:\n");
+    report("player (CheckAutomix each turn)", playerErrors);
+    report("bare loop (engine only, 10 ms polls)", bareErrors);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    const std::string what = argc > 1 ? argv[1] : "";
+    qputenv("XDG_DATA_HOME", (Scratch().path() + "/data").toUtf8());
+    if (what != "onset")
+        qputenv("XDG_RUNTIME_DIR", (Scratch().path() + "/run").toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (what == "key")
+        return KeyToSound();
+    if (what == "cpu")
+        return InterfaceCpu(argc > 2 ? std::atof(argv[2]) : 4.0);
+    if (what == "onset")
+        return CrossfadeOnset();
+    std::fprintf(stderr, "usage: decks_bench key|cpu [SECONDS]|onset\n");
+    return 2;
+}
