@@ -66,9 +66,7 @@ void ApplyEcho(EchoState &state, float *block, uint32_t bytes) {
     OwnerScope scope(state.owner);
     if (!scope.taken)
         return;
-    const uint32_t restarts = state.restarts.load(std::memory_order_acquire);
-    if (restarts != state.restartsDone) {
-        state.restartsDone = restarts;
+    if (state.restarts.TakeNew()) {
         std::fill(std::begin(state.ring), std::end(state.ring), 0.0f);
         state.index = 0;
     }
@@ -91,11 +89,10 @@ void ApplyFlanger(FlangerState &state, float *block, uint32_t bytes) {
     OwnerScope scope(state.owner);
     if (!scope.taken)
         return;
-    // The restart first: seeing it guarantees seeing the step stored before it.
-    const uint32_t restarts = state.restarts.load(std::memory_order_acquire);
+    // The restart first: taking it guarantees seeing the step stored before it.
+    const bool restart = state.restarts.TakeNew();
     const uint64_t request = state.stepRequest.load(std::memory_order_relaxed);
-    if (restarts != state.restartsDone) {
-        state.restartsDone = restarts;
+    if (restart) {
         std::fill(std::begin(state.ring), std::end(state.ring), 0.0f);
         state.writeIndex = 0;
         state.delay = kFlangerStartDelay;
@@ -138,7 +135,7 @@ void ApplyFlanger(FlangerState &state, float *block, uint32_t bytes) {
 
 void FlangerState::Restart() {
     SetStep(kFlangerStartStep);
-    restarts.fetch_add(1, std::memory_order_release);
+    restarts.Ask();
 }
 
 void FlangerState::SetStep(float value) {

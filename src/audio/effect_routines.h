@@ -25,6 +25,25 @@ private:
     std::atomic<bool> taken_{false};
 };
 
+// Restarts the UI thread asks for and the routine holding the owner carries out.
+class RestartRequests {
+public:
+    // UI thread. What it stored before asking is seen by the routine that takes the request.
+    void Ask() { asked_.fetch_add(1, std::memory_order_release); }
+    // Owner: whether a restart was asked since the last call.
+    bool TakeNew() {
+        const uint32_t asked = asked_.load(std::memory_order_acquire);
+        if (asked == done_)
+            return false;
+        done_ = asked;
+        return true;
+    }
+
+private:
+    std::atomic<uint32_t> asked_{0};
+    uint32_t done_ = 0;
+};
+
 struct RotationState {
     std::atomic<float> speed{0.0f};  // radians a frame; UI thread writes
     EffectOwner owner;
@@ -33,27 +52,25 @@ struct RotationState {
 
 struct EchoState {
     static constexpr int kFrames = 1200;
-    std::atomic<float> level{0.0f};      // UI thread writes
-    std::atomic<uint32_t> restarts{0};   // UI thread counts requests
+    std::atomic<float> level{0.0f};  // UI thread writes
+    RestartRequests restarts;
     EffectOwner owner;
-    uint32_t restartsDone = 0;  // owner only, as the fields below
-    int index = 0;
+    int index = 0;  // owner only, as the ring
     float ring[kFrames * 2] = {};
 
     // UI thread: the next block starts from a silent ring at frame 0.
-    void Restart() { restarts.fetch_add(1, std::memory_order_relaxed); }
+    void Restart() { restarts.Ask(); }
 };
 
 struct FlangerState {
     static constexpr int kFrames = 350;
-    std::atomic<uint32_t> restarts{0};
+    RestartRequests restarts;
     // The step the UI thread asked for last, with how many it asked for: (count << 32) | float bits,
     // one word so a routine never reads a count with another request's step. A restart stores its
-    // step before counting itself, so a routine that sees the restart sees that step too.
+    // step before it is asked, so a routine that takes the restart sees that step too.
     std::atomic<uint64_t> stepRequest{0};
     EffectOwner owner;
-    uint32_t restartsDone = 0;  // owner only, as the fields below
-    uint32_t stepRequestsDone = 0;
+    uint32_t stepRequestsDone = 0;  // owner only, as the fields below
     int writeIndex = 0;
     float delay = 0.0f;
     float step = 0.0f;  // signed: the sweep's direction
