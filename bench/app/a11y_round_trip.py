@@ -11,16 +11,12 @@ import time
 
 import pyatspi
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from atspi_client import app_of  # noqa: E402
+
 CALLS = 300
 
 
-def app_of(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
 
 
 def frame_of(process, timeout=30):

@@ -11,41 +11,10 @@ import sys
 import tempfile
 import time
 
-import pyatspi
-from gi.repository import GLib
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_client import app_of, check, finish, press, pump, type_text, wait_for  # noqa: E402
 
 BINARY = sys.argv[1]
-failures = []
-passed = 0
-
-
-def check(condition, what):
-    global passed
-    print(("ok    " if condition else "FAIL  ") + what, flush=True)
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
-
-
-def pump(seconds):
-    ctx, end = GLib.MainContext.default(), time.time() + seconds
-    while time.time() < end:
-        ctx.iteration(False)
-        time.sleep(0.01)
-
-
-def wait_until(probe, timeout):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    return None
 
 
 class Orca:
@@ -57,7 +26,7 @@ class Orca:
         os.makedirs(prefs, exist_ok=True)
         self.process = subprocess.Popen(["orca", "--replace", "-d", "speech", "-u", prefs, "--debug-file=" + self.log],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.ready = wait_until(lambda: "EVENT MANAGER: Activated" in self.text(), 60) is not None
+        self.ready = wait_for(lambda: "EVENT MANAGER: Activated" in self.text(), 60) is not None
 
     def text(self):
         try:
@@ -83,27 +52,11 @@ class Orca:
                 self.process.kill()
 
 
-def app_of(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
-
-
 def now_of_day():
+    """Seconds since midnight, as Orca stamps its log."""
     t = time.time()
     lt = time.localtime(t)
     return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + (t % 1)
-
-
-def press(keysym, modifiers=0):
-    if modifiers:
-        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_LOCKMODIFIERS)
-    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
-    if modifiers:
-        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_UNLOCKMODIFIERS)
 
 
 def make_track(folder, name, artist, title, album, seconds, frequency):
@@ -113,10 +66,6 @@ def make_track(folder, name, artist, title, album, seconds, frequency):
                     "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=" + album,
                     path], check=True)
     return path
-
-
-def type_text(text):
-    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
 
 
 def offer_files(paths):
@@ -197,7 +146,7 @@ try:
     player = subprocess.Popen([BINARY], env=env, cwd=home)
     marks.append(now_of_day())
     # Orca writes its log in chunks: what it said is read once it has ended.
-    app = wait_until(lambda: app_of(player.pid), 30)
+    app = wait_for(lambda: app_of(player.pid), 30)
     check(app is not None, "the player is on the accessibility bus")
     pump(3)
     xclip, uris = offer_files([music])
@@ -230,5 +179,4 @@ for i, (label, keysym, modifiers, expect, within, wait, before) in enumerate(ste
         check(e in heard, "%s: Orca says %r (heard %r)" % (label, e, heard[:300]))
 if keep:
     shutil.copy(orca.log, keep)
-print("orca checks: %d passed, %d failed" % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+sys.exit(finish("orca"))

@@ -6,43 +6,14 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
-from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import atspi_client  # noqa: E402
+from atspi_client import app_of, check, finish, pump, wait_for  # noqa: E402
 
 BINARY = sys.argv[1]
-failures = []
-passed = 0
-
-
-def check(condition, what):
-    global passed
-    print(("ok    " if condition else "FAIL  ") + what, flush=True)
-    if condition:
-        passed += 1
-    else:
-        failures.append(what)
-
-
-def pump(seconds=0.2):
-    ctx, end = GLib.MainContext.default(), time.time() + seconds
-    while time.time() < end:
-        ctx.iteration(False)
-        time.sleep(0.01)
-
-
-def wait_for(what, probe, timeout=20.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under our feet while windows open and close
-            found = None
-        if found:
-            return found
-        pump(0.1)
-    return None
 
 
 def exit_code(process, timeout=15):
@@ -54,17 +25,8 @@ def exit_code(process, timeout=15):
 
 def dialog(app, title, timeout=10):
     """A box of the app: Qt exposes message boxes as alerts, other boxes as dialogs."""
-    return wait_for(title, lambda: app and (find(app, pyatspi.ROLE_DIALOG, title) or find(app, pyatspi.ROLE_ALERT, title)),
+    return wait_for(lambda: app and (find(app, pyatspi.ROLE_DIALOG, title) or find(app, pyatspi.ROLE_ALERT, title)),
                     timeout)
-
-
-def app_of(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
 
 
 def walk(acc, depth=0):
@@ -86,17 +48,12 @@ def find(root, role, name=None):
 
 
 def press(keysym, modifiers=0):
-    """Presses a key with the modifiers (X modifier mask) held down."""
-    if modifiers:
-        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_LOCKMODIFIERS)
-    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
-    if modifiers:
-        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_UNLOCKMODIFIERS)
+    atspi_client.press(keysym, modifiers)
     pump(0.3)
 
 
 def type_text(text):
-    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+    atspi_client.type_text(text)
     pump(0.3)
 
 
@@ -156,7 +113,7 @@ env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
 first = subprocess.Popen([BINARY], env=env, cwd=home)
 second = third = fourth = None
 try:
-    app = wait_for("the player", lambda: app_of(first.pid), 30)
+    app = wait_for(lambda: app_of(first.pid), 30)
     check(app is not None, "the player appears on the accessibility bus")
     if app is None:
         desktop = pyatspi.Registry.getDesktop(0)
@@ -164,11 +121,11 @@ try:
                               (desktop.getChildAtIndex(i) for i in range(desktop.childCount)) if a is not None],
               "player running:", first.poll() is None, "pid", first.pid)
         sys.exit(1)
-    frame = wait_for("main window", lambda: find(app, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
+    frame = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
     check(frame is not None, "main window 'Ondelys Version 1.2'")
 
     settings = os.path.join(home, "data", "Ondelys", "Ondelys.ini")
-    check(wait_for("settings", lambda: os.path.exists(settings), 10) is not None, "settings file written at the first turn")
+    check(wait_for(lambda: os.path.exists(settings), 10) is not None, "settings file written at the first turn")
     with open(settings, "rb") as f:
         check(f.read() == b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = -1\r\nDevicePreecoute = -1\r\n"
               b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n",
@@ -225,7 +182,7 @@ try:
         press(RETURN)
         selector = find(frame, pyatspi.ROLE_LIST, "Bibliothèque")
         names = lambda: [selector.getChildAtIndex(i).name for i in range(selector.childCount)]
-        check(wait_for("new playlist", lambda: "Rock" in names(), 10) is not None,
+        check(wait_for(lambda: "Rock" in names(), 10) is not None,
               "the playlist selector lists the new playlist")
 
     # Qt's own buttons speak French.
@@ -246,7 +203,7 @@ try:
 
     # A second instance says so and ends with code 0 while the first runs on.
     second = subprocess.Popen([BINARY], env=env, cwd=home)
-    other = wait_for("second instance", lambda: app_of(second.pid), 30)
+    other = wait_for(lambda: app_of(second.pid), 30)
     box = dialog(other, "Lecteur", 20)
     check(box is not None, "a second instance shows the box 'Lecteur'")
     if box is not None:
@@ -267,7 +224,7 @@ try:
 
     # The close box ends the player at once, without a question.
     third = subprocess.Popen([BINARY], env=env, cwd=home)
-    check(wait_for("third start", lambda: (lambda a: a and find(a, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"))(app_of(third.pid)), 30)
+    check(wait_for(lambda: (lambda a: a and find(a, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"))(app_of(third.pid)), 30)
           is not None, "the player starts again")
     check(close_box("Ondelys Version 1.2") == 1, "the close box is used")
     code = exit_code(third)
@@ -277,13 +234,13 @@ try:
     blocked = dict(env, XDG_DATA_HOME=os.path.join(home, "blocked"))
     open(os.path.join(home, "blocked"), "w").close()
     fourth = subprocess.Popen([BINARY], env=blocked, cwd=home)
-    target = wait_for("fourth start", lambda: app_of(fourth.pid), 30)
+    target = wait_for(lambda: app_of(fourth.pid), 30)
     for title in ("Erreur DB 0", "Erreur DB 1"):
         box = dialog(target, title, 15)
         check(box is not None, "an unusable data folder is reported: '%s'" % title)
         if box is not None:
             click(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
-    check(wait_for("main window", lambda: find(app_of(fourth.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
+    check(wait_for(lambda: find(app_of(fourth.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
           is not None, "the player starts without its data folder")
     check(close_box("Ondelys Version 1.2") == 1, "and closes")
     code = exit_code(fourth)
@@ -293,5 +250,4 @@ finally:
         if p is not None and p.poll() is None:
             p.kill()
 
-print("screen reader checks: %d passed, %d failed" % (passed, len(failures)))
-sys.exit(1 if failures else 0)
+sys.exit(finish("screen reader"))

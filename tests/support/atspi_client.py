@@ -1,0 +1,69 @@
+"""What the desktop tests and benchmarks share as AT-SPI clients of the player: checks that
+print as they go, waiting while the GLib loop turns, finding a program on the bus, keys."""
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+failures = []
+passed = 0
+
+
+def check(condition, what):
+    global passed
+    print(("ok    " if condition else "FAIL  ") + what, flush=True)
+    if condition:
+        passed += 1
+    else:
+        failures.append(what)
+
+
+def finish(name):
+    """Prints the count of checks and gives the exit code."""
+    print("%s checks: %d passed, %d failed" % (name, passed, len(failures)))
+    return 1 if failures else 0
+
+
+def pump(seconds):
+    """Lets the GLib loop turn for `seconds` (AT-SPI events reach the client through it)."""
+    ctx, end = GLib.MainContext.default(), time.time() + seconds
+    while time.time() < end:
+        ctx.iteration(False)
+        time.sleep(0.01)
+
+
+def wait_for(probe, timeout):
+    """The first true value `probe` gives within `timeout` seconds, or None."""
+    end = time.time() + timeout
+    while time.time() < end:
+        try:
+            found = probe()
+        except Exception:  # the tree changes under our feet while windows open and close
+            found = None
+        if found:
+            return found
+        pump(0.1)
+    return None
+
+
+def app_of(pid):
+    """The accessible application of process `pid`, or None."""
+    desktop = pyatspi.Registry.getDesktop(0)
+    for i in range(desktop.childCount):
+        a = desktop.getChildAtIndex(i)
+        if a is not None and a.get_process_id() == pid:
+            return a
+    return None
+
+
+def press(keysym, modifiers=0):
+    """Presses a key with the modifiers (an X modifier mask) held down."""
+    if modifiers:
+        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_LOCKMODIFIERS)
+    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
+    if modifiers:
+        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_UNLOCKMODIFIERS)
+
+
+def type_text(text):
+    pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
