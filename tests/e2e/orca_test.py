@@ -12,7 +12,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_client import app_of, check, finish, press, pump, type_text, wait_for  # noqa: E402
+import pyatspi  # noqa: E402
+from atspi_client import app_of, check, find, finish, press, pump, type_text, wait_for, walk  # noqa: E402
 
 BINARY = sys.argv[1]
 
@@ -134,7 +135,20 @@ step("add to a playlist", ord("a"), ALT, expect="Rock", within=2, wait=2)
 step("Escape closes the list", ESCAPE, expect=ROW["Bezier"], within=2, wait=1.5)
 # Deck news reach the user while the focus stays in the list.
 step("Enter plays", RETURN, expect="c.mp3", within=1.5, wait=2)
+tree = {}
+
+
+def read_tree():
+    """The now-playing field and the time display as the accessibility tree gives them."""
+    frame = find(app_of(player.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2")
+    field = find(frame, pyatspi.ROLE_TEXT, "Lecture en cours")
+    tree["now playing"] = field.queryText().getText(0, -1) if field else None
+    tree["time"] = [a.name for a in walk(frame) if a.getRole() == pyatspi.ROLE_LABEL and a.name.startswith("Temps")]
+
+
+step("the tree holds the new texts", None, wait=0, before=read_tree)
 step("Alt+Down lowers the volume", DOWN, ALT, expect="Volume 95 %")
+step("Alt+Up raises it", UP, ALT, expect="Volume 100 %")
 step("Down: the focus is still in the list", DOWN, expect=ROW["Emeric"])
 
 orca = Orca(home)
@@ -177,6 +191,9 @@ for i, (label, keysym, modifiers, expect, within, wait, before) in enumerate(ste
     heard = " ".join(text for t, text in said if start <= t <= end)
     for e in expect:
         check(e in heard, "%s: Orca says %r (heard %r)" % (label, e, heard[:300]))
+check(tree.get("now playing") == "c.mp3", "after Enter the now-playing field reads %r" % tree.get("now playing"))
+check(any(re.fullmatch(r"Temps restant : 00:0[0-4]", t) for t in tree.get("time") or []),
+      "after Enter the time display reads the time left: %r" % tree.get("time"))
 if keep:
     shutil.copy(orca.log, keep)
 sys.exit(finish("orca"))

@@ -11,7 +11,7 @@ import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import atspi_client  # noqa: E402
-from atspi_client import app_of, check, finish, pump, wait_for  # noqa: E402
+from atspi_client import app_of, check, find, finish, pump, wait_for, walk  # noqa: E402
 
 BINARY = sys.argv[1]
 
@@ -27,24 +27,6 @@ def dialog(app, title, timeout=10):
     """A box of the app: Qt exposes message boxes as alerts, other boxes as dialogs."""
     return wait_for(lambda: app and (find(app, pyatspi.ROLE_DIALOG, title) or find(app, pyatspi.ROLE_ALERT, title)),
                     timeout)
-
-
-def walk(acc, depth=0):
-    """Every accessible below acc, without walking into big lists' rows."""
-    yield acc
-    if depth > 12 or acc.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE):
-        return
-    for i in range(acc.childCount):
-        c = acc.getChildAtIndex(i)
-        if c is not None:
-            yield from walk(c, depth + 1)
-
-
-def find(root, role, name=None):
-    for a in walk(root):
-        if a.getRole() == role and (name is None or a.name == name):
-            return a
-    return None
 
 
 def press(keysym, modifiers=0):

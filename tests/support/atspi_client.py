@@ -56,6 +56,24 @@ def app_of(pid):
     return None
 
 
+def walk(acc, depth=0):
+    """Every accessible below acc, without walking into big lists' rows."""
+    yield acc
+    if depth > 12 or acc.getRole() in (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE):
+        return
+    for i in range(acc.childCount):
+        c = acc.getChildAtIndex(i)
+        if c is not None:
+            yield from walk(c, depth + 1)
+
+
+def find(root, role, name=None):
+    for a in walk(root):
+        if a.getRole() == role and (name is None or a.name == name):
+            return a
+    return None
+
+
 def press(keysym, modifiers=0):
     """Presses a key with the modifiers (an X modifier mask) held down."""
     if modifiers:
