@@ -15,11 +15,9 @@ namespace {
 std::deque<Event> queue;
 int silentDepth = 0;
 bool droppingInput = false;
-}  // namespace
 // Set by the pause, which has just served everything Qt had: the fetch that follows it need
 // not run Qt's event processing again.
 bool justServed = false;
-namespace {
 
 bool IsUserInput(QEvent::Type type) {
     switch (type) {
