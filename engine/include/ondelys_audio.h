@@ -106,7 +106,9 @@ ONDELYS_AUDIO_API uint32_t BASS_PluginLoad(const void *file, uint32_t flags);
 ONDELYS_AUDIO_API int BASS_SetConfig(uint32_t option, uint32_t value);
 
 /* Opens a file on the current device and decodes its first frames before
- * returning, so a file that cannot play fails here (FORMAT or OPEN). `mem`,
+ * returning, so a file that cannot play fails here (FORMAT or OPEN); it also
+ * waits (at most 0.5 s) for about 0.37 s decoded ahead, so that Play starts
+ * it at once. `mem`,
  * `offset` and `length` must be 0. Flags: AUDIO_UNICODE, AUDIO_SAMPLE_FLOAT,
  * AUDIO_STREAM_AUTOFREE. Any non-audio thread; does not block other calls
  * while the file opens. */

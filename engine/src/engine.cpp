@@ -295,18 +295,27 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
         return with_code(decoder->opening_timed_out() ? AUDIO_ERROR_TIMEOUT : AUDIO_ERROR_FORMAT, 0u);
     decoder->end_opening();
 
-    std::lock_guard lock(mutex_);
-    auto it = devices_.find(device);
-    if (it == devices_.end() || it->second.generation != generation) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
     StreamOptions options;
     options.block_mode = flags & AUDIO_STREAM_BLOCK;
     options.auto_free = flags & AUDIO_STREAM_AUTOFREE;
     options.seekable = !options.block_mode && decoder->seekable();
-    const uint32_t handle = next_handle_++;
+    uint32_t handle;
+    {
+        std::lock_guard lock(mutex_);
+        handle = next_handle_++;
+    }
     auto stream = std::make_unique<Stream>(handle, std::move(decoder), std::move(first), options,
                                            [this](uint32_t h, StreamEvent e) {
                                                post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
                                            });
+    // A file gets its start cushion here, before anyone holds the handle, so that Play
+    // starts it at once: what a caller queues just before Play (a crossfade's slide of
+    // the outgoing stream) then begins with the same output block as the new stream.
+    if (options.seekable) stream->wait_buffered(kStartCushionFrames, kStartCushionWait);
+
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(device);
+    if (it == devices_.end() || it->second.generation != generation) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
     if (!it->second.mixer->attach(stream.get())) return with_code(AUDIO_ERROR_MEMORY, 0u);
     streams_.emplace(handle, StreamRecord{&it->second, std::move(stream), {}});
     return with_code(AUDIO_OK, handle);
@@ -391,7 +400,8 @@ bool Engine::play(uint32_t handle, bool restart)
         }
     }
     // A file starts only with a cushion decoded ahead, so that a busy machine cannot
-    // starve its first blocks and cut a gap into its opening.
+    // starve its first blocks and cut a gap into its opening. Creation waited for it
+    // already; after a seek it is decoded again.
     if (s.options().seekable && !s.playing()) s.wait_buffered(kStartCushionFrames, kStartCushionWait);
     s.play();
     rec->owner->output->wake();

@@ -22,14 +22,16 @@ namespace engine_test {
 // A parec recording of one sink's monitor, as float frames.
 class Recorder {
 public:
-    Recorder(const std::string &sink, const std::filesystem::path &file) : file_(file)
+    // `latency_ms`: parec's buffer; a long one keeps a busy machine from losing frames.
+    Recorder(const std::string &sink, const std::filesystem::path &file, int latency_ms = 20) : file_(file)
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const std::string device = "--device=" + sink + ".monitor";
+        const std::string latency = "--latency-msec=" + std::to_string(latency_ms);
         const char *argv[] = {"parec", device.c_str(), "--format=float32le", "--rate=44100", "--channels=2",
-                              "--latency-msec=20", nullptr};
+                              latency.c_str(), nullptr};
         posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char **>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
     }

@@ -266,7 +266,8 @@ int InterfaceCpu(double seconds) {
     return 0;
 }
 
-// Keeps every core busy for the life of the object.
+// Keeps every core busy for the life of the object, as other programs at the lowest
+// priority would: the player's threads take precedence, yet every core is always taken.
 class BusyCores {
 public:
     BusyCores() {
@@ -274,6 +275,7 @@ public:
         for (long i = 0; i < cores; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
+                (void)!nice(19);
                 for (;;)
                     __asm__ volatile("" ::: "memory");
             }
@@ -291,31 +293,47 @@ private:
     std::vector<pid_t> pids_;
 };
 
-// Onsets of the tracks in a recording where they take turns on the left and the right.
-std::vector<int64_t> Onsets(const std::vector<float> &s, int count) {
-    std::vector<int64_t> onsets;
-    int side = 0;
-    int64_t from = 0;
-    while (int(onsets.size()) < count) {
-        int64_t found = -1;
-        for (int64_t f = from; f < int64_t(s.size() / 2) && found < 0; ++f)
-            if (std::fabs(s[std::size_t(f) * 2 + std::size_t(side)]) > 1e-3f)
-                found = f;
-        if (found < 0)
-            break;
-        onsets.push_back(found);
-        from = found + kRate * 3 / 2 + 100;  // past this fade
-        side ^= 1;
-    }
-    return onsets;
-}
+// The tracks take turns on the left and the right, each carrying its own time in its level
+// (0.2 + 0.025 t), so where a crossfade starts is read in the outgoing track itself: what it
+// played up to the frame before the new track's first. Silence and skips of an output
+// running dry under load do not move that reading.
+constexpr double kBase = 0.2, kSlope = 0.025;
 
 // Errors (ms) of each crossfade's start against the moment 6 s of the outgoing track remained.
-std::vector<double> OnsetErrors(const std::vector<int64_t> &onsets, double trackSeconds) {
+std::vector<double> OnsetErrors(const std::vector<float> &s, double trackSeconds) {
     std::vector<double> errors;
-    for (std::size_t k = 1; k < onsets.size(); ++k)
-        errors.push_back(1000.0 * (double(onsets[k] - onsets[k - 1]) / kRate - (trackSeconds - 6.0)));
+    int incoming = 0;        // the side the next track starts on
+    bool faded = true;       // that side has fallen silent since its last track
+    bool started = false;    // the first track (which replaces nothing) has begun
+    float outgoingLast = 0;  // the other side's last sample
+    for (std::size_t f = 0; f + 1 < s.size(); f += 2) {
+        const float in = s[f + std::size_t(incoming)], out = s[f + std::size_t(incoming ^ 1)];
+        if (in == 0.0f && out == 0.0f)
+            continue;  // dry: the output had nothing to play
+        if (in == 0.0f) {
+            faded = true;
+        } else if (faded) {
+            if (started)
+                errors.push_back(1000.0 * ((outgoingLast - kBase) / kSlope + 1.0 / kRate - (trackSeconds - 6.0)));
+            started = true;
+            incoming ^= 1;
+            faded = false;
+            outgoingLast = in;
+            continue;
+        }
+        outgoingLast = out;
+    }
     return errors;
+}
+
+// Seconds of the recording silent on both sides after the first sound: the output ran dry.
+double DrySeconds(const std::vector<float> &s) {
+    std::size_t dry = 0, f = 0;
+    while (f + 1 < s.size() && s[f] == 0.0f)
+        f += 2;
+    for (; f + 1 < s.size(); f += 2)
+        dry += s[f] == 0.0f && s[f + 1] == 0.0f;
+    return double(dry) / kRate;
 }
 
 int CrossfadeOnset() {
@@ -327,32 +345,36 @@ int CrossfadeOnset() {
         return 1;
     constexpr double kSeconds = 8.0;
     constexpr int kFades = 20;
-    const QString left = MakeSignal(QStringLiteral("left.wav"), QStringLiteral("0.4"), QStringLiteral("0"), kSeconds);
-    const QString right = MakeSignal(QStringLiteral("right.wav"), QStringLiteral("0"), QStringLiteral("0.4"), kSeconds);
+    const QString level = QStringLiteral("%1+%2*t").arg(kBase).arg(kSlope);
+    const QString left = MakeSignal(QStringLiteral("left.wav"), level, QStringLiteral("0"), kSeconds);
+    const QString right = MakeSignal(QStringLiteral("right.wav"), QStringLiteral("0"), level, kSeconds);
     ImportAll({left, right});
     for (int i = 0; i <= kFades; ++i)
         AddRowToAutomix(RowPaths().indexOf(i % 2 ? right : left));
-    const double span = kFades * (kSeconds - 6.0) + 1.0;
+    const double span = kFades * (kSeconds - 6.0) + 2.0;
     std::vector<double> playerErrors, bareErrors;
+    double playerDry = 0, bareDry = 0;
     {
         BusyCores busy;
-        engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("player.raw")).toStdString());
+        engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("player.raw")).toStdString(), 500);
         Turns(500ms);
         tk::ListSelect(ids::AutomixList, 0);
         tk::FocusControl(ids::AutomixList);
         DispatchCommand(41);
         Turns(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(span)));
         rec.stop();
-        playerErrors = OnsetErrors(Onsets(rec.samples(), kFades + 1), kSeconds);
+        playerErrors = OnsetErrors(rec.samples(), kSeconds);
+        playerDry = DrySeconds(rec.samples());
         ClearAutomix();
         ReleaseChannel(player().mainChannel);
     }
     {
         // The same hand-over written against the engine alone: poll every 10 ms.
         BusyCores busy;
-        engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("bare.raw")).toStdString());
+        engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("bare.raw")).toStdString(), 500);
         std::this_thread::sleep_for(500ms);
         audio().SetDevice(player().mainDevice);
+        std::vector<uint32_t> streams;
         uint32_t current = 0;
         for (int i = 0; i <= kFades; ++i) {
             const std::u16string file = (i % 2 ? right : left).toStdU16String();
@@ -362,7 +384,7 @@ int CrossfadeOnset() {
             if (current)
                 audio().ChannelSlideAttribute(current, AUDIO_ATTRIB_VOL, 0.0f, 1500);
             audio().ChannelPlay(next, 0);
-            current = next;
+            streams.push_back(current = next);
             for (;;) {
                 const uint64_t len = audio().ChannelGetLength(current, AUDIO_POS_BYTE);
                 const uint64_t pos = audio().ChannelGetPosition(current, AUDIO_POS_BYTE);
@@ -371,12 +393,16 @@ int CrossfadeOnset() {
                 std::this_thread::sleep_for(10ms);
             }
         }
+        std::this_thread::sleep_for(500ms);
         rec.stop();
-        bareErrors = OnsetErrors(Onsets(rec.samples(), kFades + 1), kSeconds);
+        bareErrors = OnsetErrors(rec.samples(), kSeconds);
+        bareDry = DrySeconds(rec.samples());
+        for (uint32_t h : streams)
+            audio().StreamFree(h);
     }
-    auto report = [](const char *what, const std::vector<double> &e) {
+    auto report = [](const char *what, const std::vector<double> &e, double dry) {
         if (e.empty()) {
-            std::printf("  %s: no crossfade found\n", what);
+            std::printf("  %s: no crossfade found (output ran dry %.2f s)\n", what, dry);
             return;
         }
         std::vector<double> late(e);
@@ -384,12 +410,13 @@ int CrossfadeOnset() {
         double worst = 0;
         for (double x : e)
             worst = std::max(worst, std::fabs(x));
-        std::printf("  %s: %zu crossfades, late by min %.1f median %.1f max %.1f ms, worst |error| %.1f ms\n", what,
-                    e.size(), s.min, s.median, s.max, worst);
+        std::printf("  %s: %zu crossfades, late by min %.1f median %.1f max %.1f ms, worst |error| %.1f ms"
+                    " (output ran dry %.2f s)\n",
+                    what, e.size(), s.min, s.median, s.max, worst, dry);
     };
     std::printf("crossfade onset against the 6.0 s mark, PulseAudio null sink, all cores busy:\n");
-    report("player (CheckAutomix each turn)", playerErrors);
-    report("bare loop (engine only, 10 ms polls)", bareErrors);
+    report("player (CheckAutomix each turn)", playerErrors, playerDry);
+    report("bare loop (engine only, 10 ms polls)", bareErrors, bareDry);
     return 0;
 }
 
