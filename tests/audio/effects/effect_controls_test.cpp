@@ -36,6 +36,13 @@ protected:
         test::EnsureMainWindow();
     }
 
+    static void TearDownTestSuite() {
+        for (int device = 0; device < 3; ++device)
+            if (audio().SetDevice(device))
+                audio().Free();
+        std::filesystem::remove_all(CaptureDir());
+    }
+
     void SetUp() override {
         if (!tk::IsChecked(ids::EffectsSwitch))
             Click(ids::EffectsSwitch);
