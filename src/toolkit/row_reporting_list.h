@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QAbstractItemView>
+#include <QAccessible>
 
 namespace tk::detail {
 
@@ -16,7 +17,15 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent *event) override {
-        View::focusInEvent(event);
+        if (this->currentIndex().isValid()) {
+            View::focusInEvent(event);
+        } else {
+            // Qt makes the first row current here and reports it before the list itself, which
+            // made Orca walk three focus changes for one Tab; the row is reported once, below.
+            auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+            View::focusInEvent(event);
+            QAccessible::installUpdateHandler(previous);
+        }
         // Qt announces the list's own focus after this handler; the row must come after it.
         QMetaObject::invokeMethod(this, [this] { ReportCurrentRow(this); }, Qt::QueuedConnection);
     }
