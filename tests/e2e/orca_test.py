@@ -80,7 +80,7 @@ SHIFT, CONTROL, ALT = 1, 4, 8
 TAB, DOWN, UP, HOME, END, RETURN, ESCAPE, DELETE = 0xff09, 0xff54, 0xff52, 0xff50, 0xff57, 0xff0d, 0xff1b, 0xffff
 ROW = {"Aline": "Aline. Un. Album A. 00:03.", "Berger": "Berger. Deux. Album B. 00:04.",
        "Bezier": "Bezier. Trois. Album C. 00:05.", "Emeric": "Emeric. Quatre. Album D. 00:03.",
-       "Fabre": "Fabre. Cinq. Album E. 00:08."}
+       "Fabre": "Fabre. Cinq. Album E. 00:08.", "Garnier": "Garnier. Six. Album F. 00:08."}
 
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
 home = tempfile.mkdtemp(prefix="ondelys-orca-")
@@ -95,6 +95,7 @@ make_track(music, "b.mp3", "Berger", "Deux", "Album B", 4, 440)
 make_track(music, "c.mp3", "Bezier", "Trois", "Album C", 5, 550)
 make_track(music, "d.mp3", "Emeric", "Quatre", "Album D", 3, 660)
 make_track(music, "e.mp3", "Fabre", "Cinq", "Album E", 8, 770)
+make_track(music, "f.mp3", "Garnier", "Six", "Album F", 8, 880)
 settings = os.path.join(home, "data", "Ondelys")
 os.makedirs(settings)
 with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
@@ -113,7 +114,7 @@ def step(label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=Non
 step("start-up", None, expect="Bibliothèque musicale", within=20, wait=0)
 step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4)
 for label, keysym, row in (("Down", DOWN, "Berger"), ("Down", DOWN, "Bezier"), ("Up", UP, "Berger"),
-                           ("End", END, "Fabre"), ("Home", HOME, "Aline")):
+                           ("End", END, "Garnier"), ("Home", HOME, "Aline")):
     step(label, keysym, expect=ROW[row])
 step("typed b", ord("b"), expect=ROW["Berger"])
 for names in (["Playlist Automix"], ["Activer effets"], ["Carte son principal", "Capture 1"],
@@ -152,15 +153,23 @@ step("the tree holds the new texts", None, wait=0, before=read_tree)
 step("Alt+Down lowers the volume", DOWN, ALT, expect="Volume 95 %")
 step("Alt+Up raises it", UP, ALT, expect="Volume 100 %")
 step("Down: the focus is still in the list", DOWN, expect=ROW["Emeric"])
-# The automix: Fabre (8 s) then Emeric, started from the automix list; the crossfade comes by
-# itself 6 s before Fabre's end, and the user hears the new track without moving.
+# The automix: Fabre and Garnier (8 s each), then Emeric. The user hears each new track without
+# leaving the list: started with Shift+Enter, moved on with Ctrl+Enter, and the crossfade that
+# comes by itself 6 s before Garnier's end. Then a pre-listen with Ctrl+P, started and stopped.
 step("Down to Fabre", DOWN, expect=ROW["Fabre"])
 step("Ctrl+J adds it to the automix", ord("j"), CONTROL, wait=0.8)
-step("Up to Emeric", UP, expect=ROW["Emeric"])
+step("Down to Garnier", DOWN, expect=ROW["Garnier"])
 step("Ctrl+J adds it after", ord("j"), CONTROL, wait=0.8)
+step("Up", UP, expect=ROW["Fabre"])
+step("Up to Emeric", UP, expect=ROW["Emeric"])
+step("Ctrl+J adds it last", ord("j"), CONTROL, wait=0.8)
 step("Tab to the automix list", TAB, expect=["Playlist Automix", ROW["Fabre"]])
-step("Shift+Enter starts the automix", RETURN, SHIFT, expect="Cinq", within=1.0, wait=1.0)
+step("Shift+Enter starts the automix", RETURN, SHIFT, expect="Cinq", wait=0.6)
+step("Ctrl+Enter crossfades to the next", RETURN, CONTROL, expect="Six", wait=0.6)
 step("the crossfade 6 s before the end", None, expect="Quatre", within=2.5, wait=2.5)
+step("Ctrl+P pre-listens", ord("p"), CONTROL, expect="Préécoute : d.mp3")
+step("Ctrl+P again stops it", ord("p"), CONTROL, expect="Préécoute arrêtée")
+
 
 orca = Orca(home)
 player = None
