@@ -9,74 +9,15 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
-import time
 
 import pyatspi
-from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from atspi_client import app_of, check, find, finish, press, pump, wait_for, walk  # noqa: E402
 
 BINARY = sys.argv[1]
 CONTROL_MASK, RETURN, HOME, END = 4, 0xff0d, 0xff50, 0xff57
-failures = []
-
-
-def check(condition, what):
-    print(("ok    " if condition else "FAIL  ") + what, flush=True)
-    if not condition:
-        failures.append(what)
-
-
-def pump(seconds):
-    ctx, end = GLib.MainContext.default(), time.time() + seconds
-    while time.time() < end:
-        ctx.iteration(False)
-        time.sleep(0.01)
-
-
-def wait_for(probe, timeout):
-    end = time.time() + timeout
-    while time.time() < end:
-        try:
-            found = probe()
-        except Exception:  # the tree changes while the window builds
-            found = None
-        if found:
-            return found
-        pump(0.1)
-    return None
-
-
 LISTS = (pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE)
-
-
-def find(root, roles, name, depth=0):
-    """The first accessible below root with one of the roles and the name, lists' rows unread."""
-    if root.getRole() in roles and root.name == name:
-        return root
-    if depth > 12 or root.getRole() in LISTS:
-        return None
-    for i in range(root.childCount):
-        child = root.getChildAtIndex(i)
-        found = find(child, roles, name, depth + 1) if child is not None else None
-        if found:
-            return found
-    return None
-
-
-def app_of(pid):
-    desktop = pyatspi.Registry.getDesktop(0)
-    for i in range(desktop.childCount):
-        a = desktop.getChildAtIndex(i)
-        if a is not None and a.get_process_id() == pid:
-            return a
-    return None
-
-
-def press(keysym, modifiers=0):
-    if modifiers:
-        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_LOCKMODIFIERS)
-    pyatspi.Registry.generateKeyboardEvent(keysym, None, pyatspi.KEY_SYM)
-    if modifiers:
-        pyatspi.Registry.generateKeyboardEvent(modifiers, None, pyatspi.KEY_UNLOCKMODIFIERS)
 
 
 def captured_left(path):
@@ -122,12 +63,13 @@ player = subprocess.Popen([BINARY], env=env, cwd=home)
 main_file, cue_file = os.path.join(capture, "device-1.wav"), os.path.join(capture, "device-2.wav")
 try:
     app = wait_for(lambda: app_of(player.pid), 30)
-    frame = wait_for(lambda: find(app, (pyatspi.ROLE_FRAME,), "Ondelys Version 1.2"), 30) if app else None
+    frame = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 30) if app else None
     check(frame is not None, "the player starts")
     if frame is None:
         sys.exit(1)
-    library = wait_for(lambda: find(frame, LISTS, "Bibliothèque musicale"), 10)
-    now_playing = find(frame, (pyatspi.ROLE_TEXT,), "Lecture en cours")
+    library = wait_for(lambda: next((a for a in walk(frame) if a.getRole() in LISTS and a.name == "Bibliothèque musicale"),
+                                    None), 10)
+    now_playing = find(frame, pyatspi.ROLE_TEXT, "Lecture en cours")
     library.queryComponent().grabFocus()
     pump(0.5)
 
@@ -154,5 +96,4 @@ finally:
         player.kill()
     player.wait()
 
-print("decks on the real player: %d failed" % len(failures))
-sys.exit(1 if failures else 0)
+sys.exit(finish("decks on the real player"))

@@ -84,6 +84,18 @@ protected:
         SelectLibraryTrack(path);
         DispatchCommand(command);
     }
+    // A card back under its name: its deck shows it, and uses it from the next start.
+    void ExpectCardTakenBack(int selector, const char *card, int startCommand, const QString &track, float level) {
+        const QString name = QString::fromLatin1(card);
+        ASSERT_TRUE(RunTurnsUntil([&] { return Shown(selector) == name; }, 3500ms)) << card << " not shown again";
+        EXPECT_EQ(selector == ids::MainOutputSelector ? player().mainDevice : player().cueDevice, DeviceNamed(name));
+        Recorder back(name.toLower().remove('_').toStdString(), File("back.raw"));
+        RunTurns(300ms);
+        Start(startCommand, track);
+        RunTurns(800ms);
+        back.stop();
+        EXPECT_GT(FramesAt(back, level), 11025u) << "the next start plays on " << card;
+    }
     QTemporaryDir dir;
     QString a, b;
     test::DialogScript boxes;
@@ -130,16 +142,8 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     ASSERT_GT(main.size(), 2u);
     EXPECT_NEAR(main[main.size() - 2], 0.5f, 1e-3f) << "the main player went on meanwhile";
 
-    // The card back under its name: the cue uses it from the next start.
     headphones.load("Carte_C");
-    ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::CueOutputSelector) == QStringLiteral("Carte_C"); }, 3500ms));
-    EXPECT_EQ(player().cueDevice, DeviceNamed(QStringLiteral("Carte_C")));
-    Recorder back("cartec", File("back.raw"));
-    RunTurns(300ms);
-    Start(43, b);
-    RunTurns(800ms);
-    back.stop();
-    EXPECT_GT(FramesAt(back, 0.25f), 11025u) << "the returning card is used again";
+    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", 43, b, 0.25f);
 }
 
 TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
@@ -174,14 +178,7 @@ TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
     EXPECT_EQ(Shown(ids::MainOutputSelector), QStringLiteral("Sortie par défaut"));
 
     speakers.load("Carte_D");
-    ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::MainOutputSelector) == QStringLiteral("Carte_D"); }, 3500ms));
-    EXPECT_EQ(player().mainDevice, DeviceNamed(QStringLiteral("Carte_D")));
-    Recorder back("carted", File("back.raw"));
-    RunTurns(300ms);
-    Start(40, a);
-    RunTurns(800ms);
-    back.stop();
-    EXPECT_GT(FramesAt(back, 0.5f), 11025u) << "the next start uses the card again";
+    ExpectCardTakenBack(ids::MainOutputSelector, "Carte_D", 40, a, 0.5f);
 }
 
 TEST_F(PulseDecks, ACardLoadedAtRunTimeAppearsInBothSelectorsWithinThreeSeconds) {
