@@ -135,7 +135,9 @@ void SwitchOutput(DeckId id) {
         ReleaseFadingChannels();
     if (!deck.channel)
         return;
-    const bool play = DeckWasPlaying(deck);
+    // A main player stopped short by its card going away plays on; a pre-listen whose card
+    // went away stays stopped, whatever card is chosen next.
+    const bool play = id == DeckId::Main ? DeckWasPlaying(deck) : ChannelActive(deck.channel);
     const uint64_t position = audio().ChannelGetPosition(deck.channel, AUDIO_POS_BYTE);
     RecreateDeck(id, position, play);
 }

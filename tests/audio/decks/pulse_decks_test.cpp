@@ -144,6 +144,16 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
 
     headphones.load("Carte_C");
     ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", 43, b, 0.25f);
+
+    // Gone again while it plays, then another card chosen: the pre-listen stays stopped.
+    ASSERT_TRUE(headphones.unload());
+    ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::CueOutputSelector).isEmpty(); }, 3500ms));
+    Recorder other("carteb", File("other.raw"));
+    RunTurns(300ms);
+    Choose(ids::CueOutputSelector, QStringLiteral("Carte_B"));
+    RunTurns(800ms);
+    other.stop();
+    EXPECT_EQ(FramesAt(other, 0.25f), 0u) << "the pre-listen came back on the card chosen next";
 }
 
 TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
