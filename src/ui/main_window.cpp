@@ -1,7 +1,6 @@
 #include "main_window.h"
 
 #include "audio/output_devices.h"
-#include "audio/player_state.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
