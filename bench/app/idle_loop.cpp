@@ -37,32 +37,31 @@ struct Measure {
     }
 };
 
-Measure PollingLoop(double seconds) {
+// Turns `turn` for `seconds`.
+Measure Turning(double seconds, void (*turn)()) {
     QElapsedTimer wall;
     wall.start();
     double cpu0 = CpuSeconds();
     long turns = 0;
     while (wall.elapsed() < seconds * 1000) {
-        RunOneTurn();
+        turn();
         ++turns;
     }
     return {CpuSeconds() - cpu0, wall.elapsed() / 1000.0, turns};
 }
 
+Measure PollingLoop(double seconds) {
+    return Turning(seconds, [] { RunOneTurn(); });
+}
+
 // The loop as it was: the same turn, with the pause spent asleep.
 Measure SleepingLoop(double seconds) {
-    QElapsedTimer wall;
-    wall.start();
-    double cpu0 = CpuSeconds();
-    long turns = 0;
-    while (wall.elapsed() < seconds * 1000) {
+    return Turning(seconds, [] {
         tk::FetchEvent();
         tk::RunPeriodicWork();
         QThread::msleep(10);
         WriteSettings();
-        ++turns;
-    }
-    return {CpuSeconds() - cpu0, wall.elapsed() / 1000.0, turns};
+    });
 }
 
 Measure EventLoop(double seconds) {
