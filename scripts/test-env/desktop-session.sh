@@ -41,6 +41,26 @@ done
 export DISPLAY=$display
 openbox --sm-disable >"$logs/openbox.log" 2>&1 &
 wm=$!
+# Programs start once openbox manages the screen: a window mapped before that is never
+# activated, and its keyboard focus never comes.
+wm_ready() {
+  python3 -c '
+import ctypes, sys
+x = ctypes.CDLL("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x.XDefaultRootWindow.restype = ctypes.c_ulong
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                 ctypes.c_int, ctypes.c_ulong] + [ctypes.c_void_p] * 5
+d = x.XOpenDisplay(None)
+kind, fmt, n, left, data = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+x.XGetWindowProperty(d, x.XDefaultRootWindow(d), x.XInternAtom(d, b"_NET_SUPPORTING_WM_CHECK", 0), 0, 1, 0, 0,
+                     ctypes.byref(kind), ctypes.byref(fmt), ctypes.byref(n), ctypes.byref(left), ctypes.byref(data))
+sys.exit(0 if n.value else 1)'
+}
+for _ in $(seq 200); do wm_ready && break; sleep 0.05; done
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 NO_AT_BRIDGE=0
 # The accessibility bus and its registry start at once, and programs start only once the
 # bus answers: a program started before then may never join it.
