@@ -1,5 +1,5 @@
 // What screen readers are told by line edits and our drop-down lists.
-#include "text_field.h"
+#include "control_widgets.h"
 
 #include <QAccessibleWidget>
 #include <QAbstractItemView>

@@ -3,7 +3,7 @@
 #include "list_model.h"
 #include "registry.h"
 #include "row_reporting_list.h"
-#include "text_field.h"
+#include "control_widgets.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "events.h"
 #include "periodic_work.h"
 #include "registry.h"
-#include "text_field.h"
+#include "control_widgets.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "text_field.h"
+#include "control_widgets.h"
 
 #include <QAccessible>
 #include <QFocusEvent>
