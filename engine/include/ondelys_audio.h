@@ -77,8 +77,11 @@ typedef void (*SyncRoutine)(uint32_t sync, uint32_t channel, uint32_t data, void
 /* Devices. -1 is device 0, the system default output; then one device per
  * output the sound server reports (SDL), or "Capture 1" and "Capture 2" with
  * ONDELYS_AUDIO_OUTPUT=capture:DIR, where device N writes DIR/device-N.wav.
- * Thread contract for the four: any non-audio thread; they serialise with
- * every other call. */
+ * Thread contract for these: any non-audio thread; they serialise with
+ * every other call. The current device belongs to the calling thread: once a
+ * thread has chosen one (BASS_Init or BASS_SetDevice), another thread's choice
+ * never changes where its streams go; a thread that has chosen none, or whose
+ * device was freed, uses the device chosen last by any thread. */
 
 /* Opens `device` (freq, flags, window and clsid are ignored: the output is
  * always 44.1 kHz stereo float) and makes it current. Fails with ALREADY if
@@ -89,6 +92,9 @@ ONDELYS_AUDIO_API int BASS_Init(int device, uint32_t freq, uint32_t flags, void 
 ONDELYS_AUDIO_API int BASS_Free(void);
 /* Chooses the device new streams are created on (NOT_INIT if not open). */
 ONDELYS_AUDIO_API int BASS_SetDevice(int device);
+/* The calling thread's current device, by its number in the last walk; -1
+ * (NOT_INIT) when no device is open. */
+ONDELYS_AUDIO_API int BASS_GetDevice(void);
 /* Asking for device 0 re-enumerates the outputs, so cards plugged or
  * unplugged since show up; the strings stay valid until the next walk.
  * Numbers follow the walk: an open device takes its output's new number. A

@@ -53,6 +53,11 @@ int BASS_SetDevice(int device)
     return guarded(0, [&] { return int(Engine::instance().set_device(device)); });
 }
 
+int BASS_GetDevice(void)
+{
+    return guarded(-1, [] { return Engine::instance().get_device(); });
+}
+
 int BASS_GetDeviceInfo(int device, AudioDeviceInfo *info)
 {
     return guarded(0, [&] { return int(Engine::instance().device_info(device, info)); });

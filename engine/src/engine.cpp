@@ -80,6 +80,10 @@ bool fetch_text(const std::string &url, std::string &text, int &error)
     return true;
 }
 
+// The device this thread chose last, by generation, so that renumbering by a walk keeps it;
+// 0: none.
+thread_local uint64_t t_chosen_generation = 0;
+
 } // namespace
 
 Engine &Engine::instance()
@@ -172,6 +176,7 @@ bool Engine::init(int device)
     else
         d.output = open_sdl_output(device == 0 ? std::string() : walk_names_[std::size_t(device)], *d.mixer);
     if (!d.output) return fail(AUDIO_ERROR_DEVICE);
+    t_chosen_generation = d.generation;
     devices_.emplace(device, std::move(d));
     current_ = device;
     if (!notifier_.joinable()) {
@@ -188,7 +193,7 @@ bool Engine::free_current()
 {
     {
         std::lock_guard lock(mutex_);
-        auto it = devices_.find(current_);
+        auto it = devices_.find(current_device());
         if (it == devices_.end()) return fail(AUDIO_ERROR_NOT_INIT);
         std::vector<uint32_t> doomed;
         for (auto &[h, rec] : streams_)
@@ -208,9 +213,27 @@ bool Engine::set_device(int device)
     std::lock_guard lock(mutex_);
     if (device == -1) device = 0;
     if (device < 0 || device >= device_count()) return fail(AUDIO_ERROR_DEVICE);
-    if (!devices_.count(device)) return fail(AUDIO_ERROR_NOT_INIT);
+    auto it = devices_.find(device);
+    if (it == devices_.end()) return fail(AUDIO_ERROR_NOT_INIT);
     current_ = device;
+    t_chosen_generation = it->second.generation;
     return ok();
+}
+
+int Engine::get_device()
+{
+    std::lock_guard lock(mutex_);
+    const int device = current_device();
+    if (!devices_.count(device)) return with_code(AUDIO_ERROR_NOT_INIT, -1);
+    return with_code(AUDIO_OK, device);
+}
+
+int Engine::current_device()
+{
+    if (t_chosen_generation)
+        for (const auto &[number, device] : devices_)
+            if (device.generation == t_chosen_generation) return number;
+    return current_;
 }
 
 uint32_t Engine::plugin_load(const std::string &path)
@@ -248,9 +271,10 @@ bool Engine::set_config(uint32_t option, uint32_t value)
 std::optional<Engine::Target> Engine::current_target()
 {
     std::lock_guard lock(mutex_);
-    auto it = devices_.find(current_);
+    const int device = current_device();
+    auto it = devices_.find(device);
     if (it == devices_.end()) return std::nullopt;
-    return Target{current_, it->second.generation, follow_playlists_};
+    return Target{device, it->second.generation, follow_playlists_};
 }
 
 uint32_t Engine::create_file(const std::string &path, uint32_t flags)

@@ -33,6 +33,7 @@ public:
     bool init(int device);
     bool free_current();
     bool set_device(int device);
+    int get_device();                    // -1 with NOT_INIT when none is open
     bool device_info(int device, AudioDeviceInfo *info);
 
     uint32_t plugin_load(const std::string &path);
@@ -96,6 +97,7 @@ private:
         bool follow_playlists;
     };
     std::optional<Target> current_target();
+    int current_device();                // with mutex_ held: the calling thread's, else current_
     uint32_t add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation);
     StreamRecord *find(uint32_t handle); // with mutex_ held; sets the handle error when absent
     void release_stream(uint32_t handle);  // with mutex_ held
@@ -116,7 +118,7 @@ private:
     // Open devices no number reaches any more (lost, or gone from the walk), kept while
     // streams of theirs exist so that those handles stay valid; never current.
     std::vector<DeviceMap::node_type> orphans_;
-    int current_ = -1;                   // -1: none initialised
+    int current_ = -1;                   // chosen last by any thread; -1: none initialised
     uint64_t next_generation_ = 1;
     std::map<uint32_t, StreamRecord> streams_;
     uint32_t next_handle_ = 1;           // streams, DSPs, syncs and plug-ins share one counter

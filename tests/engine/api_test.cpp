@@ -99,6 +99,38 @@ TEST_F(CaptureApi, DeviceWalkInitAndFree)
     EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_OK);
 }
 
+// A stream created on a thread of its own (a station connecting) goes where that thread
+// chose, whatever another thread chooses meanwhile.
+TEST_F(CaptureApi, EachThreadKeepsTheDeviceItChose)
+{
+    ASSERT_TRUE(api.BASS_Init(1, 44100, 0, nullptr, nullptr));
+    ASSERT_TRUE(api.BASS_Init(2, 44100, 0, nullptr, nullptr));
+    EXPECT_EQ(api.BASS_GetDevice(), 2);
+
+    uint32_t on1 = 0;
+    int seen = -1;
+    std::thread([&] {
+        ASSERT_TRUE(api.BASS_SetDevice(1));
+        seen = api.BASS_GetDevice();
+        on1 = api.open(fixture("tone_wav.wav"));
+    }).join();
+    EXPECT_EQ(seen, 1);
+    ASSERT_NE(on1, 0u);
+    // Here the choice is still 2; a thread that chose nothing takes the last choice made.
+    EXPECT_EQ(api.BASS_GetDevice(), 2);
+    const uint32_t on2 = api.open(fixture("tone_wav.wav"));
+    ASSERT_NE(on2, 0u);
+    std::thread([&] { seen = api.BASS_GetDevice(); }).join();
+    EXPECT_EQ(seen, 1);
+
+    // Freeing device 1 takes its stream and leaves the other.
+    ASSERT_TRUE(api.BASS_SetDevice(1));
+    ASSERT_TRUE(api.BASS_Free());
+    EXPECT_FALSE(api.BASS_ChannelPlay(on1, 0));
+    EXPECT_TRUE(api.BASS_ChannelPlay(on2, 0));
+    EXPECT_EQ(api.BASS_GetDevice(), 2);
+}
+
 TEST_F(CaptureApi, LengthsOfTheFourFormatsAreExact)
 {
     ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));

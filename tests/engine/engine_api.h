@@ -14,7 +14,7 @@ struct EngineApi {
     void *lib = nullptr;
 #define ENGINE_FN(name) decltype(&::name) name = nullptr;
 #define ENGINE_FUNCTIONS(X)                                                                                          \
-    X(BASS_Init) X(BASS_Free) X(BASS_SetDevice) X(BASS_GetDeviceInfo) X(BASS_PluginLoad) X(BASS_SetConfig)           \
+    X(BASS_Init) X(BASS_Free) X(BASS_SetDevice) X(BASS_GetDevice) X(BASS_GetDeviceInfo) X(BASS_PluginLoad) X(BASS_SetConfig)           \
     X(BASS_StreamCreateFile) X(BASS_StreamCreateURL) X(BASS_ChannelPlay) X(BASS_ChannelStop) X(BASS_StreamFree)      \
     X(BASS_ChannelFree) X(BASS_ChannelIsActive) X(BASS_ChannelGetLength) X(BASS_ChannelGetPosition)                 \
     X(BASS_ChannelSetPosition) X(BASS_ChannelBytes2Seconds) X(BASS_ChannelSeconds2Bytes) X(BASS_ChannelSetAttribute) \
