@@ -1,12 +1,18 @@
 #include "decoder.h"
 
 #include "format_registry.h"
+#include "icy_headers.h"
 #include "mp3_info_tag.h"
 #include "ondelys_audio.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -25,6 +31,10 @@ namespace {
 // frames (MP3, AAC, Vorbis) are settled when the wanted sample comes out.
 constexpr uint64_t kPreRollFrames = kRate / 2;
 
+// Far above any real signal (+48 dB over full scale), far below a float's overflow
+// when the mixer sums every stream.
+constexpr float kLoudestSample = 256.0f;
+
 // Reads the MP3 frame after any ID3v2 tag, where the Xing/LAME tag lives.
 std::optional<Mp3InfoTag> read_mp3_info_tag(const std::string &path)
 {
@@ -42,30 +52,6 @@ std::optional<Mp3InfoTag> read_mp3_info_tag(const std::string &path)
     return parse_mp3_info_tag(buf.data(), n);
 }
 
-// "icy-name: X\nicy-br: 128\n" -> "icy-name:X\0icy-br:128\0\0".
-std::string nul_separated_headers(const char *lines)
-{
-    std::string out;
-    const char *p = lines;
-    while (p && *p) {
-        const char *end = std::strchr(p, '\n');
-        std::string line = end ? std::string(p, end) : std::string(p);
-        p = end ? end + 1 : nullptr;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) continue;
-        const auto colon = line.find(':');
-        if (colon != std::string::npos) {
-            std::size_t value = colon + 1;
-            while (value < line.size() && line[value] == ' ') ++value;
-            line = line.substr(0, colon + 1) + line.substr(value);
-        }
-        out += line;
-        out += '\0';
-    }
-    out += '\0';
-    return out;
-}
-
 int open_error_code(int averror, bool deadline_passed)
 {
     if (deadline_passed || averror == AVERROR(ETIMEDOUT)) return AUDIO_ERROR_TIMEOUT;
@@ -81,6 +67,7 @@ int open_error_code(int averror, bool deadline_passed)
 Decoder::~Decoder()
 {
     swr_free(&swr_);
+    av_channel_layout_uninit(&swr_layout_);
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
@@ -96,10 +83,13 @@ int Decoder::interrupt_cb(void *opaque)
 
 std::unique_ptr<Decoder> Decoder::open_file(const std::string &path, const FormatRegistry &formats, int &error)
 {
-    // Tell a missing or unreadable file from one we cannot decode.
-    if (FILE *f = std::fopen(path.c_str(), "rb")) {
-        std::fclose(f);
-    } else {
+    // Tell a missing or unreadable file from one we cannot decode. Only a regular
+    // file: opening a pipe would wait for a writer for ever, and a folder never plays.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat seen {};
+    const bool regular = fd >= 0 && ::fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode);
+    if (fd >= 0) ::close(fd);
+    if (!regular) {
         error = AUDIO_ERROR_OPEN;
         return nullptr;
     }
@@ -257,17 +247,24 @@ bool Decoder::decode_more(std::vector<float> &out, DecoderEvents &events)
 
 void Decoder::deliver(AVFrame *frame, std::vector<float> &out)
 {
-    if (!swr_ || frame->sample_rate != codec_->sample_rate) {
+    // A damaged MP3 may switch between mono and stereo (or change rate) from one
+    // frame to the next: a converter set up for other input would read planes
+    // the frame does not have.
+    if (!swr_ || frame->sample_rate != swr_rate_ || frame->format != swr_format_
+        || av_channel_layout_compare(&frame->ch_layout, &swr_layout_) != 0) {
         swr_free(&swr_);
+        av_channel_layout_uninit(&swr_layout_);
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         AVChannelLayout in = frame->ch_layout;
         if (in.order == AV_CHANNEL_ORDER_UNSPEC) av_channel_layout_default(&in, in.nb_channels);
         if (swr_alloc_set_opts2(&swr_, &stereo, AV_SAMPLE_FMT_FLT, kRate, &in, AVSampleFormat(frame->format),
-                                frame->sample_rate, 0, nullptr) < 0 || swr_init(swr_) < 0) {
+                                frame->sample_rate, 0, nullptr) < 0 || swr_init(swr_) < 0
+            || av_channel_layout_copy(&swr_layout_, &frame->ch_layout) < 0) {
             swr_free(&swr_);
             return;
         }
-        codec_->sample_rate = frame->sample_rate;
+        swr_rate_ = frame->sample_rate;
+        swr_format_ = frame->format;
     }
     const int room = swr_get_out_samples(swr_, frame->nb_samples);
     if (room <= 0) return;
@@ -299,7 +296,12 @@ void Decoder::deliver(AVFrame *frame, std::vector<float> &out)
     uint64_t count = uint64_t(n) - skip;
     // The container's count is the truth: MP4 carries encoder padding past it.
     if (trim_ && length_frames_ > 0) count = out_pos_ >= length_frames_ ? 0 : std::min(count, length_frames_ - out_pos_);
+    const std::size_t from = out.size();
     out.insert(out.end(), convert_.begin() + skip * 2, convert_.begin() + (skip + count) * 2);
+    // A damaged float file can hold NaN, infinities or absurd values: they would
+    // poison the effects' feedback buffers and the sum of the mix for good.
+    for (std::size_t i = from; i < out.size(); ++i)
+        out[i] = std::isfinite(out[i]) ? std::clamp(out[i], -kLoudestSample, kLoudestSample) : 0.0f;
     out_pos_ += count;
 }
 

@@ -15,6 +15,9 @@ struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
 struct SwrContext;
+extern "C" {
+#include <libavutil/channel_layout.h>
+}
 
 namespace ondelys::audio {
 
@@ -81,6 +84,10 @@ private:
     AVPacket *packet_ = nullptr;
     AVFrame *frame_ = nullptr;
     SwrContext *swr_ = nullptr;
+    // What swr_ was set up for: a frame that differs gets a new converter.
+    int swr_rate_ = 0;
+    int swr_format_ = -1;
+    AVChannelLayout swr_layout_{};
     int stream_index_ = -1;
     bool draining_ = false;
     bool finished_ = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <map>
 
 namespace ondelys::audio {
@@ -52,9 +53,12 @@ std::vector<std::string> parse_station_playlist(std::string_view text)
             int n = 0;
             for (char c : key.substr(4)) {
                 if (!std::isdigit(static_cast<unsigned char>(c))) { n = -1; break; }
-                n = n * 10 + (c - '0');
+                // A number too long for an int sorts last rather than overflowing.
+                n = n > (INT_MAX - 9) / 10 ? INT_MAX : n * 10 + (c - '0');
             }
-            if (n >= 0) numbered[n] = std::string(trim(line.substr(eq + 1)));
+            // "File1=" with nothing after it names no stream.
+            const std::string_view url = trim(line.substr(eq + 1));
+            if (n >= 0 && !url.empty()) numbered[n] = std::string(url);
         } else if (line.front() != '#') {
             out.emplace_back(line);
         }

@@ -3,18 +3,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QUrl>
 
 namespace tk {
 
 QStringList ClipboardFiles(bool *hasFiles) {
-    QStringList files;
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    if (data && data->hasUrls()) {
-        for (const QUrl &url : data->urls())
-            if (url.isLocalFile())
-                files << url.toLocalFile();
-    }
+    QStringList files = data ? LocalFilesOf(*data) : QStringList();
     *hasFiles = !files.isEmpty();
     return files;
 }

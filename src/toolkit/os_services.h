@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+class QMimeData;
+
 namespace tk {
 
 // $XDG_DATA_HOME/Ondelys (default ~/.local/share/Ondelys), without a trailing slash.
@@ -24,6 +26,9 @@ void FreeLibrary(void *library);
 // Files and folders copied in the file manager (local file URIs on the clipboard);
 // `hasFiles` tells a clipboard without a file list apart from an empty one.
 QStringList ClipboardFiles(bool *hasFiles);
+// The local files a list of file URIs names, as a paste receives it (text/uri-list);
+// entries that are not local files, or name no possible file, are left out.
+QStringList LocalFilesOf(const QMimeData &data);
 
 // Size in bytes, -1 when the path names no regular file.
 int64_t FileSize(const QString &path);

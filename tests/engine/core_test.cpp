@@ -18,6 +18,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace ondelys::audio;
 using engine_test::fixture;
@@ -254,6 +255,21 @@ TEST(CoreFormats, AacNeedsTheRegisteredDecoders)
     EXPECT_EQ(error, AUDIO_ERROR_FORMAT);
 }
 
+TEST(CoreFormats, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    // A pipe would keep whoever opens it for reading waiting for a writer.
+    const auto dir = engine_test::make_temp_dir("core-not-files");
+    const std::string pipe = (dir / "pipe.mp3").string(), folder = (dir / "folder.mp3").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    for (const std::string &path : {pipe, folder}) {
+        int error = AUDIO_OK;
+        EXPECT_FALSE(Decoder::open_file(path, with_aac(), error)) << path;
+        EXPECT_EQ(error, AUDIO_ERROR_OPEN) << path;
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CoreFormats, ChainedOggReportsEachNewLogicalStream)
 {
     FormatRegistry formats;
@@ -328,6 +344,9 @@ TEST(CoreParts, StationPlaylists)
         {"[playlist]\nNumberOfEntries=2\nFile2=http://b/\nTitle1=x\nFile1=http://a/\n", {"http://a/", "http://b/"}},
         {"[Playlist]\r\nfile1 = http://a/stream \r\n", {"http://a/stream"}},
         {"#EXTM3U\n#EXTINF:-1,Radio\nhttp://a/live\n\nhttp://b/live\n", {"http://a/live", "http://b/live"}},
+        // A number longer than an int sorts after every other.
+        {"[playlist]\nFile99999999999999999999=http://z/\nFile1=http://a/\n", {"http://a/", "http://z/"}},
+        {"[playlist]\nFile1=\nFile2=  \nFile3=http://c/\n", {"http://c/"}},
         {"", {}},
     };
     for (const Case &c : cases) EXPECT_EQ(parse_station_playlist(c.text), c.urls) << c.text;

@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QMimeData>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,6 +31,25 @@ TEST(FilePattern, PlayerPatternsBecomeQtNameFilters) {
               "Audio (*.mp3 *.wav *.m4a *.ogg)");
     EXPECT_EQ(tk::QtNameFilters("Database (*.db)|*.db").toStdString(), "Database (*.db)");
     EXPECT_EQ(tk::QtNameFilters("M3U (*.m3u)|*.m3u|Tout|*.*").toStdString(), "M3U (*.m3u);;Tout (*.*)");
+}
+
+TEST(Clipboard, UriListsGiveTheLocalFilesTheyName) {
+    struct Case {
+        const char *uriList;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"file:///home/a%20b.mp3\r\nfile:///home/Dossier\r\n", {"/home/a b.mp3", "/home/Dossier"}},
+        {"# a comment line\r\nfile:///caf%C3%A9.ogg\r\n", {"/caf\u00e9.ogg"}},
+        // Not local files: other schemes, and a name holding a NUL no file can have.
+        {"http://example.com/x.mp3\r\nfile:///a%00b.mp3\r\nfile:///ok.wav", {"/ok.wav"}},
+        {"", {}},
+    };
+    for (const Case &c : cases) {
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), c.uriList);
+        EXPECT_EQ(tk::LocalFilesOf(data), c.files) << c.uriList;
+    }
 }
 
 TEST(Files, StampSizeAndListing) {

@@ -1,0 +1,25 @@
+// The station playlist reader (.pls and .m3u as radio directories serve them)
+// on any bytes: every address it gives is one trimmed, non-empty line.
+#include "fuzz_check.h"
+#include "station_playlist.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+
+using namespace ondelys::audio;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char *>(data), size);
+    const std::vector<std::string> urls = parse_station_playlist(text);
+    FUZZ_CHECK(urls.size() <= std::size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    for (const std::string &url : urls) {
+        FUZZ_CHECK(!url.empty() && url.find('\n') == std::string::npos);
+        FUZZ_CHECK(!std::isspace(static_cast<unsigned char>(url.front())));
+        FUZZ_CHECK(!std::isspace(static_cast<unsigned char>(url.back())));
+        looks_like_station_playlist(url);
+    }
+    looks_like_station_playlist(text);
+    return 0;
+}
