@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <optional>
 
 namespace {
@@ -31,8 +32,12 @@ std::optional<QStringList> ReadM3u(const QString &file) {
 }  // namespace
 
 void ExportM3u(const QString &name, const QString &file) {
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written beside the target and renamed over it: an export cut short (a crash, a
+    // full disk) leaves the earlier file whole rather than empty or half written.
+    // A folder where only the file itself may be written still gets its export.
+    QSaveFile out(file);
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly)) {
         tk::MessageBox(QStringLiteral("Export"), QStringLiteral("Impossible de créer le fichier"), tk::Icon::Error);
         return;
     }
@@ -44,7 +49,7 @@ void ExportM3u(const QString &name, const QString &file) {
         const int id = FindPlaylistId(name);
         if (id == -1) {
             out.write(FormatM3u({}));
-            out.close();
+            out.commit();
             tk::MessageBox(QStringLiteral("Export"), QStringLiteral("Playlist introuvable"), tk::Icon::Error);
             return;
         }
@@ -55,8 +60,7 @@ void ExportM3u(const QString &name, const QString &file) {
     for (ExportedTrack &row : rows)
         tracks.push_back({std::move(row.artist), std::move(row.title), std::move(row.path)});
     const QByteArray bytes = FormatM3u(tracks);
-    const bool written = out.write(bytes) == bytes.size() && out.flush();
-    out.close();
+    const bool written = out.write(bytes) == bytes.size() && out.commit();
     if (!written) {
         tk::MessageBox(QStringLiteral("Erreur"), out.errorString(), tk::Icon::Error);
         return;
