@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <atomic>
+#include <sys/stat.h>
 
 namespace {
 
@@ -90,8 +91,14 @@ FileTags ReadFileTags(const QString &path) {
     FileTags tags;
     if (!gLoaded)
         return tags;
+    const QByteArray native = QFile::encodeName(path);
+    // The binding opens whatever the name leads to and would wait for ever on a pipe
+    // (or read a folder): a file swapped for one since the walk saw it is skipped.
+    struct stat seen {};
+    if (stat(native.constData(), &seen) != 0 || !S_ISREG(seen.st_mode))
+        return tags;
     gOpened.fetch_add(1);
-    TagLib_File *file = gTag.fileNew(QFile::encodeName(path).constData());
+    TagLib_File *file = gTag.fileNew(native.constData());
     if (!file)
         return tags;
     if (!gTag.fileIsValid(file)) {
