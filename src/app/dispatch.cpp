@@ -10,6 +10,8 @@
 #include "library/library_view.h"
 #include "playlists/m3u_files.h"
 #include "playlists/playlist_store.h"
+#include "radio/favourites_window.h"
+#include "radio/radio_player.h"
 #include "radio/radio_window.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
@@ -73,10 +75,10 @@ const CommandRoute kCommands[] = {
     {72, [] { LoadLibraryView(QStringLiteral("album")); }},
     {73, [] { LoadLibraryView(QStringLiteral("duration")); }},
     {80, StartStationCommand},
-    {81, [] { ChangeRadioVolume(+0.05f); }},
-    {82, [] { ChangeRadioVolume(-0.05f); }},
+    {81, [] { RadioVolumeCommand(+0.05f); }},
+    {82, [] { RadioVolumeCommand(-0.05f); }},
     {85, StopRadioCommand},
-    {88, OpenFavouritesManager},
+    {88, OpenFavouritesManagerCommand},
     {3000, AddSelectionToPlaylist},
     {7053, OpenAboutWindow},
 };
@@ -92,6 +94,10 @@ struct ControlRoute {
 const ControlRoute kControls[] = {
     {ids::CountryList, tk::ControlClick, CountryChosen},
     {ids::AddFavouriteButton, kAnyType, AddCurrentToFavourites},
+    {ids::FavouritesEditorList, tk::ControlClick, FavouriteChosenForEditing},
+    {ids::FavouriteAddButton, kAnyType, AddFavouriteFromEditor},
+    {ids::FavouriteChangeButton, kAnyType, ChangeChosenFavourite},
+    {ids::FavouriteRemoveButton, kAnyType, RemoveChosenFavourite},
     {ids::SearchField, tk::ControlTextChanged, [] { PrefixSearch(tk::ControlText(ids::SearchField)); }},
     {ids::PlaylistSelector, kAnyType, PlaylistSelectorEvent},
     {ids::AutomixList, tk::ControlDoubleClick, PlayAutomixRow},
@@ -125,7 +131,9 @@ void DispatchControl(int control, int type) {
             return r.handler();
 }
 
-void DispatchTimer(int timer) {
-    if (timer == ids::DeviceCheckTimer)
+void DispatchTimer(int window, int timer) {
+    if (window == ids::MainWindow && timer == ids::DeviceCheckTimer)
         CheckDeviceChange();
+    if (window == ids::RadioWindow && timer == ids::RadioWatchTimer)
+        WatchRadioStream();
 }

@@ -3,4 +3,4 @@
 
 void DispatchCommand(int command);
 void DispatchControl(int control, int type);
-void DispatchTimer(int timer);
+void DispatchTimer(int window, int timer);

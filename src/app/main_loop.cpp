@@ -5,6 +5,7 @@
 #include "app/settings.h"
 #include "audio/automix.h"
 #include "audio/main_player.h"
+#include "radio/radio_player.h"
 #include "toolkit/periodic_work.h"
 #include "ui/keyboard_navigation.h"
 
@@ -19,7 +20,7 @@ tk::Event RunOneTurn() {
     tk::ServeSystemEvents(10);
     switch (event.code) {
     case tk::EventTimer:
-        DispatchTimer(event.id);
+        DispatchTimer(event.window, event.id);
         break;
     case tk::EventCommand:
         DispatchCommand(event.id);
@@ -32,6 +33,7 @@ tk::Event RunOneTurn() {
     }
     if (event.code == tk::EventChar && event.id >= 32)
         FirstLetterJump(char16_t(event.id));
+    AdvanceRadio();
     WriteSettings();
     return event;
 }

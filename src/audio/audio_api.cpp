@@ -57,6 +57,11 @@ int AudioErrorCode() {
     return code ? code() : -1;
 }
 
+int AudioCurrentDevice() {
+    auto current = reinterpret_cast<decltype(&BASS_GetDevice)>(tk::LibraryFunction(library, "BASS_GetDevice"));
+    return current ? current() : -1;
+}
+
 uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds) {
     auto convert =
         reinterpret_cast<decltype(&BASS_ChannelSeconds2Bytes)>(tk::LibraryFunction(library, "BASS_ChannelSeconds2Bytes"));

@@ -38,6 +38,8 @@ AudioApi &audio();
 // False when the library cannot be loaded.
 bool LoadAudioApi(const QString &path);
 void UnloadAudioApi();
-// These two are looked up by name at each call.
+// These are looked up by name at each call.
 int AudioErrorCode();
+// The calling thread's current device; -1 when none is open.
+int AudioCurrentDevice();
 uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds);

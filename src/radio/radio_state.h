@@ -9,6 +9,12 @@ struct RadioState {
     float volume = 1.0f;
     // Version of the station directory last accepted.
     QString directoryVersion;
+    // The last directory station whose stream was created: the add-to-favourites button
+    // adds it.
+    QString stationName;
+    QString stationAddress;
+    // The last title shown or remembered, so the same title is not shown twice.
+    QString lastTitle;
 };
 
 RadioState &radio();

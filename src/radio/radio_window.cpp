@@ -1,11 +1,124 @@
 #include "radio_window.h"
 
-// The radio comes with the radio work still to come; until then its commands do nothing.
-void OpenRadioWindow() {}
-void CloseRadioWindowCommand() {}
-void StartStationCommand() {}
-void ChangeRadioVolume(float) {}
-void StopRadioCommand() {}
-void CountryChosen() {}
-void AddCurrentToFavourites() {}
-void OpenFavouritesManager() {}
+#include "app/settings.h"
+#include "radio/favourites.h"
+#include "radio/favourites_window.h"
+#include "radio/radio_directory.h"
+#include "radio/radio_player.h"
+#include "radio/radio_state.h"
+#include "toolkit/announce.h"
+#include "toolkit/controls.h"
+#include "toolkit/windows.h"
+#include "ui/ids.h"
+
+using namespace ids;
+using tk::Rect;
+
+namespace {
+
+// While a start asked with Enter connects, the window takes no command; it says why.
+bool Busy() {
+    if (!RadioConnecting())
+        return false;
+    tk::Announce(QStringLiteral("Connexion en cours..."));
+    return true;
+}
+
+void CreateRadioControls() {
+    tk::CreateTextLabel(RadioWindow, RadioStatus, RadioStatusText(), Rect{20, 20, 450, 25}, false);
+    tk::CreateTextField(RadioWindow, StreamTitleField, QString(), Rect{20, 60, 600, 25}, true);
+    tk::SetAccessibleName(StreamTitleField, QStringLiteral("Titre diffusé"));
+    tk::CreateLabel(RadioWindow, QStringLiteral("Favoris"), Rect{690, 45, 250, 20}, FavouritesList);
+    tk::CreatePlainList(RadioWindow, FavouritesList, Rect{690, 70, 250, 280});
+    tk::CreatePlainList(RadioWindow, CountryList, Rect{10, 70, 200, 280});
+    tk::SetAccessibleName(CountryList, QStringLiteral("Pays"));
+    tk::CreatePlainList(RadioWindow, StationList, Rect{220, 70, 460, 280});
+    tk::SetAccessibleName(StationList, QStringLiteral("Stations"));
+    tk::CreateButton(RadioWindow, AddFavouriteButton, QStringLiteral("Ajouter aux favoris"), Rect{560, 360, 300, 35});
+
+    const int menu = tk::AddMenu(RadioWindow, QStringLiteral("Lecture"));
+    tk::AddMenuItem(menu, 80, QStringLiteral("&Lancer la lecture du Flux...\tEnter..."));
+    tk::AddMenuItem(menu, 85, QStringLiteral("&Escape : Stop la lecture du flux en cours ..."));
+    tk::AddMenuItem(menu, 81, QStringLiteral("&Haugmenter le volume de 5  Pourcent...\tAlt+Flèche Haut"));
+    tk::AddMenuItem(menu, 82, QStringLiteral("&Diminuer le volume de5 Pourcent...\tAlt+Flèche Bas"));
+    tk::AddMenuSeparator(menu);
+
+    tk::AddShortcut(RadioWindow, Qt::Key_Return, 80);
+    tk::AddShortcut(RadioWindow, Qt::Key_Escape, 85);
+    tk::AddShortcut(RadioWindow, Qt::ALT | Qt::Key_Up, 81);
+    tk::AddShortcut(RadioWindow, Qt::ALT | Qt::Key_Down, 82);
+    tk::AddShortcut(RadioWindow, Qt::Key_F2, 88);
+    tk::AddShortcut(RadioWindow, Qt::CTRL | Qt::Key_W, 2);
+}
+
+}  // namespace
+
+void OpenRadioWindow() {
+    // Wider than the 700 its controls were laid out for, so the favourites are on screen.
+    tk::OpenWindow(RadioWindow,
+                   QStringLiteral("La radio facile ! Enter pour lire, escape pour stoper, et CTRL+W pour fermer la "
+                                  "Fenêtre Radio......"),
+                   950, 420, tk::WindowCentered | tk::WindowCloseBox);
+    ReadSettings();
+    CreateRadioControls();
+    tk::ActivateWindow(RadioWindow);
+    tk::FocusControl(CountryList);
+    CheckRadioUpdate();
+    LoadRadioDirectory();
+    LoadFavourites();
+    FillCountryList();
+    FillFavouritesList();
+    tk::StartTimer(RadioWindow, RadioWatchTimer, 1000);
+}
+
+void CloseRadioWindowCommand() {
+    if (Busy())
+        return;
+    StopRadio();
+    tk::CloseWindow(RadioWindow);
+    tk::ActivateWindow(MainWindow);
+}
+
+void StartStationCommand() {
+    if (Busy())
+        return;
+    const int focus = tk::FocusedControl();
+    if (focus == StationList) {
+        const int row = tk::ListSelectedIndex(StationList);
+        PlayStation(ChosenCountry(), row < 0 ? QString() : tk::ListText(StationList, row));
+    } else if (focus == FavouritesList) {
+        PlayFavourite();
+    }
+    // A start under way applies these once its stream answers.
+    if (!RadioConnecting()) {
+        ApplyRadioVolume();
+        UpdateStreamTitle();
+    }
+}
+
+void RadioVolumeCommand(float step) {
+    if (!Busy())
+        ChangeRadioVolume(step);
+}
+
+void StopRadioCommand() {
+    if (!Busy())
+        StopRadio();
+}
+
+void CountryChosen() {
+    const int row = tk::ListSelectedIndex(CountryList);
+    if (row >= 0)
+        FillStationList(tk::ListText(CountryList, row));
+}
+
+void AddCurrentToFavourites() {
+    const RadioState &r = radio();
+    if (!r.stationName.isEmpty() && !r.stationAddress.isEmpty())
+        AddFavourite(r.stationName, r.stationAddress);
+}
+
+void OpenFavouritesManagerCommand() {
+    if (!Busy())
+        OpenFavouritesManager();
+}

@@ -4,8 +4,8 @@
 void OpenRadioWindow();
 void CloseRadioWindowCommand();   // Ctrl+W in the radio window
 void StartStationCommand();       // Enter in the radio window
-void ChangeRadioVolume(float step);
+void RadioVolumeCommand(float step);
 void StopRadioCommand();          // Escape in the radio window
 void CountryChosen();
 void AddCurrentToFavourites();
-void OpenFavouritesManager();     // F2 in the radio window
+void OpenFavouritesManagerCommand();  // F2 in the radio window

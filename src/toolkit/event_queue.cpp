@@ -15,6 +15,8 @@ namespace {
 std::deque<Event> queue;
 int silentDepth = 0;
 bool droppingInput = false;
+// The window whose input is dropped while work of its own runs elsewhere; -1: none.
+int busyWindow = -1;
 // Set by the pause, which has just served everything Qt had: the fetch that follows it need
 // not run Qt's event processing again.
 bool justServed = false;
@@ -47,8 +49,15 @@ QKeyCombination Normalised(const QKeyEvent *key) {
 class KeyFilter : public QObject {
 public:
     bool eventFilter(QObject *object, QEvent *event) override {
-        if (droppingInput && IsUserInput(event->type()) && object->isWidgetType())
-            return true;
+        if (IsUserInput(event->type()) && object->isWidgetType()) {
+            if (droppingInput)
+                return true;
+            if (busyWindow >= 0) {
+                Window *window = WindowOf(object);
+                if (window && window->number() == busyWindow)
+                    return true;
+            }
+        }
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
         if (!object->isWidgetType())
@@ -149,6 +158,15 @@ void DiscardPendingEvents() {
     detail::droppingInput = false;
     detail::queue.clear();
     RunPeriodicWork();
+}
+
+void WaitWhileTurning(int window, const std::function<bool()> &done) {
+    HoldScope hold;
+    const int outer = detail::busyWindow;
+    detail::busyWindow = window;
+    while (!done())
+        ServeSystemEvents(10);
+    detail::busyWindow = outer;
 }
 
 void PostEvent(const Event &event) { detail::Queue(event); }

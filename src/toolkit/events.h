@@ -1,6 +1,8 @@
 // Events the main loop takes from the toolkit, one per turn.
 #pragma once
 
+#include <functional>
+
 namespace tk {
 
 enum EventCode {
@@ -36,6 +38,11 @@ void ServeSystemEvents(int milliseconds);
 // Lets the windows repaint during a long operation; every input and event that
 // arrives meanwhile is dropped. The decks' periodic work runs meanwhile.
 void DiscardPendingEvents();
+
+// Serves the system and the periodic work until `done` says so (asked every 10 ms), for
+// work that runs on another thread. Input to `window` is dropped meanwhile, so it takes no
+// command; events of the other windows stay queued for the turns that follow.
+void WaitWhileTurning(int window, const std::function<bool()> &done);
 
 // Queues an event as if the user had raised it (tests, and controls that act on
 // behalf of another).

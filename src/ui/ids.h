@@ -28,10 +28,18 @@ enum Control {
     MainOutputSelector = 1000,
     CueOutputSelector = 1001,
     SearchField = 2000,
+    RadioStatus = 4,
+    StreamTitleField = 5,
     CountryList = 6,
     StationList = 7,
     AddFavouriteButton = 86,
     FavouritesList = 87,
+    FavouritesEditorList = 89,
+    FavouriteNameField = 90,
+    FavouriteUrlField = 91,
+    FavouriteAddButton = 92,
+    FavouriteChangeButton = 93,
+    FavouriteRemoveButton = 94,
     AboutVersionField = 7051,
     AboutBackButton = 7052,
     ImportProgressFile = 5001,
@@ -42,6 +50,7 @@ enum Control {
 enum Timer {
     FastTimer = 1,
     DeviceCheckTimer = 50,
+    RadioWatchTimer = 1,   // of the radio window
 };
 
 // The text of the playlist selector's first row, which stands for the whole library.

@@ -119,7 +119,8 @@ class Server(socketserver.ThreadingTCPServer):
     daemon_threads = True
 
 
-server = Server(("127.0.0.1", 0), Handler)
+# ICY_PORT: a given port, so a test can bring a station back where it was.
+server = Server(("127.0.0.1", int(os.environ.get("ICY_PORT", "0"))), Handler)
 threading.Thread(target=server.serve_forever, daemon=True).start()
 print("PORT %d" % server.server_address[1], flush=True)
 time.sleep(LIFETIME)

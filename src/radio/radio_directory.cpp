@@ -1,0 +1,120 @@
+#include "radio_directory.h"
+
+#include "app/settings.h"
+#include "radio/directory_server.h"
+#include "radio/http_get.h"
+#include "radio/radio_state.h"
+#include "radio/station_directory.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/events.h"
+#include "toolkit/os_services.h"
+#include "ui/ids.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+std::optional<StationDirectory> directory;
+QString chosenCountry;
+
+// The request runs on a thread of its own while the loop keeps turning, so the decks keep
+// their moments; the radio window takes no input meanwhile.
+HttpReply FetchWhileTurning(const QString &path) {
+    PrepareHttp();
+    HttpReply reply;
+    std::atomic<bool> done = false;
+    std::thread worker([&] {
+        reply = HttpGet(RadioServerUrl(path));
+        done = true;
+    });
+    tk::WaitWhileTurning(ids::RadioWindow, [&] { return done.load(); });
+    worker.join();
+    return reply;
+}
+
+void Error(const QString &text) { tk::MessageBox(QStringLiteral("Erreur"), text); }
+
+}  // namespace
+
+QString DirectoryFilePath() { return tk::DataFolder() + QStringLiteral("/radio.json"); }
+
+void CheckRadioUpdate() {
+    ReadRadioVersion();
+    const HttpReply reply = FetchWhileTurning(QStringLiteral("/download/radioversion.txt"));
+    QByteArray body = reply.ok ? reply.body : QByteArray();
+    if (const int zero = body.indexOf('\0'); zero >= 0)
+        body.truncate(zero);
+    const QString version = QString::fromUtf8(body);
+    if (version.isEmpty()) {
+        tk::MessageBox(QString(), QStringLiteral("Impossible de vérifier les mises à jour."));
+        return;
+    }
+    if (version == radio().directoryVersion)
+        return;
+    if (tk::dialogs().askYesNo(QStringLiteral("Une nouvelle Mise à jour des radios"),
+                               QStringLiteral(" est disponible.\r\nVoulez-vous la télécharger ?")) != tk::Answer::Yes)
+        return;
+    // Recorded only once its directory is here, so a failed download is offered again.
+    if (DownloadRadioDirectory()) {
+        radio().directoryVersion = version;
+        WriteRadioVersion();
+    }
+}
+
+bool DownloadRadioDirectory() {
+    const HttpReply reply = FetchWhileTurning(QStringLiteral("/download/radio.json"));
+    // An error page or a cut transfer would destroy the directory the user has.
+    if (!reply.ok || !IsStationDirectory(reply.body)) {
+        Error(QStringLiteral("Téléchargement impossible."));
+        return false;
+    }
+    QDir().mkpath(tk::DataFolder());
+    QSaveFile file(DirectoryFilePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit()) {
+        Error(QStringLiteral("Impossible d'écrire radio.json"));
+        return false;
+    }
+    tk::MessageBox(QStringLiteral("Radio"), QStringLiteral("Mise à jour terminée."));
+    directory.reset();
+    return true;
+}
+
+void LoadRadioDirectory() {
+    if (!QFile::exists(DirectoryFilePath()))
+        DownloadRadioDirectory();
+    QByteArray text;
+    QFile file(DirectoryFilePath());
+    if (file.open(QIODevice::ReadOnly))
+        text = file.readAll();
+    else
+        Error(QStringLiteral("Fichier introuvable"));
+    directory = ParseStationDirectory(text);
+    if (!directory)
+        Error(QStringLiteral("JSON invalide"));
+}
+
+void FillCountryList() {
+    tk::ListClear(ids::CountryList);
+    if (directory)
+        for (const QString &name : CountryNames(*directory))
+            tk::ListAddRow(ids::CountryList, {name});
+}
+
+void FillStationList(const QString &country) {
+    chosenCountry = country;
+    tk::ListClear(ids::StationList);
+    if (directory)
+        for (const QString &name : StationNames(*directory, country))
+            tk::ListAddRow(ids::StationList, {name});
+}
+
+QString ChosenCountry() { return chosenCountry; }
+
+std::optional<QString> FindStationUrl(const QString &country, const QString &station) {
+    return directory ? FindStationUrl(*directory, country, station) : std::nullopt;
+}

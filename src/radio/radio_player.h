@@ -1,0 +1,25 @@
+// The radio player: a third channel beside the two decks, fed by a station's stream.
+#pragma once
+
+#include <QString>
+
+// Starts the station's stream on the main player's device. The stream is created on a
+// thread of its own; until it answers, RadioConnecting() holds.
+void PlayStation(const QString &country, const QString &station);
+// Starts the favourite selected in the favourites list, on the main player's device too.
+void PlayFavourite();
+void StopRadio();
+// A start asked with Enter waits for its stream; once it answers, the radio applies its
+// volume and shows its title, as after a start that needed no connection.
+bool RadioConnecting();
+void ChangeRadioVolume(float step);
+void ApplyRadioVolume();
+// Shows the channel's title now, from its metadata or its headers.
+void UpdateStreamTitle();
+// Every turn of the main loop: a connection that answered, a title the stream sent.
+void AdvanceRadio();
+// Every second (the radio window's timer): a stream that ended or dropped is said so, and
+// connected again a few times before the player gives up.
+void WatchRadioStream();
+// The status line as it should read when the window opens.
+QString RadioStatusText();

@@ -1,0 +1,119 @@
+// The station directory, the favourites file and the stream titles, as text in and values out.
+#include "radio/favourites_file.h"
+#include "radio/station_directory.h"
+#include "radio/stream_title.h"
+
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray kDirectory = R"([
+  {"pays": "France", "radios": [{"nom": "Inter", "url": "http://a/inter"}, {"nom": "Culture", "url": "http://a/culture"}]},
+  {"pays": "Belgique", "radios": []},
+  {"pays": "France", "radios": [{"nom": "Inter", "url": "http://b/inter"}, {"nom": "Musique", "url": "http://b/musique"}]},
+  {"pays": 12, "radios": [{"nom": "Sans pays", "url": "http://c"}]},
+  {"radios": "pas une liste"},
+  {"pays": "Suisse", "radios": [{"nom": 5, "url": "http://d"}, {"nom": "Sans adresse"}, {"nom": "Couleur 3", "url": "http://e"}]}
+])";
+
+TEST(StationDirectory, ListsCountriesAndStationsInFileOrder) {
+    const std::optional<StationDirectory> d = ParseStationDirectory(QByteArray("\xEF\xBB\xBF") + kDirectory);
+    ASSERT_TRUE(d);
+    // Duplicates stay; entries without a name are not listed as blank rows.
+    EXPECT_EQ(CountryNames(*d), QStringList({"France", "Belgique", "France", "Suisse"}));
+    // The first country of the name is the one listed.
+    EXPECT_EQ(StationNames(*d, "France"), QStringList({"Inter", "Culture"}));
+    EXPECT_EQ(StationNames(*d, "Belgique"), QStringList());
+    EXPECT_EQ(StationNames(*d, "Suisse"), QStringList({"Couleur 3"}));
+    EXPECT_EQ(StationNames(*d, "france"), QStringList());
+}
+
+TEST(StationDirectory, FindsTheFirstStationOfThatNameInTheCountriesOfThatName) {
+    const StationDirectory d = *ParseStationDirectory(kDirectory);
+    EXPECT_EQ(FindStationUrl(d, "France", "Inter"), QString("http://a/inter"));
+    // Not in the first "France", found in the second.
+    EXPECT_EQ(FindStationUrl(d, "France", "Musique"), QString("http://b/musique"));
+    EXPECT_EQ(FindStationUrl(d, "Belgique", "Inter"), std::nullopt);
+    EXPECT_EQ(FindStationUrl(d, "France", "inter"), std::nullopt);
+    EXPECT_EQ(FindStationUrl(d, "France", ""), std::nullopt);
+}
+
+TEST(StationDirectory, OnlyAJsonArrayIsADirectoryWorthKeeping) {
+    struct Case {
+        QByteArray body;
+        bool parses;
+        bool keep;
+    };
+    const Case cases[] = {
+        {"[]", true, true},
+        {"\xEF\xBB\xBF[]", true, true},
+        {"{\"pays\": \"France\"}", true, false},
+        {"<html><body>404 Not Found</body></html>", false, false},
+        {"[{\"pays\": \"France\"", false, false},
+        {"", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        const std::optional<StationDirectory> d = ParseStationDirectory(c.body);
+        EXPECT_EQ(d.has_value(), c.parses);
+        if (d)
+            EXPECT_TRUE(d->empty());
+        EXPECT_EQ(IsStationDirectory(c.body), c.keep);
+    }
+}
+
+TEST(FavouritesFile, ReadsOnlyAnArrayWithoutByteOrderMark) {
+    EXPECT_TRUE(ParseFavourites("[]"));
+    EXPECT_TRUE(ParseFavourites(" \t\r\n[ ]\r\n"));
+    EXPECT_FALSE(ParseFavourites("\xEF\xBB\xBF[]"));
+    EXPECT_FALSE(ParseFavourites("{}"));
+    EXPECT_FALSE(ParseFavourites(""));
+    EXPECT_FALSE(ParseFavourites("[{\"nom\": \"A\""));
+}
+
+TEST(FavouritesFile, KeepsWhatItDoesNotReadAndAppendsAtTheEnd) {
+    const QJsonArray read = *ParseFavourites(
+        R"([{"nom": "FIP", "url": "http://fip", "note": "matin"}, {"nom": 3, "url": ["x"]}])");
+    EXPECT_EQ(FavouriteAt(read, 0).name, "FIP");
+    EXPECT_EQ(FavouriteAt(read, 1).name, "");
+    EXPECT_EQ(FavouriteAt(read, 1).url, "");
+
+    const QByteArray saved = FormatFavourites(WithFavourite(read, {"Mouv'", "http://mouv"}));
+    EXPECT_TRUE(saved.contains("\n    {"));  // pretty-printed
+    const QJsonArray again = *ParseFavourites(saved);
+    ASSERT_EQ(again.size(), 3);
+    EXPECT_EQ(again.at(0).toObject().value("note").toString(), "matin");
+    EXPECT_EQ(FavouriteAt(again, 2).name, "Mouv'");
+    EXPECT_EQ(FavouriteAt(again, 2).url, "http://mouv");
+}
+
+TEST(StreamTitle, ExtractsWhatIsPlaying) {
+    const std::pair<QString, QString> cases[] = {
+        {"StreamTitle='Artist - Song';StreamUrl='';", "Artist - Song"},
+        {"StreamTitle='';", "En cours..."},
+        {"StreamTitle='   ';", "En cours..."},
+        {"StreamTitle='  Deux\r\nlignes  ';", "Deux lignes"},
+        {"StreamTitle='Sans fin", "Sans fin"},
+        {"StreamTitle='A';StreamTitle='B';", "A"},
+        {"StreamTitle='L'été';", "L'été"},
+        {"StreamTitle='AdBreak';", "Pas D'infos disponibles..."},
+        {"streamtitle='x';ADBREAK", "Pas D'infos disponibles..."},
+        {"streamtitle='x';", ""},
+        {"icy-name:Radio", ""},
+        {"", ""},
+    };
+    for (const auto &[raw, title] : cases)
+        EXPECT_EQ(ExtractStreamTitle(raw), title) << raw.toStdString();
+    EXPECT_EQ(SpacedStreamTitle("Stream Title='Caché';"), QString("Caché"));
+    EXPECT_EQ(SpacedStreamTitle("StreamTitle='Montré';"), std::nullopt);
+}
+
+TEST(StreamTitle, ReadsUtf8AndFallsBackToLatin1) {
+    EXPECT_EQ(DecodeTitleBytes("StreamTitle='\xC3\xA9t\xC3\xA9';"), QString("StreamTitle='été';"));
+    EXPECT_EQ(DecodeTitleBytes("StreamTitle='\xE9t\xE9';"), QString("StreamTitle='été';"));
+    EXPECT_EQ(DecodeTitleBytes(QByteArray("avant\0après", 12)), QString("avant"));
+    EXPECT_EQ(DecodeTitleBytes(QByteArray(1500, 'a')).size(), 1000);
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+// The radio window in the player, on the capture backend: the directory from a local
+// directory server, stations from the loopback ICY server, boxes answered by script.
+#include "app/dispatch.h"
+#include "app/main_loop.h"
+#include "app/settings.h"
+#include "audio/output_devices.h"
+#include "deck_fixture.h"
+#include "radio/favourites.h"
+#include "radio/favourites_file.h"
+#include "radio/radio_directory.h"
+#include "radio/radio_player.h"
+#include "radio/radio_state.h"
+#include "toolkit/controls.h"
+#include "toolkit/events.h"
+#include "toolkit/os_services.h"
+#include "toolkit/periodic_work.h"
+#include "toolkit/windows.h"
+#include "ui/ids.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using decks::RunTurnsUntil;
+
+namespace {
+
+// A test server that prints "PORT <n>" first; stopped with the object.
+class Peer {
+public:
+    Peer(const QString &script, const QStringList &args, const QString &icyPort = {}) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!icyPort.isEmpty())
+            env.insert("ICY_PORT", icyPort);
+        process_.setProcessEnvironment(env);
+        process_.start("python3", QStringList{script} + args);
+        if (process_.waitForReadyRead(10000))
+            sscanf(process_.readLine().constData(), "PORT %d", &port);
+    }
+    ~Peer() { stop(); }
+    void stop() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    int port = 0;
+
+private:
+    QProcess process_;
+};
+
+Peer *StartIcy(const QString &port = {}) {
+    return new Peer(QStringLiteral(ICY_SERVER), {QStringLiteral(ENGINE_FIXTURES_DIR), "300"}, port);
+}
+
+QTemporaryDir &StartFolder() {
+    static QTemporaryDir dir;
+    return dir;
+}
+
+void Write(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray Read(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
+}
+
+QByteArray DirectoryJson(const QString &stationUrl) {
+    return QStringLiteral(R"([{"pays": "France", "radios": [{"nom": "Station test", "url": "%1"}]},
+                              {"pays": "Belgique", "radios": []}])")
+        .arg(stationUrl)
+        .toUtf8();
+}
+
+QStringList Rows(int list) {
+    QStringList rows;
+    for (int r = 0; r < tk::ListCount(list); ++r)
+        rows << tk::ListText(list, r);
+    return rows;
+}
+
+// The loudest sample of the device's last `seconds` of capture.
+float RecentPeak(int device, double seconds) {
+    const decks::Capture c = decks::Captured(device);
+    float peak = 0;
+    for (int64_t f = std::max<int64_t>(0, c.frames() - int64_t(seconds * decks::kRate)); f < c.frames(); ++f)
+        peak = std::max(peak, std::abs(c.left(f)));
+    return peak;
+}
+
+class RadioTest : public decks::DeckTest {
+protected:
+    QTemporaryDir served;  // the directory server's root
+    std::unique_ptr<Peer> directoryServer;
+
+    void SetUp() override {
+        static const bool moved = QDir::setCurrent(StartFolder().path());
+        ASSERT_TRUE(moved);
+        decks::DeckTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        StopRadio();
+        tk::CloseWindow(ids::RadioWindow);
+        tk::CloseWindow(ids::FavouritesWindow);
+        RadioState &r = radio();
+        r.volume = 1.0f;
+        r.directoryVersion.clear();
+        r.stationName.clear();
+        r.stationAddress.clear();
+        r.lastTitle.clear();
+        for (const QString &f : {DirectoryFilePath(), RadioSettingsFilePath(), FavouritesFilePath()})
+            QFile::remove(f);
+        directoryServer = std::make_unique<Peer>(QStringLiteral(DIRECTORY_SERVER), QStringList{served.path()});
+        ASSERT_GT(directoryServer->port, 0);
+        qputenv("ONDELYS_RADIO_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(directoryServer->port));
+    }
+
+    void Serve(const QString &name, const QByteArray &bytes) { Write(served.path() + "/download/" + name, bytes); }
+
+    // A directory already up to date: served version 1, accepted before.
+    void KnownDirectory(const QByteArray &json) {
+        Serve("radioversion.txt", "1");
+        Write(DirectoryFilePath(), json);
+        radio().directoryVersion = "1";
+        WriteRadioVersion();
+    }
+
+    void OpenRadio() {
+        DispatchCommand(1);
+        ASSERT_TRUE(tk::IsWindowOpen(ids::RadioWindow));
+    }
+
+    void ChooseCountry(int row) {
+        tk::ListSelect(ids::CountryList, row);
+        DispatchControl(ids::CountryList, tk::ControlClick);
+    }
+
+    // Enter in the radio window with `list` focused on `row`, until the stream answers.
+    void EnterOn(int list, int row) {
+        tk::FocusControl(list);
+        tk::ListSelect(list, row);
+        DispatchCommand(80);
+        ASSERT_TRUE(RunTurnsUntil([] { return !RadioConnecting(); }, 12s));
+        decks::RunTurns(50ms);
+    }
+
+    QString Status() { return tk::ControlText(ids::RadioStatus); }
+
+    // What the radio settings file holds.
+    QString StoredVersion() {
+        radio().directoryVersion.clear();
+        ReadRadioVersion();
+        return radio().directoryVersion;
+    }
+};
+
+TEST_F(RadioTest, FirstOpeningWithoutAServerSaysSoInOrder) {
+    qputenv("ONDELYS_RADIO_SERVER", "127.0.0.1:9");
+    boxes.message("", "Impossible de vérifier les mises à jour.")
+        .message("Erreur", "Téléchargement impossible.")
+        .message("Erreur", "Fichier introuvable")
+        .message("Erreur", "JSON invalide");
+    OpenRadio();
+    EXPECT_EQ(tk::WindowTitle(ids::RadioWindow),
+              "La radio facile ! Enter pour lire, escape pour stoper, et CTRL+W pour fermer la Fenêtre Radio......");
+    EXPECT_EQ(tk::ListCount(ids::CountryList), 0);
+    EXPECT_EQ(tk::ListCount(ids::FavouritesList), 0);
+    EXPECT_EQ(Status(), "Prêt");
+    EXPECT_EQ(tk::FocusedControl(), ids::CountryList);
+    // The favourites file is made in the folder the player started from.
+    EXPECT_EQ(FavouritesFilePath(), StartFolder().path() + "/radio-user.json");
+    EXPECT_EQ(ParseFavourites(Read(FavouritesFilePath())), QJsonArray());
+}
+
+TEST_F(RadioTest, AnAcceptedUpdateIsListedAndRecordedOnce) {
+    Serve("radioversion.txt", "7");
+    Serve("radio.json", DirectoryJson("http://127.0.0.1:9/x"));
+    boxes.yesNo("Une nouvelle Mise à jour des radios", " est disponible.\r\nVoulez-vous la télécharger ?", true)
+        .message("Radio", "Mise à jour terminée.");
+    OpenRadio();
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France", "Belgique"}));
+    ChooseCountry(0);
+    EXPECT_EQ(Rows(ids::StationList), QStringList({"Station test"}));
+    ChooseCountry(1);
+    EXPECT_EQ(Rows(ids::StationList), QStringList());
+    EXPECT_EQ(StoredVersion(), "7");
+    // Up to date now: the next opening asks nothing.
+    OpenRadio();
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France", "Belgique"}));
+}
+
+TEST_F(RadioTest, ABadDownloadKeepsTheDirectoryAndIsOfferedAgain) {
+    KnownDirectory(DirectoryJson("http://127.0.0.1:9/x"));
+    const QByteArray kept = Read(DirectoryFilePath());
+    Serve("radioversion.txt", "8");  // and no radio.json: the server answers an error page
+    const QString question = " est disponible.\r\nVoulez-vous la télécharger ?";
+    boxes.yesNo("Une nouvelle Mise à jour des radios", question, true).message("Erreur", "Téléchargement impossible.");
+    OpenRadio();
+    EXPECT_EQ(Read(DirectoryFilePath()), kept);
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France", "Belgique"}));
+    EXPECT_EQ(StoredVersion(), "1");
+    boxes.yesNo("Une nouvelle Mise à jour des radios", question, false);
+    OpenRadio();
+}
+
+TEST_F(RadioTest, AStalledDownloadEndsWhileTheDecksKeepTheirMoments) {
+    KnownDirectory(DirectoryJson("http://127.0.0.1:9/x"));
+    const QByteArray kept = Read(DirectoryFilePath());
+    Serve("radioversion.txt", "2");
+    Serve("radioversion.txt.delay", "1.5");
+    Serve("radio.json", QByteArray(4000, ' ') + DirectoryJson("http://127.0.0.1:9/y"));
+    Serve("radio.json.stall", "");
+    static int turns = 0;
+    turns = 0;
+    tk::SetPeriodicWork([] { ++turns; });
+    boxes.yesNo("Une nouvelle Mise à jour des radios", " est disponible.\r\nVoulez-vous la télécharger ?", true)
+        .message("Erreur", "Téléchargement impossible.");
+    OpenRadio();
+    tk::SetPeriodicWork(AdvanceDecks);
+    // 1.5 s of version, then the transfer that stopped moving: the work ran every 10 ms or so.
+    EXPECT_GT(turns, 500);
+    EXPECT_EQ(Read(DirectoryFilePath()), kept);
+}
+
+TEST_F(RadioTest, AStationPlaysOnTheMainOutputWithItsTitlesAndBecomesAFavourite) {
+    std::unique_ptr<Peer> icy(StartIcy());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/stream").arg(icy->port);
+    KnownDirectory(DirectoryJson(url));
+    OpenRadio();
+    // The cue player's device was chosen last; the radio goes to the main output all the same.
+    SelectDeckDevice(DeckId::Cue);
+    ChooseCountry(0);
+    EnterOn(ids::StationList, 0);
+    EXPECT_EQ(Status(), "Lecture en cours");
+    ASSERT_TRUE(RunTurnsUntil([] { return tk::ControlText(ids::StreamTitleField).startsWith("Artiste"); }, 5s));
+    EXPECT_TRUE(tk::ControlText(ids::StreamTitleField).contains(" - Titre été "));
+    decks::RunTurns(1s);
+    EXPECT_GT(RecentPeak(decks::kMainDevice, 0.5), 0.05f);
+    EXPECT_EQ(RecentPeak(decks::kCueDevice, 0.5), 0.0f);
+
+    boxes.message("OK", "Favori ajouté");
+    DispatchControl(ids::AddFavouriteButton, tk::ControlClick);
+    EXPECT_EQ(Rows(ids::FavouritesList), QStringList({"Station test"}));
+    const QJsonArray saved = *ParseFavourites(Read(FavouritesFilePath()));
+    EXPECT_EQ(FavouriteAt(saved, saved.size() - 1).url, url);
+
+    DispatchCommand(85);
+    EXPECT_EQ(Status(), "Arrêt");
+    EXPECT_EQ(tk::ControlText(ids::StreamTitleField), "");
+    EXPECT_EQ(radio().channel, 0u);
+}
+
+TEST_F(RadioTest, AFavouritePlaysOnTheMainOutputUnderItsName) {
+    std::unique_ptr<Peer> icy(StartIcy());
+    KnownDirectory("[]");
+    Write(FavouritesFilePath(),
+          QStringLiteral(R"([{"nom": "Favori test", "url": "http://127.0.0.1:%1/latin1"}])").arg(icy->port).toUtf8());
+    OpenRadio();
+    SelectDeckDevice(DeckId::Cue);
+    EnterOn(ids::FavouritesList, 0);
+    EXPECT_EQ(Status(), "Lecture en cours");
+    // The favourite's name, replaced at once by the title the stream already sent, read as
+    // Latin-1 since that station does not send UTF-8.
+    EXPECT_TRUE(tk::ControlText(ids::StreamTitleField).startsWith("Artiste ")) << tk::ControlText(ids::StreamTitleField).toStdString();
+    EXPECT_TRUE(tk::ControlText(ids::StreamTitleField).contains(" - Titre été "));
+    decks::RunTurns(1s);
+    EXPECT_GT(RecentPeak(decks::kMainDevice, 0.5), 0.05f);
+    EXPECT_EQ(RecentPeak(decks::kCueDevice, 0.5), 0.0f);
+}
+
+TEST_F(RadioTest, AStreamThatCannotOpenIsReported) {
+    KnownDirectory(DirectoryJson("http://127.0.0.1:9/x"));
+    OpenRadio();
+    ChooseCountry(0);
+    boxes.message("Erreur", "*");
+    EnterOn(ids::StationList, 0);
+    ASSERT_EQ(boxes.responder().seen.size(), 1u);
+    EXPECT_TRUE(boxes.responder().seen[0].text.startsWith("Erreur Flux : ")) << boxes.responder().seen[0].text.toStdString();
+    EXPECT_NE(boxes.responder().seen[0].text, "Erreur Flux : 0");
+    EXPECT_EQ(Status(), "Connexion...");
+    EXPECT_EQ(radio().channel, 0u);
+    // Nothing played: the button has no pair to add.
+    DispatchControl(ids::AddFavouriteButton, tk::ControlClick);
+}
+
+TEST_F(RadioTest, ADroppedStreamIsSaidThenConnectedAgainUntilThePlayerGivesUp) {
+    std::unique_ptr<Peer> icy(StartIcy());
+    const QString port = QString::number(icy->port);
+    KnownDirectory(DirectoryJson(QStringLiteral("http://127.0.0.1:%1/stream").arg(port)));
+    OpenRadio();
+    ChooseCountry(0);
+    EnterOn(ids::StationList, 0);
+    ASSERT_EQ(Status(), "Lecture en cours");
+
+    icy->stop();
+    ASSERT_TRUE(RunTurnsUntil([&] { return Status().startsWith("Flux interrompu"); }, 20s)) << Status().toStdString();
+    icy.reset(StartIcy(port));
+    ASSERT_EQ(icy->port, port.toInt());
+    ASSERT_TRUE(RunTurnsUntil([&] { return Status() == "Lecture en cours"; }, 20s)) << Status().toStdString();
+    decks::RunTurns(1s);
+    EXPECT_GT(RecentPeak(decks::kMainDevice, 0.5), 0.05f);
+
+    icy->stop();
+    ASSERT_TRUE(RunTurnsUntil([&] { return Status() == "Flux arrêté : la station ne répond plus."; }, 60s))
+        << Status().toStdString();
+    EXPECT_EQ(radio().channel, 0u);
+}
+
+TEST_F(RadioTest, RadioVolumeStepsClampAndAreKept) {
+    struct Case {
+        float from;
+        int command;
+        float to;
+    };
+    for (const Case &c : {Case{0.98f, 81, 1.0f}, Case{0.03f, 82, 0.0f}, Case{std::nanf(""), 81, 0.0f},
+                          Case{0.5f, 82, 0.45f}}) {
+        radio().volume = c.from;
+        DispatchCommand(c.command);
+        EXPECT_FLOAT_EQ(radio().volume, c.to) << c.from;
+    }
+    WriteSettings();
+    radio().volume = 1.0f;
+    ReadSettings();
+    EXPECT_FLOAT_EQ(radio().volume, 0.45f);
+}
+
+TEST_F(RadioTest, TheFavouritesFileIsMadeWhenMissingOrEmptyAndNeverOverwrittenWhenUnreadable) {
+    KnownDirectory("[]");
+    Write(FavouritesFilePath(), "");
+    OpenRadio();
+    EXPECT_EQ(ParseFavourites(Read(FavouritesFilePath())), QJsonArray());
+
+    const QByteArray withBom = "\xEF\xBB\xBF[{\"nom\": \"A\", \"url\": \"http://a\"}]";
+    Write(FavouritesFilePath(), withBom);
+    boxes.message("Erreur", "radio-user.json invalide");
+    OpenRadio();
+    EXPECT_EQ(tk::ListCount(ids::FavouritesList), 0);
+    boxes.message("Erreur", "radio-user.json invalide");
+    AddFavourite("B", "http://b");
+    EXPECT_EQ(Read(FavouritesFilePath()), withBom);
+}
+
+TEST_F(RadioTest, TheManagerEditsFavouritesAndAFailedSaveSaysWhy) {
+    KnownDirectory("[]");
+    Write(FavouritesFilePath(), R"([{"nom": "A", "url": "http://a", "note": "gardée"}, {"nom": "B", "url": "http://b"}])");
+    OpenRadio();
+    DispatchCommand(88);
+    ASSERT_TRUE(tk::IsWindowOpen(ids::FavouritesWindow));
+    EXPECT_EQ(Rows(ids::FavouritesEditorList), QStringList({"A", "B"}));
+    EXPECT_EQ(tk::ControlText(ids::FavouriteNameField), "A");
+    EXPECT_EQ(tk::ControlText(ids::FavouriteUrlField), "http://a");
+
+    tk::SetControlText(ids::FavouriteNameField, "A bis");
+    DispatchControl(ids::FavouriteChangeButton, tk::ControlClick);
+    tk::ListSelect(ids::FavouritesEditorList, 1);
+    DispatchControl(ids::FavouritesEditorList, tk::ControlClick);
+    boxes.deletion("Supprimer", "Supprimer le favori « B » ?", true);
+    DispatchControl(ids::FavouriteRemoveButton, tk::ControlClick);
+    tk::SetControlText(ids::FavouriteNameField, "C");
+    tk::SetControlText(ids::FavouriteUrlField, "http://c");
+    boxes.message("OK", "Favori ajouté");
+    DispatchControl(ids::FavouriteAddButton, tk::ControlClick);
+    EXPECT_EQ(Rows(ids::FavouritesList), QStringList({"A bis", "C"}));
+    const QJsonArray saved = *ParseFavourites(Read(FavouritesFilePath()));
+    ASSERT_EQ(saved.size(), 2);
+    EXPECT_EQ(saved.at(0).toObject().value("note").toString(), "gardée");
+
+    // A file that cannot be replaced: the reason is given, and what the file holds is shown.
+    QFile::remove(FavouritesFilePath());
+    ASSERT_TRUE(QDir().mkdir(FavouritesFilePath()));
+    boxes.message("Erreur", "*");
+    AddFavourite("D", "http://d");
+    ASSERT_EQ(boxes.responder().seen.back().title, "Erreur");
+    EXPECT_TRUE(boxes.responder().seen.back().text.startsWith("Impossible d'enregistrer radio-user.json : "));
+    EXPECT_EQ(tk::ListCount(ids::FavouritesList), 0);
+    QDir().rmdir(FavouritesFilePath());
+}
+
+}  // namespace
