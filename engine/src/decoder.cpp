@@ -31,6 +31,13 @@ namespace {
 // frames (MP3, AAC, Vorbis) are settled when the wanted sample comes out.
 constexpr uint64_t kPreRollFrames = kRate / 2;
 
+// Sample rates outside these are damage: converting 4096 samples at 2 Hz to 44.1 kHz
+// would take gigabytes, and no real source goes below telephone rates' tenth.
+constexpr int kLowestRate = 1000;
+constexpr int kHighestRate = 768000;
+
+bool plausible_rate(int rate) { return rate >= kLowestRate && rate <= kHighestRate; }
+
 // Far above any real signal (+48 dB over full scale), far below a float's overflow
 // when the mixer sums every stream.
 constexpr float kLoudestSample = 256.0f;
@@ -169,6 +176,7 @@ int Decoder::finish_open(Decoder &d, const FormatRegistry &formats)
     for (unsigned i = 0; i < d.format_->nb_streams; ++i)
         if (int(i) != d.stream_index_) d.format_->streams[i]->discard = AVDISCARD_ALL;
     AVStream *st = d.format_->streams[d.stream_index_];
+    if (st->codecpar->sample_rate != 0 && !plausible_rate(st->codecpar->sample_rate)) return AUDIO_ERROR_FORMAT;
     const AVCodec *codec = avcodec_find_decoder(st->codecpar->codec_id);
     if (!codec || !formats.decoder_allowed(codec->name, codec->id)) return AUDIO_ERROR_FORMAT;
     d.codec_ = avcodec_alloc_context3(codec);
@@ -250,6 +258,7 @@ void Decoder::deliver(AVFrame *frame, std::vector<float> &out)
     // A damaged MP3 may switch between mono and stereo (or change rate) from one
     // frame to the next: a converter set up for other input would read planes
     // the frame does not have.
+    if (!plausible_rate(frame->sample_rate)) return;
     if (!swr_ || frame->sample_rate != swr_rate_ || frame->format != swr_format_
         || av_channel_layout_compare(&frame->ch_layout, &swr_layout_) != 0) {
         swr_free(&swr_);
