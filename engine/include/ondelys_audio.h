@@ -96,7 +96,9 @@ ONDELYS_AUDIO_API int BASS_SetDevice(int device);
  * (NOT_INIT) when no device is open. */
 ONDELYS_AUDIO_API int BASS_GetDevice(void);
 /* Asking for device 0 re-enumerates the outputs, so cards plugged or
- * unplugged since show up; the strings stay valid until the next walk.
+ * unplugged since show up; the strings stay valid until the next walk. A card
+ * unplugged and plugged back between two walks keeps its name (SDL would
+ * number it "Name (2)"); two cards of one name stay "Name" and "Name (2)".
  * Numbers follow the walk: an open device takes its output's new number. A
  * device whose card went away, or whose output the walk no longer lists, is
  * reached by no number any more (BASS_Init opens the number afresh); its
@@ -128,6 +130,9 @@ ONDELYS_AUDIO_API uint32_t BASS_StreamCreateURL(const char *url, uint32_t offset
 
 /* Starts or resumes; `restart` (or a stream that has ended) starts again from
  * the beginning, which a block-mode stream cannot (NOT_AVAILABLE once ended).
+ * The sound starts at the frame of the mix matching the moment of the call
+ * (see BASS_ChannelGetPosition), so what is given together (a start, the
+ * slides of a crossfade) sounds together, to the frame.
  * DEVICE if the stream's card went away. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelPlay(uint32_t handle, int restart);
 /* Stops, keeping the position; an auto-free stream is freed. Any non-audio thread. */
@@ -147,7 +152,12 @@ ONDELYS_AUDIO_API uint32_t BASS_ChannelIsActive(uint32_t handle);
  * what was decoded once the end is reached. Live streams: NOT_AVAILABLE and
  * (uint64_t)-1. Cheap; any non-audio thread and sync routines. */
 ONDELYS_AUDIO_API uint64_t BASS_ChannelGetLength(uint32_t handle, uint32_t mode);
-/* What the output has played, in bytes; cheap, as above. */
+/* Where the stream is in its device's mix at this moment, in bytes; cheap, as
+ * above. A sound card's output renders long blocks (~186 ms) ahead of what is
+ * heard; between two blocks the position moves on with the card's clock, so it
+ * advances smoothly, never backwards, and matches the frame at which a start
+ * or volume command given at the same moment takes effect. With the capture
+ * backend it is what was rendered. */
 ONDELYS_AUDIO_API uint64_t BASS_ChannelGetPosition(uint32_t handle, uint32_t mode);
 /* Sample-accurate (decodes from a little earlier and drops up to `pos`);
  * returns once the new position is ready to play. NOT_AVAILABLE in block
@@ -159,10 +169,13 @@ ONDELYS_AUDIO_API uint64_t BASS_ChannelSeconds2Bytes(uint32_t handle, double sec
 
 /* Volume (AUDIO_ATTRIB_VOL, 0..1, applied after the DSP routines). Setting it
  * while a slide of it runs makes the slide end at the new value, at the time
- * it was due to end. Takes effect at the next output block. Any non-audio thread. */
+ * it was due to end. Takes effect at the frame of the mix matching the moment
+ * of the call (see BASS_ChannelGetPosition); with the capture backend, at the
+ * next output block. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value);
 /* Moves the volume linearly to `value` over `time_ms` of played sound, on the
- * output thread. Any non-audio thread. */
+ * output thread, from the frame matching the moment of the call, as above.
+ * Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelSlideAttribute(uint32_t handle, uint32_t attrib, float value, uint32_t time_ms);
 
 /* Adds a routine called on the output thread with each block of the stream's

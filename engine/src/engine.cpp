@@ -1,5 +1,6 @@
 #include "engine.h"
 
+#include "device_names.h"
 #include "error_code.h"
 #include "plugin_abi.h"
 #include "station_playlist.h"
@@ -120,7 +121,9 @@ bool Engine::use_capture()
 
 void Engine::refresh_walk()
 {
+    const std::vector<std::string> last = std::move(walk_names_);
     walk_names_.assign(1, kDefaultName);
+    sdl_names_.assign(1, std::string());
     walk_capture_ = use_capture();
     if (walk_capture_) {
         walk_names_.push_back("Capture 1");
@@ -136,7 +139,9 @@ void Engine::refresh_walk()
     walk_driver_ = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "sdl";
     const int n = SDL_GetNumAudioDevices(0);
     for (int i = 0; i < n; ++i)
-        if (const char *name = SDL_GetAudioDeviceName(i, 0)) walk_names_.emplace_back(name);
+        if (const char *name = SDL_GetAudioDeviceName(i, 0)) sdl_names_.emplace_back(name);
+    const std::vector<std::string> listed = listed_device_names(sdl_names_, last);
+    walk_names_.insert(walk_names_.end(), listed.begin() + 1, listed.end());
 }
 
 int Engine::device_count()
@@ -174,7 +179,7 @@ bool Engine::init(int device)
     if (use_capture())
         d.output = open_capture_output(capture_dir_ + "/device-" + std::to_string(device) + ".wav", *d.mixer);
     else
-        d.output = open_sdl_output(device == 0 ? std::string() : walk_names_[std::size_t(device)], *d.mixer);
+        d.output = open_sdl_output(sdl_names_[std::size_t(device)], *d.mixer);
     if (!d.output) return fail(AUDIO_ERROR_DEVICE);
     t_chosen_generation = d.generation;
     devices_.emplace(device, std::move(d));
@@ -323,6 +328,16 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
     options.block_mode = flags & AUDIO_STREAM_BLOCK;
     options.auto_free = flags & AUDIO_STREAM_AUTOFREE;
     options.seekable = !options.block_mode && decoder->seekable();
+    // A file gets its start cushion here, before anyone holds the handle, so that Play
+    // starts it at once. Decoded on this thread: handing it to the stream's own thread
+    // and polling for it cost milliseconds more on a busy machine, and a crossfade's new
+    // track is created after its moment has come.
+    if (options.seekable) {
+        const auto until = std::chrono::steady_clock::now() + kStartCushionWait;
+        while (first.size() / 2 < kStartCushionFrames && std::chrono::steady_clock::now() < until
+               && decoder->decode_more(first, ignored)) {
+        }
+    }
     uint32_t handle;
     {
         std::lock_guard lock(mutex_);
@@ -332,11 +347,6 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
                                            [this](uint32_t h, StreamEvent e) {
                                                post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
                                            });
-    // A file gets its start cushion here, before anyone holds the handle, so that Play
-    // starts it at once: what a caller queues just before Play (a crossfade's slide of
-    // the outgoing stream) then begins with the same output block as the new stream.
-    if (options.seekable) stream->wait_buffered(kStartCushionFrames, kStartCushionWait);
-
     std::lock_guard lock(mutex_);
     auto it = devices_.find(device);
     if (it == devices_.end() || it->second.generation != generation) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
@@ -427,7 +437,7 @@ bool Engine::play(uint32_t handle, bool restart)
     // starve its first blocks and cut a gap into its opening. Creation waited for it
     // already; after a seek it is decoded again.
     if (s.options().seekable && !s.playing()) s.wait_buffered(kStartCushionFrames, kStartCushionWait);
-    s.play();
+    s.play(rec->owner->mixer->now());
     rec->owner->output->wake();
     if (s.options().auto_free) kick_notifier();
     return ok();
@@ -477,7 +487,7 @@ uint64_t Engine::position(uint32_t handle, uint32_t mode)
     StreamRecord *rec = find(handle);
     if (!rec) return UINT64_MAX;
     if (mode != AUDIO_POS_BYTE) return with_code(AUDIO_ERROR_PARAMETER, UINT64_MAX);
-    return with_code(AUDIO_OK, rec->stream->position_frames() * 8);
+    return with_code(AUDIO_OK, rec->owner->mixer->position(*rec->stream) * 8);
 }
 
 bool Engine::set_position(uint32_t handle, uint64_t pos, uint32_t mode)
@@ -506,7 +516,7 @@ bool Engine::set_attribute(uint32_t handle, uint32_t attrib, float value)
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
-    if (!rec->stream->set_volume(std::max(value, 0.0f))) return fail(AUDIO_ERROR_MEMORY);
+    if (!rec->stream->set_volume(std::max(value, 0.0f), rec->owner->mixer->now())) return fail(AUDIO_ERROR_MEMORY);
     return ok();
 }
 
@@ -517,7 +527,8 @@ bool Engine::slide_attribute(uint32_t handle, uint32_t attrib, float value, uint
     if (!rec) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
     const uint64_t frames = uint64_t(time_ms) * kRate / 1000;
-    if (!rec->stream->slide_volume(std::max(value, 0.0f), frames)) return fail(AUDIO_ERROR_MEMORY);
+    if (!rec->stream->slide_volume(std::max(value, 0.0f), frames, rec->owner->mixer->now()))
+        return fail(AUDIO_ERROR_MEMORY);
     return ok();
 }
 

@@ -128,6 +128,7 @@ private:
     std::string capture_dir_;            // non-empty: the capture backend
     bool sdl_ready_ = false;
     std::vector<std::string> walk_names_; // the last device walk; its c_str()s are handed out
+    std::vector<std::string> sdl_names_;  // SDL's names for the same outputs ("" for the default), to open them by
     std::string walk_driver_;
     bool walk_capture_ = false;          // which backend the last walk listed
 

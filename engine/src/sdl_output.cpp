@@ -37,11 +37,16 @@ std::unique_ptr<Output> open_sdl_output(const std::string &name, Mixer &mixer)
     want.freq = kRate;
     want.format = AUDIO_F32SYS;
     want.channels = 2;
-    want.samples = 512; // ~12 ms: quick starts and slides without starving
+    // ~186 ms, which is also all PulseAudio buffers for the stream: enough to ride out a
+    // busy machine (threads held back tens of milliseconds, a virtual machine paused for
+    // 100 ms). Starts, slides and positions stay exact to the frame: the mixer follows
+    // the clock between blocks.
+    want.samples = 8192;
     want.callback = &SdlOutput::callback;
     want.userdata = &mixer;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the card takes.
+    mixer.follow_clock();
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &want, &have, 0);
     if (id == 0) return nullptr;
     SDL_PauseAudioDevice(id, 0);

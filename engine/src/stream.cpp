@@ -31,7 +31,7 @@ Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<fl
     icy_headers_ = decoder_->icy_headers();
     icy_metadata_ = decoder_->icy_metadata();
     ring_.write(first.data(), first.size() / 2);
-    // One decoded packet is far smaller than the ring.
+    // What the creator decoded (the start cushion and one packet) fits the ring.
     thread_ = std::thread([this] {
         try {
             decode_loop();
@@ -144,30 +144,68 @@ bool Stream::seek(uint64_t frame, Mixer &mixer)
     return ok;
 }
 
-void Stream::render_into(float *mix, float *scratch, std::size_t frames)
+Stream::Progress Stream::progress() const
 {
-    VolumeCommand command;
-    while (commands_.pop(command)) {
-        if (command.slide)
-            volume_.slide(command.value, command.frames);
-        else
-            volume_.set(command.value);
-    }
-    if (detached_.load() || state_.load(std::memory_order_acquire) != State::Playing) return;
+    return {position_.load(std::memory_order_acquire), start_frame_.load(std::memory_order_relaxed),
+            ring_.readable(), length_.load(std::memory_order_acquire), playing()};
+}
 
-    const std::size_t got = ring_.read(scratch, frames);
+bool Stream::next_command()
+{
+    if (!has_pending_) has_pending_ = commands_.pop(pending_);
+    return has_pending_;
+}
+
+void Stream::apply_next_command()
+{
+    if (pending_.slide)
+        volume_.slide(pending_.value, pending_.frames);
+    else
+        volume_.set(pending_.value);
+    has_pending_ = false;
+}
+
+void Stream::apply_commands_before(uint64_t frame)
+{
+    while (next_command() && pending_.at < frame) apply_next_command();
+}
+
+void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_t first)
+{
+    if (detached_.load() || state_.load(std::memory_order_acquire) != State::Playing) {
+        apply_commands_before(first + frames);
+        return;
+    }
+    // A start given for a later frame leaves the frames before it to the others.
+    const uint64_t start = start_frame_.load(std::memory_order_relaxed);
+    const std::size_t skip = start > first ? std::size_t(std::min<uint64_t>(frames, start - first)) : 0;
+    const std::size_t got = ring_.read(scratch, frames - skip);
     if (got > 0) {
         stalled_.store(false, std::memory_order_relaxed);
         if (const DspList *dsp = dsp_.load())
             for (const auto &e : dsp->entries) e.routine(e.handle, handle_, scratch, uint32_t(got * 8), e.user);
-        for (std::size_t i = 0; i < got; ++i) {
-            const float gain = volume_.next();
-            mix[2 * i] += scratch[2 * i] * gain;
-            mix[2 * i + 1] += scratch[2 * i + 1] * gain;
+        float *out = mix + skip * 2;
+        const uint64_t from = first + skip;
+        for (std::size_t i = 0; i < got;) {
+            // Each command waits for its frame; the frames up to it share one ramp.
+            std::size_t until = got;
+            if (next_command()) {
+                if (pending_.at <= from + i) {
+                    apply_next_command();
+                    continue;
+                }
+                until = std::size_t(std::min<uint64_t>(got, pending_.at - from));
+            }
+            for (; i < until; ++i) {
+                const float gain = volume_.next();
+                out[2 * i] += scratch[2 * i] * gain;
+                out[2 * i + 1] += scratch[2 * i + 1] * gain;
+            }
         }
         position_.store(position_.load(std::memory_order_relaxed) + got, std::memory_order_release);
     }
-    if (got < frames) {
+    apply_commands_before(first + frames);
+    if (skip + got < frames) {
         if (eof_.load(std::memory_order_acquire) && ring_.readable() == 0) {
             state_.store(State::Stopped, std::memory_order_release);
             ended_.store(true, std::memory_order_release);

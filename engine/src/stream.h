@@ -8,6 +8,7 @@
 #include "spsc_queue.h"
 #include "volume_ramp.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -43,7 +44,14 @@ public:
     const StreamOptions &options() const { return options_; }
 
     // Control side (the engine, under its lock). Decoding starts at creation.
-    void play() { state_.store(State::Playing, std::memory_order_release); }
+    // Plays from the mix's frame `at` (Mixer::now()); a frame already rendered means
+    // from the next block. A stream already playing plays on without a gap.
+    void play(uint64_t at = 0)
+    {
+        if (playing()) return;
+        start_frame_.store(at, std::memory_order_relaxed);
+        state_.store(State::Playing, std::memory_order_release);
+    }
     void stop() { state_.store(State::Stopped, std::memory_order_release); }
     bool playing() const { return state_.load(std::memory_order_acquire) == State::Playing; }
     // True once the end was reached and everything decoded was played.
@@ -52,7 +60,29 @@ public:
     bool take_end_notice() { return end_notice_.exchange(false, std::memory_order_acq_rel); }
     bool stalled() const { return stalled_.load(std::memory_order_relaxed); }
 
+    // Frames rendered so far.
     uint64_t position_frames() const { return position_.load(std::memory_order_acquire); }
+
+    // What the position between two blocks is made of, read by the mixer together with
+    // the frame its last render reached.
+    struct Progress {
+        uint64_t rendered;  // frames of the stream rendered
+        uint64_t start;     // the mix's frame it was started at
+        uint64_t ahead;     // frames decoded and not yet rendered
+        uint64_t length;    // 0 while unknown
+        bool playing;
+        // The position at the mix's frame `now`, when rendering had reached `edge`: a
+        // playing stream moves on with the mix from where it was, or from its start.
+        uint64_t at(uint64_t edge, uint64_t now) const
+        {
+            const uint64_t from = std::max(edge, start);
+            if (!playing || now <= from) return rendered;
+            uint64_t pos = rendered + std::min(now - from, ahead);
+            return length ? std::min(pos, length) : pos;
+        }
+    };
+    // Control side, between two renders.
+    Progress progress() const;
     // 0 while unknown; exact once the decoder reached the end.
     uint64_t length_frames() const { return length_.load(std::memory_order_acquire); }
     bool length_known() const { return length_.load(std::memory_order_acquire) > 0; }
@@ -64,8 +94,10 @@ public:
     // Synchronous seek: detaches from `mixer` while the decoder thread moves.
     bool seek(uint64_t frame, Mixer &mixer);
 
-    bool set_volume(float value) { return commands_.push({false, value, 0}); }
-    bool slide_volume(float value, uint64_t frames) { return commands_.push({true, value, frames}); }
+    // Control side: the change takes effect at the mix's frame `at` (Mixer::now()), or
+    // at the next block's first frame if that is already rendered.
+    bool set_volume(float value, uint64_t at = 0) { return commands_.push({false, value, 0, at}); }
+    bool slide_volume(float value, uint64_t frames, uint64_t at = 0) { return commands_.push({true, value, frames, at}); }
 
     // The DSP list currently published; writers replace it via `publish_dsp`
     // and delete the returned old list after the mixer is quiescent.
@@ -74,9 +106,9 @@ public:
 
     std::string tag(int type) const; // any non-output thread
 
-    // Output thread only: adds up to `frames` frames of this stream into `mix`.
-    // `scratch` holds at least `frames` stereo frames.
-    void render_into(float *mix, float *scratch, std::size_t frames);
+    // Output thread only: adds up to `frames` frames of this stream into `mix`, whose
+    // first frame is the mix's frame `first`. `scratch` holds at least `frames` stereo frames.
+    void render_into(float *mix, float *scratch, std::size_t frames, uint64_t first = 0);
 
 private:
     enum class State { Stopped, Playing };
@@ -84,9 +116,14 @@ private:
         bool slide;
         float value;
         uint64_t frames;
+        uint64_t at; // the mix's frame
     };
 
     void decode_loop();
+    // Output thread: the next command not yet applied, if any.
+    bool next_command();
+    void apply_next_command();
+    void apply_commands_before(uint64_t frame);
 
     const uint32_t handle_;
     const StreamOptions options_;
@@ -95,9 +132,12 @@ private:
     FrameRing ring_;                                // decoder thread -> output thread
     SpscQueue<VolumeCommand, 64> commands_;         // control side -> output thread
     VolumeRamp volume_;                             // output thread only
+    VolumeCommand pending_{};                       // output thread only: popped, waiting for its frame
+    bool has_pending_ = false;                      // output thread only
     std::atomic<const DspList *> dsp_;              // written by the control side, read by the output thread
 
     std::atomic<State> state_{State::Stopped};      // control side and output thread (end of stream)
+    std::atomic<uint64_t> start_frame_{0};          // control side, before state_ becomes Playing
     std::atomic<bool> detached_{false};             // control side: the output thread skips the stream
     std::atomic<bool> ended_{false};                // output thread sets, seek clears
     std::atomic<bool> end_notice_{false};           // output thread sets, notification thread clears

@@ -1,6 +1,7 @@
 // The C++ core rendered frame by frame without a device: what comes out of a
 // mixer is compared with the ffmpeg CLI's decode of the same file.
 #include "decoder.h"
+#include "device_names.h"
 #include "dsp_chain.h"
 #include "engine_test_support.h"
 #include "format_registry.h"
@@ -18,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <fstream>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace ondelys::audio;
@@ -402,4 +404,147 @@ TEST(CoreParts, Utf16Paths)
     EXPECT_EQ(utf16_to_utf8(u"\U0001F3B5"), "\xF0\x9F\x8E\xB5");
     const char16_t lone[] = {u'a', 0xd800, u'b', 0};
     EXPECT_EQ(utf16_to_utf8(lone), "a\xEF\xBF\xBD" "b");
+}
+
+namespace {
+
+// A stream of level25.wav on `mixer`, played by the test itself.
+std::unique_ptr<Stream> level25_on(Mixer &mixer)
+{
+    int error = AUDIO_OK;
+    auto decoder = Decoder::open_file(fixture("level25.wav"), with_aac(), error);
+    EXPECT_TRUE(decoder);
+    if (!decoder) return nullptr;
+    std::vector<float> first;
+    DecoderEvents ignored;
+    EXPECT_TRUE(decoder->decode_more(first, ignored));
+    auto stream = std::make_unique<Stream>(1, std::move(decoder), std::move(first), StreamOptions{}, [](uint32_t, StreamEvent) {});
+    stream->wait_buffered(16384, std::chrono::seconds(5));
+    mixer.attach(stream.get());
+    return stream;
+}
+
+// Renders `blocks` blocks of `block` frames; the left channel of each frame.
+std::vector<float> left_of(Mixer &mixer, std::size_t blocks, std::size_t block)
+{
+    std::vector<float> out(block * 2), left;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        mixer.render(out.data(), block);
+        for (std::size_t i = 0; i < block; ++i) left.push_back(out[2 * i]);
+    }
+    return left;
+}
+
+} // namespace
+
+// Starts and volume changes land on the mix's frame they were given for, wherever the
+// block boundaries fall; a frame already rendered means the next block's first.
+TEST(CoreRender, StartsAndVolumeChangesLandOnTheirFrame)
+{
+    struct Case {
+        uint64_t rendered_before; // frames rendered before the commands are given
+        uint64_t start;           // the start's frame
+        uint64_t volume_at;       // frame of a set to 0.5 (gain 1 before)
+        uint64_t heard_from;      // first frame sounding
+        uint64_t half_from;       // first frame at 0.5
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 0},
+        {0, 700, 900, 700, 900},        // both inside the first block
+        {0, 1024, 1500, 1024, 1500},    // the start on a block boundary
+        {0, 2500, 2600, 2500, 2600},    // in a later block
+        {1024, 300, 1100, 1024, 1100},  // a start already rendered: the next block's first frame
+        {1024, 1200, 1000, 1200, 1200}, // a volume frame already rendered applies from the start
+    };
+    for (const Case &c : cases) {
+        Mixer mixer;
+        auto stream = level25_on(mixer);
+        ASSERT_TRUE(stream);
+        left_of(mixer, c.rendered_before / 1024, 1024);
+        stream->play(c.start);
+        stream->set_volume(0.5f, c.volume_at);
+        const auto left = left_of(mixer, 4, 1024);
+        mixer.detach(stream.get());
+        for (std::size_t i = 0; i < left.size(); ++i) {
+            const uint64_t frame = c.rendered_before + i;
+            const float want = frame < c.heard_from ? 0.0f : frame < c.half_from ? 0.25f : 0.125f;
+            ASSERT_FLOAT_EQ(left[i], want) << "start " << c.start << " volume at " << c.volume_at << ", frame " << frame;
+        }
+    }
+}
+
+// A slide given for a frame inside a block begins there, straight to its end.
+TEST(CoreRender, ASlideBeginsOnItsFrame)
+{
+    Mixer mixer;
+    auto stream = level25_on(mixer);
+    ASSERT_TRUE(stream);
+    stream->play(0);
+    stream->slide_volume(0.0f, 1000, 300);
+    const auto left = left_of(mixer, 2, 1024);
+    mixer.detach(stream.get());
+    for (std::size_t i = 0; i < 300; ++i) ASSERT_FLOAT_EQ(left[i], 0.25f) << i;
+    for (std::size_t i = 300; i < 1300; ++i) ASSERT_NEAR(left[i], 0.25 * (1.0 - double(i - 299) / 1000), 1e-5) << i;
+    for (std::size_t i = 1300; i < left.size(); ++i) ASSERT_FLOAT_EQ(left[i], 0.0f) << i;
+}
+
+// Between two blocks a playing stream's position moves on with the mix's clock, from
+// where it was or from its start, never past what is decoded or its length.
+TEST(CoreRender, PositionsBetweenBlocks)
+{
+    struct Case {
+        Stream::Progress progress;
+        uint64_t edge, now, want;
+    };
+    const Case cases[] = {
+        {{5000, 0, 40000, 0, true}, 8192, 8192, 5000},          // at the edge: what was rendered
+        {{5000, 0, 40000, 0, true}, 8192, 9192, 6000},          // a thousand frames on
+        {{5000, 0, 40000, 0, false}, 8192, 9192, 5000},         // stopped: stays
+        {{0, 10000, 40000, 0, true}, 8192, 9192, 0},            // started for a later frame: not yet
+        {{0, 9000, 40000, 0, true}, 8192, 9192, 192},           // since its start
+        {{5000, 0, 100, 0, true}, 8192, 9192, 5100},            // no further than decoded
+        {{5000, 0, 40000, 5500, true}, 8192, 9192, 5500},       // nor than its length
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.progress.at(c.edge, c.now), c.want) << c.now << " from " << c.progress.start;
+}
+
+// A mix that follows its card's clock moves on between blocks, and never backwards.
+TEST(CoreRender, TheMixClockRunsBetweenBlocks)
+{
+    Mixer mixer;
+    mixer.follow_clock();
+    std::vector<float> block(2048 * 2);
+    mixer.render(block.data(), 2048);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const uint64_t later = mixer.now();
+    EXPECT_GE(later, 2048u + 2205u);
+    EXPECT_LE(later, 2048u + 22050u);
+    // A block asked for only now leaves the clock where it had got to.
+    mixer.render(block.data(), 2048);
+    EXPECT_GE(mixer.now(), later);
+
+    Mixer unclocked; // renders at once when woken: the clock is the next frame to render
+    unclocked.render(block.data(), 2048);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(unclocked.now(), 2048u);
+}
+
+// SDL names a card that left and came back before the next walk "Name (2)"; the walk
+// lists it under its name again, unless two cards really share that name.
+TEST(CoreParts, ReturningCardsKeepTheirNames)
+{
+    struct Case {
+        std::vector<std::string> sdl, last, listed;
+    };
+    const Case cases[] = {
+        {{"", "Carte_A", "Carte_B (2)"}, {"Défaut", "Carte_A", "Carte_B"}, {"", "Carte_A", "Carte_B"}},
+        {{"", "Carte_B (3)"}, {"Défaut", "Carte_B"}, {"", "Carte_B"}},
+        // Two cards of one name: SDL's numbers stay, before and after one of them leaves.
+        {{"", "Carte_A", "Carte_A (2)"}, {"Défaut", "Carte_A"}, {"", "Carte_A", "Carte_A (2)"}},
+        {{"", "Carte_A (2)"}, {"Défaut", "Carte_A", "Carte_A (2)"}, {"", "Carte_A (2)"}},
+        // A card whose own name ends in a number, never listed without it.
+        {{"", "HDMI (2)"}, {"Défaut"}, {"", "HDMI (2)"}},
+        {{"", "Carte (1)", "Carte (02)", "Carte (x)"}, {"Carte"}, {"", "Carte (1)", "Carte (02)", "Carte (x)"}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(listed_device_names(c.sdl, c.last), c.listed) << c.sdl.back();
 }

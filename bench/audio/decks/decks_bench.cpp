@@ -5,7 +5,8 @@
 //          the automix armed, against the idle loop; 5 runs of each, alternating.
 //   onset  20 automix crossfades recorded on a null sink's monitor with both cores kept busy:
 //          where each starts against the 6.0 s mark, against a bare loop polling the engine every
-//          10 ms. Run under scripts/test-env/pulse.sh.
+//          10 ms, and how long the output ran dry meanwhile. Run under scripts/test-env/pulse.sh;
+//          `onset idle` runs it without the busy processes.
 #include "app/dispatch.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
@@ -34,6 +35,7 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -336,7 +338,15 @@ double DrySeconds(const std::vector<float> &s) {
     return double(dry) / kRate;
 }
 
-int CrossfadeOnset() {
+// Keeps every core busy while `busy`, as other programs at the lowest priority would.
+std::optional<BusyCores> LoadIf(bool busy) {
+    std::optional<BusyCores> load;
+    if (busy)
+        load.emplace();
+    return load;
+}
+
+int CrossfadeOnset(bool busy) {
     if (!qEnvironmentVariableIsSet("PULSE_SERVER")) {
         std::fprintf(stderr, "run under scripts/test-env/pulse.sh run\n");
         return 1;
@@ -355,7 +365,7 @@ int CrossfadeOnset() {
     std::vector<double> playerErrors, bareErrors;
     double playerDry = 0, bareDry = 0;
     {
-        BusyCores busy;
+        const auto load = LoadIf(busy);
         engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("player.raw")).toStdString(), 500);
         Turns(500ms);
         tk::ListSelect(ids::AutomixList, 0);
@@ -370,7 +380,7 @@ int CrossfadeOnset() {
     }
     {
         // The same hand-over written against the engine alone: poll every 10 ms.
-        BusyCores busy;
+        const auto load = LoadIf(busy);
         engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("bare.raw")).toStdString(), 500);
         std::this_thread::sleep_for(500ms);
         audio().SetDevice(player().mainDevice);
@@ -413,8 +423,14 @@ int CrossfadeOnset() {
         std::printf("  %s: %zu crossfades, late by min %.1f median %.1f max %.1f ms, worst |error| %.1f ms"
                     " (output ran dry %.2f s)\n",
                     what, e.size(), s.min, s.median, s.max, worst, dry);
+        if (qEnvironmentVariableIsSet("ONDELYS_BENCH_VERBOSE")) {
+            for (double x : late)
+                std::printf(" %.1f", x);
+            std::printf("\n");
+        }
     };
-    std::printf("crossfade onset against the 6.0 s mark, PulseAudio null sink, all cores busy:\n");
+    std::printf("crossfade onset against the 6.0 s mark, PulseAudio null sink, %s:\n",
+                busy ? "all cores busy" : "without extra load");
     report("player (CheckAutomix each turn)", playerErrors, playerDry);
     report("bare loop (engine only, 10 ms polls)", bareErrors, bareDry);
     return 0;
@@ -435,7 +451,7 @@ int main(int argc, char **argv) {
     if (what == "cpu")
         return InterfaceCpu(argc > 2 ? std::atof(argv[2]) : 4.0);
     if (what == "onset")
-        return CrossfadeOnset();
-    std::fprintf(stderr, "usage: decks_bench key|cpu [SECONDS]|onset\n");
+        return CrossfadeOnset(!(argc > 2 && std::string(argv[2]) == "idle"));
+    std::fprintf(stderr, "usage: decks_bench key|cpu [SECONDS]|onset [idle]\n");
     return 2;
 }

@@ -156,6 +156,21 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     EXPECT_EQ(FramesAt(other, 0.25f), 0u) << "the pre-listen came back on the card chosen next";
 }
 
+// Unplugged and plugged back before the next device check: SDL still held the card that
+// went away when the new one arrived, and numbered the newcomer "Carte_C (2)".
+TEST_F(PulseDecks, ACardBackBeforeTheNextCheckKeepsItsNameAndItsDeck) {
+    RuntimeSink headphones("cartec", "Carte_C");
+    ASSERT_TRUE(headphones.loaded());
+    Choose(ids::CueOutputSelector, QStringLiteral("Carte_C"));
+    Start(43, b);
+    RunTurns(500ms);
+    ASSERT_TRUE(headphones.unload());
+    headphones.load("Carte_C");  // no turn meanwhile, so no walk
+    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", 43, b, 0.25f);
+    EXPECT_FALSE(Lists(ids::CueOutputSelector, QStringLiteral("Carte_C (2)")));
+    EXPECT_FALSE(Lists(ids::MainOutputSelector, QStringLiteral("Carte_C (2)")));
+}
+
 TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
     RuntimeSink speakers("carted", "Carte_D");
     ASSERT_TRUE(speakers.loaded());
