@@ -329,12 +329,21 @@ std::vector<double> OnsetErrors(const std::vector<float> &s, double trackSeconds
 }
 
 // Seconds of the recording silent on both sides after the first sound: the output ran dry.
+// With ONDELYS_BENCH_VERBOSE, where each gap of more than 2 ms was and how long it lasted.
 double DrySeconds(const std::vector<float> &s) {
     std::size_t dry = 0, f = 0;
-    while (f + 1 < s.size() && s[f] == 0.0f)
+    while (f + 1 < s.size() && s[f] == 0.0f && s[f + 1] == 0.0f)
         f += 2;
-    for (; f + 1 < s.size(); f += 2)
-        dry += s[f] == 0.0f && s[f + 1] == 0.0f;
+    const std::size_t first = f;
+    std::size_t gap = 0;
+    const bool verbose = qEnvironmentVariableIsSet("ONDELYS_BENCH_VERBOSE");
+    for (; f + 1 < s.size(); f += 2) {
+        const bool silent = s[f] == 0.0f && s[f + 1] == 0.0f;
+        dry += silent;
+        gap = silent ? gap + 1 : 0;
+        if (verbose && gap > 0 && (f + 3 >= s.size() || s[f + 2] != 0.0f || s[f + 3] != 0.0f) && gap > kRate / 500)
+            std::printf("  dry %.1f ms at %.3f s\n", 1000.0 * double(gap) / kRate, double(f - first) / 2 / kRate);
+    }
     return double(dry) / kRate;
 }
 
@@ -344,6 +353,25 @@ std::optional<BusyCores> LoadIf(bool busy) {
     if (busy)
         load.emplace();
     return load;
+}
+
+// Turns for `d`; for each turn that started a new main channel (a crossfade), how long
+// (ms) since the turn before began: the mark passed somewhere in that window, so a late
+// turn shows here.
+std::vector<double> TurnsWatchingStarts(Clock::duration d) {
+    std::vector<double> windows;
+    uint32_t channel = player().mainChannel;
+    auto previous = Clock::now();
+    for (const auto until = previous + d; Clock::now() < until;) {
+        const auto begin = Clock::now();
+        RunOneTurn();
+        if (player().mainChannel != channel) {
+            channel = player().mainChannel;
+            windows.push_back(Ms(begin - previous));
+        }
+        previous = begin;
+    }
+    return windows;
 }
 
 int CrossfadeOnset(bool busy) {
@@ -362,7 +390,7 @@ int CrossfadeOnset(bool busy) {
     for (int i = 0; i <= kFades; ++i)
         AddRowToAutomix(RowPaths().indexOf(i % 2 ? right : left));
     const double span = kFades * (kSeconds - 6.0) + 2.0;
-    std::vector<double> playerErrors, bareErrors;
+    std::vector<double> playerErrors, bareErrors, windows;
     double playerDry = 0, bareDry = 0;
     {
         const auto load = LoadIf(busy);
@@ -371,7 +399,7 @@ int CrossfadeOnset(bool busy) {
         tk::ListSelect(ids::AutomixList, 0);
         tk::FocusControl(ids::AutomixList);
         DispatchCommand(41);
-        Turns(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(span)));
+        windows = TurnsWatchingStarts(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(span)));
         rec.stop();
         playerErrors = OnsetErrors(rec.samples(), kSeconds);
         playerDry = DrySeconds(rec.samples());
@@ -432,6 +460,12 @@ int CrossfadeOnset(bool busy) {
     std::printf("crossfade onset against the 6.0 s mark, PulseAudio null sink, %s:\n",
                 busy ? "all cores busy" : "without extra load");
     report("player (CheckAutomix each turn)", playerErrors, playerDry);
+    if (qEnvironmentVariableIsSet("ONDELYS_BENCH_VERBOSE")) {
+        std::printf("  window of the turn that started each crossfade (ms):");
+        for (double w : windows)
+            std::printf(" %.1f", w);
+        std::printf("\n");
+    }
     report("bare loop (engine only, 10 ms polls)", bareErrors, bareDry);
     return 0;
 }
