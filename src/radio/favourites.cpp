@@ -65,6 +65,8 @@ void FillFavouritesList() {
             const Favourite f = FavouriteAt(*favourites, row);
             tk::ListAddRow(list, {f.name.isEmpty() ? f.url : f.name});
         }
+        if (tk::ListCount(list) > 0)
+            tk::ListSelect(list, 0);
     }
 }
 

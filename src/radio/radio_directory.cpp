@@ -103,6 +103,12 @@ void FillCountryList() {
     if (directory)
         for (const QString &name : CountryNames(*directory))
             tk::ListAddRow(ids::CountryList, {name});
+    // The first country chosen with its stations listed: with a single row, no arrow key
+    // would select it, and Enter would find an empty station list.
+    if (tk::ListCount(ids::CountryList) > 0) {
+        tk::ListSelect(ids::CountryList, 0);
+        FillStationList(tk::ListText(ids::CountryList, 0));
+    }
 }
 
 void FillStationList(const QString &country) {
@@ -111,6 +117,8 @@ void FillStationList(const QString &country) {
     if (directory)
         for (const QString &name : StationNames(*directory, country))
             tk::ListAddRow(ids::StationList, {name});
+    if (tk::ListCount(ids::StationList) > 0)
+        tk::ListSelect(ids::StationList, 0);
 }
 
 QString ChosenCountry() { return chosenCountry; }

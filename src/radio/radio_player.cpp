@@ -50,10 +50,11 @@ struct TitleMailbox {
     bool fresh = false;
 } mailbox;
 
-void SetStatus(const QString &text) {
+void SetStatus(const QString &text, bool say = true) {
     status = text;
     tk::SetControlText(ids::RadioStatus, text);
-    tk::Announce(text);
+    if (say)
+        tk::Announce(text);
 }
 
 void FreeChannel() {
@@ -174,13 +175,13 @@ void PlayFavourite() {
     Connect({favourite->url, favourite->name, false}, true, QStringLiteral("Connexion..."));
 }
 
-void StopRadio() {
+void StopRadio(bool say) {
     opening.reset();
     connecting.reset();
     playing.reset();
     nextAttempt.reset();
     FreeChannel();
-    SetStatus(QStringLiteral("Arrêt"));
+    SetStatus(QStringLiteral("Arrêt"), say);
     tk::SetControlText(ids::StreamTitleField, QString());
 }
 

@@ -8,7 +8,8 @@
 void PlayStation(const QString &country, const QString &station);
 // Starts the favourite selected in the favourites list, on the main player's device too.
 void PlayFavourite();
-void StopRadio();
+// `say`: the status is announced (not when the window closes with it).
+void StopRadio(bool say);
 // A start asked with Enter waits for its stream; once it answers, the radio applies its
 // volume and shows its title, as after a start that needed no connection.
 bool RadioConnecting();

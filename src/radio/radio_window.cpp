@@ -16,6 +16,9 @@ using tk::Rect;
 
 namespace {
 
+// Where the keyboard was in the main window when the radio opened: it goes back there.
+int mainWindowFocus = -1;
+
 // While a start asked with Enter connects, the window takes no command; it says why.
 bool Busy() {
     if (!RadioConnecting())
@@ -54,6 +57,8 @@ void CreateRadioControls() {
 }  // namespace
 
 void OpenRadioWindow() {
+    if (!tk::IsWindowOpen(RadioWindow))
+        mainWindowFocus = tk::FocusedControl();
     // Wider than the 700 its controls were laid out for, so the favourites are on screen.
     tk::OpenWindow(RadioWindow,
                    QStringLiteral("La radio facile ! Enter pour lire, escape pour stoper, et CTRL+W pour fermer la "
@@ -74,9 +79,11 @@ void OpenRadioWindow() {
 void CloseRadioWindowCommand() {
     if (Busy())
         return;
-    StopRadio();
+    StopRadio(false);
     tk::CloseWindow(RadioWindow);
     tk::ActivateWindow(MainWindow);
+    // Opened from the menu bar, the radio leaves no control of the main window focused.
+    tk::FocusControl(mainWindowFocus >= 0 ? mainWindowFocus : LibraryList);
 }
 
 void StartStationCommand() {
@@ -103,7 +110,7 @@ void RadioVolumeCommand(float step) {
 
 void StopRadioCommand() {
     if (!Busy())
-        StopRadio();
+        StopRadio(true);
 }
 
 void CountryChosen() {

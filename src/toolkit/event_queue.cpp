@@ -58,6 +58,8 @@ public:
                     return true;
             }
         }
+        if (OpenMenuByKeyboard(object, event))
+            return true;
         if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
             return false;
         if (!object->isWidgetType())

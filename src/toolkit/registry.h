@@ -62,5 +62,7 @@ void Queue(const Event &event);
 void QueueControlEvent(int control, int type);
 void EnsureEventFilter();
 void InstallMenuAccessibility();
+// Alt alone or F10 opens the first menu of the focused window; true when it took the event.
+bool OpenMenuByKeyboard(QObject *object, QEvent *event);
 
 }  // namespace tk::detail

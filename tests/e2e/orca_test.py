@@ -5,59 +5,17 @@ Usage: orca_test.py PATH_TO_ONDELYS [--keep LOGDIR]"""
 import os
 import re
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pyatspi  # noqa: E402
-from atspi_client import app_of, check, find, finish, press, pump, type_text, wait_for, walk  # noqa: E402
+from atspi_client import app_of, check, find, finish, pump, type_text, wait_for, walk  # noqa: E402
+from orca_session import (ALT, CONTROL, DELETE, DOWN, END, ESCAPE, HOME, RETURN, SHIFT, TAB, UP,  # noqa: E402
+                          KeyScript, Orca)
 
 BINARY = sys.argv[1]
-
-
-class Orca:
-    """Orca headless, speech off, every utterance in its debug file with its time of day."""
-
-    def __init__(self, folder):
-        self.log = os.path.join(folder, "orca-debug.out")
-        prefs = os.path.join(folder, "orca-prefs")
-        os.makedirs(prefs, exist_ok=True)
-        self.process = subprocess.Popen(["orca", "--replace", "-d", "speech", "-u", prefs, "--debug-file=" + self.log],
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.ready = wait_for(lambda: "EVENT MANAGER: Activated" in self.text(), 60) is not None
-
-    def text(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
-
-    def utterances(self):
-        """(seconds since midnight, text) of every SPEECH OUTPUT line so far."""
-        found = []
-        for m in re.finditer(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*)' ?\{.*$", self.text(), re.M):
-            h, mi, s, said = m.groups()
-            found.append((int(h) * 3600 + int(mi) * 60 + float(s), said))
-        return found
-
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(15)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-
-
-def now_of_day():
-    """Seconds since midnight, as Orca stamps its log."""
-    t = time.time()
-    lt = time.localtime(t)
-    return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + (t % 1)
 
 
 def make_track(folder, name, artist, title, album, seconds, frequency):
@@ -76,8 +34,6 @@ def offer_files(paths):
                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), uris
 
 
-SHIFT, CONTROL, ALT = 1, 4, 8
-TAB, DOWN, UP, HOME, END, RETURN, ESCAPE, DELETE = 0xff09, 0xff54, 0xff52, 0xff50, 0xff57, 0xff0d, 0xff1b, 0xffff
 ROW = {"Aline": "Aline. Un. Album A. 00:03.", "Berger": "Berger. Deux. Album B. 00:04.",
        "Bezier": "Bezier. Trois. Album C. 00:05.", "Emeric": "Emeric. Quatre. Album D. 00:03.",
        "Fabre": "Fabre. Cinq. Album E. 00:08.", "Garnier": "Garnier. Six. Album F. 00:08."}
@@ -102,15 +58,8 @@ with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
     f.write(b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = 1\r\nDevicePreecoute = 2\r\n"
             b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n")
 
-# Each step: a key, and what Orca must say after it, within `within` seconds, before the next key.
-steps = []
-
-
-def step(label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None):
-    steps.append((label, keysym, modifiers, expect if isinstance(expect, (list, tuple)) else [expect], within,
-                  wait, before))
-
-
+keys = KeyScript()
+step = keys.step
 step("start-up", None, expect="Bibliothèque musicale", within=20, wait=0)
 step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4)
 for label, keysym, row in (("Down", DOWN, "Berger"), ("Down", DOWN, "Bezier"), ("Up", UP, "Berger"),
@@ -173,12 +122,11 @@ step("Ctrl+P again stops it", ord("p"), CONTROL, expect="Préécoute arrêtée")
 
 orca = Orca(home)
 player = None
-marks = []
 xclip = None
 try:
     check(orca.ready, "Orca starts and listens")
     player = subprocess.Popen([BINARY], env=env, cwd=home)
-    marks.append(now_of_day())
+    keys.started()
     # Orca writes its log in chunks: what it said is read once it has ended.
     app = wait_for(lambda: app_of(player.pid), 30)
     check(app is not None, "the player is on the accessibility bus")
@@ -187,13 +135,7 @@ try:
     xclip.stdin.write(uris.encode())
     xclip.stdin.close()
     pump(0.5)
-    for label, keysym, modifiers, expect, within, wait, before in steps[1:]:
-        if before:
-            before()
-        marks.append(now_of_day())
-        if keysym is not None:
-            press(keysym, modifiers)
-        pump(wait)
+    keys.play()
 finally:
     if xclip is not None:
         xclip.kill()
@@ -201,16 +143,7 @@ finally:
     if player is not None and player.poll() is None:
         player.kill()
 
-said = orca.utterances()
-for i, (label, keysym, modifiers, expect, within, wait, before) in enumerate(steps):
-    start = marks[i] if i < len(marks) else None
-    if start is None:
-        check(False, "%s: never reached" % label)
-        continue
-    end = min(start + within, marks[i + 1] if i + 1 < len(marks) else start + within)
-    heard = " ".join(text for t, text in said if start <= t <= end)
-    for e in expect:
-        check(e in heard, "%s: Orca says %r (heard %r)" % (label, e, heard[:300]))
+keys.verify(orca.utterances())
 check(tree.get("now playing") == "c.mp3", "after Enter the now-playing field reads %r" % tree.get("now playing"))
 check(any(re.fullmatch(r"Temps restant : 00:0[0-4]", t) for t in tree.get("time") or []),
       "after Enter the time display reads the time left: %r" % tree.get("time"))

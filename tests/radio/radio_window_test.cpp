@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE(moved);
         decks::DeckTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
-        StopRadio();
+        StopRadio(false);
         tk::CloseWindow(ids::RadioWindow);
         tk::CloseWindow(ids::FavouritesWindow);
         RadioState &r = radio();

@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+"""What a blind user hears of the radio: Orca reads the real player while the radio window is
+opened from the menu with the keyboard, its directory updated, a station played, its title
+read, its volume changed, stopped and closed. Run inside scripts/test-env/desktop-session.sh.
+Usage: orca_radio_test.py PATH_TO_ONDELYS ENGINE_FIXTURES_DIR [--keep LOGDIR]"""
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+import pyatspi  # noqa: E402
+from atspi_client import app_of, check, find, finish, pump, wait_for  # noqa: E402
+from orca_session import ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, RETURN, RIGHT, TAB, KeyScript, Orca  # noqa: E402
+
+BINARY, FIXTURES = sys.argv[1], sys.argv[2]
+keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
+
+
+def serve(args):
+    """A test server that prints "PORT <n>" first."""
+    process = subprocess.Popen(["python3"] + args, stdout=subprocess.PIPE, text=True)
+    return process, int(process.stdout.readline().split()[1])
+
+
+home = tempfile.mkdtemp(prefix="ondelys-orca-radio-")
+for sub in ("data", "capture", "served/download"):
+    os.makedirs(os.path.join(home, sub))
+os.makedirs(os.path.join(home, "run"), mode=0o700)
+icy, icy_port = serve([os.path.join(HERE, "..", "engine", "icy_server.py"), FIXTURES, "300"])
+with open(os.path.join(home, "served/download/radioversion.txt"), "w") as f:
+    f.write("1")
+with open(os.path.join(home, "served/download/radio.json"), "w") as f:
+    json.dump([{"pays": "France", "radios": [{"nom": "Station test",
+                                              "url": "http://127.0.0.1:%d/stream" % icy_port}]}], f)
+directory, directory_port = serve([os.path.join(HERE, "..", "radio", "directory_server.py"),
+                                   os.path.join(home, "served"), "300"])
+env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+           XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"),
+           ONDELYS_RADIO_SERVER="127.0.0.1:%d" % directory_port)
+
+keys = KeyScript()
+step = keys.step
+step("start-up", None, expect="Bibliothèque musicale", within=20, wait=0)
+step("Alt opens the first menu", ALT_KEY, expect="Fichier")
+step("Escape leaves the menu bar highlighted", ESCAPE, wait=0.8)
+for _ in range(3):
+    step("Right", RIGHT, wait=0.6)
+step("Right to the radio menu", RIGHT, expect="Streaming Radio")
+
+
+def open_radio_entry():
+    # Here a key press that opens a menu's popup sees it closed at once (the X server's
+    # passive grab for Orca's key listener); its entry is used through its own action.
+    entry = find(app_of(player.pid), pyatspi.ROLE_MENU_ITEM, "Ouvrir la fenêtre de la Radio.")
+    check(entry is not None, "the menu entry that opens the radio")
+    if entry is not None:
+        entry.queryAction().doAction(0)
+
+
+step("the radio opens from its menu entry", None, before=open_radio_entry, expect=["Une nouvelle Mise à jour des radios", "est disponible. Voulez-vous la télécharger ?"],
+     within=4, wait=4)
+step("Enter accepts the update", RETURN, expect="Mise à jour terminée.", within=4, wait=3)
+step("Enter closes the box: the country list, its first row chosen", RETURN, expect=["Pays", "France"], within=2,
+     wait=1.5)
+step("Tab to the stations", TAB, expect=["Stations", "Station test"])
+step("Enter plays the station", RETURN, expect=["Connexion...", "Lecture en cours"], within=6, wait=6)
+step("Tab to the add-to-favourites button", TAB, expect="Ajouter aux favoris")
+step("Tab to the title", TAB, expect=["Titre diffusé", "Artiste", "Titre été"], within=2, wait=1.5)
+step("Alt+Down lowers the radio", DOWN, ALT, expect="Volume radio 95 %")
+step("Escape stops it", ESCAPE, expect="Arrêt")
+step("Ctrl+W closes the radio window: back in the library", ord("w"), CONTROL, expect="Bibliothèque musicale",
+     within=2, wait=2)
+
+orca = Orca(home)
+player = None
+try:
+    check(orca.ready, "Orca starts and listens")
+    player = subprocess.Popen([BINARY], env=env, cwd=home)
+    keys.started()
+    check(wait_for(lambda: app_of(player.pid), 30) is not None, "the player is on the accessibility bus")
+    pump(3)
+    keys.play()
+finally:
+    orca.stop()
+    for p in (player, icy, directory):
+        if p is not None and p.poll() is None:
+            p.kill()
+
+keys.verify(orca.utterances())
+check(os.path.exists(os.path.join(home, "radio-user.json")), "the favourites file was made where the player started")
+if keep:
+    shutil.copy(orca.log, keep)
+shutil.rmtree(home, ignore_errors=True)
+sys.exit(finish("orca radio"))

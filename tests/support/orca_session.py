@@ -1,0 +1,96 @@
+"""Orca as a test peer: started headless with every utterance in its debug log, and a
+script of keys, each with what Orca must say after it within its time."""
+import os
+import re
+import signal
+import subprocess
+import time
+
+from atspi_client import check, press, pump
+
+SHIFT, CONTROL, ALT = 1, 4, 8
+TAB, DOWN, UP, RIGHT, HOME, END, RETURN, ESCAPE, DELETE, ALT_KEY = (0xff09, 0xff54, 0xff52, 0xff53, 0xff50, 0xff57,
+                                                                    0xff0d, 0xff1b, 0xffff, 0xffe9)
+
+
+class Orca:
+    """Orca headless, speech off, every utterance in its debug file with its time of day."""
+
+    def __init__(self, folder):
+        self.log = os.path.join(folder, "orca-debug.out")
+        prefs = os.path.join(folder, "orca-prefs")
+        os.makedirs(prefs, exist_ok=True)
+        self.process = subprocess.Popen(["orca", "--replace", "-d", "speech", "-u", prefs, "--debug-file=" + self.log],
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        deadline = time.time() + 60
+        while "EVENT MANAGER: Activated" not in self.text() and time.time() < deadline:
+            time.sleep(0.2)
+        self.ready = "EVENT MANAGER: Activated" in self.text()
+
+    def text(self):
+        try:
+            with open(self.log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def utterances(self):
+        """(seconds since midnight, text) of every SPEECH OUTPUT line so far."""
+        found = []
+        # An utterance may run over several lines; line breaks are heard as blanks.
+        for m in re.finditer(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?\{", self.text(), re.M | re.S):
+            h, mi, s, said = m.groups()
+            found.append((int(h) * 3600 + int(mi) * 60 + float(s), " ".join(said.split())))
+        return found
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(15)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+
+
+def now_of_day():
+    """Seconds since midnight, as Orca stamps its log."""
+    t = time.time()
+    lt = time.localtime(t)
+    return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + (t % 1)
+
+
+class KeyScript:
+    """Keys, each with what Orca must say after it, within `within` seconds and before the
+    next key. The first step stands for the start of the program (no key)."""
+
+    def __init__(self):
+        self.steps = []
+        self.marks = []
+
+    def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None):
+        self.steps.append((label, keysym, modifiers, expect if isinstance(expect, (list, tuple)) else [expect],
+                           within, wait, before))
+
+    def started(self):
+        self.marks.append(now_of_day())
+
+    def play(self):
+        """Every step but the first, in turn."""
+        for label, keysym, modifiers, expect, within, wait, before in self.steps[1:]:
+            if before:
+                before()
+            self.marks.append(now_of_day())
+            if keysym is not None:
+                press(keysym, modifiers)
+            pump(wait)
+
+    def verify(self, said):
+        for i, (label, keysym, modifiers, expect, within, wait, before) in enumerate(self.steps):
+            start = self.marks[i] if i < len(self.marks) else None
+            if start is None:
+                check(False, "%s: never reached" % label)
+                continue
+            end = min(start + within, self.marks[i + 1] if i + 1 < len(self.marks) else start + within)
+            heard = " ".join(text for t, text in said if start <= t <= end)
+            for e in expect:
+                check(e in heard, "%s: Orca says %r (heard %r)" % (label, e, heard[:300]))
