@@ -142,6 +142,15 @@ void Started(uint32_t handle, const Source &source) {
     UpdateStreamTitle();
 }
 
+// The stream and all that would bring it back: a connection under way, a planned attempt.
+void LeaveCurrentStream() {
+    opening.reset();
+    connecting.reset();
+    playing.reset();
+    nextAttempt.reset();
+    FreeChannel();
+}
+
 // After a drop: the next attempt after a pause that grows, or the end.
 void PlanReconnection() {
     if (failedAttempts == kReconnectAttempts) {
@@ -163,7 +172,7 @@ void PlayStation(const QString &country, const QString &station) {
     std::optional<QString> url = FindStationUrl(country, station);
     if (!url)
         return;
-    FreeChannel();
+    LeaveCurrentStream();
     Connect({*url, station, true}, true, QStringLiteral("Connexion..."));
 }
 
@@ -171,16 +180,12 @@ void PlayFavourite() {
     std::optional<Favourite> favourite = GetFavourite(tk::ListSelectedIndex(ids::FavouritesList));
     if (!favourite || favourite->url.isEmpty())
         return;
-    FreeChannel();
+    LeaveCurrentStream();
     Connect({favourite->url, favourite->name, false}, true, QStringLiteral("Connexion..."));
 }
 
 void StopRadio(bool say) {
-    opening.reset();
-    connecting.reset();
-    playing.reset();
-    nextAttempt.reset();
-    FreeChannel();
+    LeaveCurrentStream();
     SetStatus(QStringLiteral("Arrêt"), say);
     tk::SetControlText(ids::StreamTitleField, QString());
 }

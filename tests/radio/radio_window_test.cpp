@@ -314,6 +314,22 @@ TEST_F(RadioTest, ADroppedStreamIsSaidThenConnectedAgainUntilThePlayerGivesUp) {
     EXPECT_EQ(radio().channel, 0u);
 }
 
+TEST_F(RadioTest, ANewStartForgetsTheStationThatDropped) {
+    std::unique_ptr<Peer> icy(StartIcy());
+    KnownDirectory(QStringLiteral(R"([{"pays": "France", "radios": [
+        {"nom": "Vivante", "url": "http://127.0.0.1:%1/stream"}, {"nom": "Muette", "url": "http://127.0.0.1:9/x"}]}])")
+                       .arg(icy->port)
+                       .toUtf8());
+    OpenRadio();
+    EnterOn(ids::StationList, 0);
+    icy->stop();
+    ASSERT_TRUE(RunTurnsUntil([&] { return Status().startsWith("Flux interrompu"); }, 20s)) << Status().toStdString();
+    boxes.message("Erreur", "*");
+    EnterOn(ids::StationList, 1);
+    // No attempt comes back for the station the user left.
+    EXPECT_FALSE(RunTurnsUntil([&] { return Status() != "Connexion..."; }, 5s)) << Status().toStdString();
+}
+
 TEST_F(RadioTest, RadioVolumeStepsClampAndAreKept) {
     struct Case {
         float from;
