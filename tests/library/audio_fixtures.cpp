@@ -23,6 +23,28 @@ QByteArray LittleEndian32(quint32 value) {
     return bytes;
 }
 
+QByteArray BigEndian32(quint32 value) {
+    QByteArray bytes;
+    for (int shift : {24, 16, 8, 0})
+        bytes += char((value >> shift) & 0xFF);
+    return bytes;
+}
+
+// Flips bits all over the first 64 bytes, where every format keeps its header.
+QByteArray FlipHeader(QByteArray bytes) {
+    for (int i = 0; i < 64 && i < bytes.size(); i += 3)
+        bytes[i] = char(bytes[i] ^ (1 << (i % 8)));
+    return bytes;
+}
+
+// The four-byte size found `after` bytes past `marker` (negative: before it), replaced by `size`.
+QByteArray ClaimSize(QByteArray bytes, const QByteArray &marker, int after, const QByteArray &size) {
+    const qsizetype at = bytes.indexOf(marker);
+    if (at >= 0 && at + after >= 0)
+        bytes.replace(at + after, 4, size);
+    return bytes;
+}
+
 // The tag library reads WAV tags from an "id3 " chunk only, which ffmpeg does not write.
 bool AddId3Chunk(const QString &path, const Tags &tags) {
     std::vector<std::pair<QByteArray, QByteArray>> frames;
@@ -89,6 +111,23 @@ bool MakeTone(const QString &path, const Tags &tags, double seconds) {
         return false;
     QFile::remove(path);
     return QFile::rename(work, path);
+}
+
+QMap<QString, QByteArray> DamagedCopies(const QMap<QString, QByteArray> &good) {
+    QMap<QString, QByteArray> damaged;
+    for (auto it = good.cbegin(); it != good.cend(); ++it) {
+        damaged["truncated." + it.key()] = it.value().left(it.value().size() * 2 / 5);
+        damaged["zeros." + it.key()] = QByteArray(it.value().size(), '\0');
+        damaged["flipped." + it.key()] = FlipHeader(it.value());
+    }
+    const QByteArray mp3 = good.value("mp3"), m4a = good.value("m4a"), wav = good.value("wav"), ogg = good.value("ogg");
+    damaged["huge_tag.mp3"] = ClaimSize(mp3, "ID3", 6, QByteArray("\x7f\x7f\x7f\x7f", 4));
+    damaged["huge_frame.mp3"] = Id3v24Tag({{"TIT2", "\x03" "Titre"}}).replace(14, 4, "\x7f\x7f\x7f\x7f") +
+                                mp3.mid(mp3.indexOf("\xff\xfb"));
+    damaged["huge_atom.m4a"] = ClaimSize(m4a, "moov", -4, BigEndian32(0xfffffff0));
+    damaged["huge_chunk.wav"] = wav + "LIST" + LittleEndian32(0xfffffff0) + QByteArray(64, 'x');
+    damaged["huge_comment.ogg"] = ClaimSize(ogg, "\x03vorbis", 7, LittleEndian32(0xfffffff0));
+    return damaged;
 }
 
 bool WriteFile(const QString &path, const QByteArray &bytes) {

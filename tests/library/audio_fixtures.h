@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <utility>
 #include <vector>
@@ -19,6 +20,11 @@ bool MakeTone(const QString &path, const Tags &tags, double seconds = 1.0);
 // encoding byte and text).
 QByteArray Id3v24Tag(const std::vector<std::pair<QByteArray, QByteArray>> &frames);
 bool WriteFile(const QString &path, const QByteArray &bytes);
+// Damaged copies of good files given by format ("mp3", "ogg", "m4a", "wav"), by file
+// name: each truncated, zero-filled and with bits flipped all over its header, and
+// sizes that claim gigabytes (an ID3v2 tag, one of its frames, an MP4 atom, a WAV
+// chunk, an Ogg comment block).
+QMap<QString, QByteArray> DamagedCopies(const QMap<QString, QByteArray> &goodByFormat);
 // Sets the last-write time to `secondsSince1970` (UTC).
 bool SetWriteTime(const QString &path, qint64 secondsSince1970);
 

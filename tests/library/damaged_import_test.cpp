@@ -26,31 +26,6 @@ QByteArray Read(const QString &path) {
     return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
 }
 
-QByteArray BigEndian32(quint32 v) {
-    const char bytes[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    return QByteArray(bytes, 4);
-}
-
-QByteArray LittleEndian32(quint32 v) {
-    const char bytes[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
-    return QByteArray(bytes, 4);
-}
-
-// Flips bits all over the first 64 bytes, where every format keeps its header.
-QByteArray FlipHeader(QByteArray bytes) {
-    for (int i = 0; i < 64 && i < bytes.size(); i += 3)
-        bytes[i] = char(bytes[i] ^ (1 << (i % 8)));
-    return bytes;
-}
-
-// The four-byte size that comes `before` bytes ahead of `marker`, replaced by `size`.
-QByteArray ClaimSize(QByteArray bytes, const QByteArray &marker, int before, const QByteArray &size) {
-    const qsizetype at = bytes.indexOf(marker);
-    if (at >= before)
-        bytes.replace(at - before, 4, size);
-    return bytes;
-}
-
 // Runs an action once, when the import progress window shows: the folder has been
 // walked and no file has been read yet.
 class AfterTheWalk : public QObject {
@@ -93,20 +68,7 @@ TEST_F(DamagedImportTest, TheImportEndsWithTheGoodFilesAndNothingHangs) {
         good[format] = Read(path);
     }
     // Each damaged file is stored (without tags where they cannot be read) or skipped; none is lost track of.
-    QMap<QString, QByteArray> damaged;
-    for (const QString &format : formats) {
-        damaged["truncated." + format] = good[format].left(good[format].size() * 2 / 5);
-        damaged["zeros." + format] = QByteArray(good[format].size(), '\0');
-        damaged["flipped." + format] = FlipHeader(good[format]);
-    }
-    // Sizes that claim gigabytes: an ID3v2 tag, one of its frames, an MP4 atom, a WAV
-    // chunk, an Ogg comment block.
-    damaged["huge_tag.mp3"] = ClaimSize(good["mp3"], "ID3", -6, QByteArray("\x7f\x7f\x7f\x7f", 4));
-    damaged["huge_frame.mp3"] = fixtures::Id3v24Tag({{"TIT2", "\x03" "Titre"}}).replace(14, 4, "\x7f\x7f\x7f\x7f") +
-                                good["mp3"].mid(good["mp3"].indexOf("\xff\xfb"));
-    damaged["huge_atom.m4a"] = ClaimSize(good["m4a"], "moov", 4, BigEndian32(0xfffffff0));
-    damaged["huge_chunk.wav"] = good["wav"] + "LIST" + LittleEndian32(0xfffffff0) + QByteArray(64, 'x');
-    damaged["huge_comment.ogg"] = ClaimSize(good["ogg"], "\x03vorbis", -7, LittleEndian32(0xfffffff0));
+    const QMap<QString, QByteArray> damaged = fixtures::DamagedCopies(good);
     for (auto it = damaged.cbegin(); it != damaged.cend(); ++it)
         ASSERT_TRUE(fixtures::WriteFile(musicFile(it.key()), it.value())) << it.key().toStdString();
     // Files the walk finds that are something else by the time they are read.
