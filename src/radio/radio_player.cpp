@@ -132,13 +132,14 @@ void Started(uint32_t handle, const Source &source) {
         audio().ChannelSetSync(handle, AUDIO_SYNC_META, 0, TitleSync, nullptr);
         audio().ChannelSetSync(handle, AUDIO_SYNC_OGG_CHANGE, 0, TitleSync, nullptr);
     }
+    // At the radio's volume from its first sample.
+    ApplyRadioVolume();
     audio().ChannelPlay(handle, 0);
     SetStatus(QStringLiteral("Lecture en cours"));
     if (!source.station)
         tk::SetControlText(ids::StreamTitleField, source.name);
     playing = source;
     failedAttempts = 0;
-    ApplyRadioVolume();
     UpdateStreamTitle();
 }
 
