@@ -179,3 +179,77 @@ TEST_F(Pulse, OpenDevicesFollowTheirCardWhenNumbersMove)
     EXPECT_EQ(api.BASS_ChannelIsActive(quiet), uint32_t(AUDIO_ACTIVE_STOPPED));
     EXPECT_TRUE(api.BASS_StreamFree(quiet)); // a lost device's handles stay valid until freed
 }
+
+// A card's output renders long blocks ahead of what is heard, yet a start given at the
+// moment a position is read sounds at that position, to the frame: a crossfade begins
+// where the player saw its mark.
+TEST_F(Pulse, AStartSoundsAtThePositionReadAtTheSameMoment)
+{
+    const int a = device_named("Carte_A");
+    ASSERT_GT(a, 0);
+    // Left: a track that carries its own time in its level; right: what is started.
+    const std::string ramp = (dir / "ramp.wav").string(), tone = (dir / "right.wav").string();
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.2+0.1*t|0:s=44100:d=7' -c:a pcm_f32le " + ramp), 0);
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0|0.5:s=44100:d=3' -c:a pcm_f32le " + tone), 0);
+    ASSERT_TRUE(api.BASS_SetDevice(a) || api.BASS_Init(a, 44100, 0, nullptr, nullptr));
+    const uint32_t outgoing = api.open(ramp);
+    ASSERT_NE(outgoing, 0u);
+    Recorder rec("cartea", dir / "start.raw", 500);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(api.BASS_ChannelPlay(outgoing, 0));
+    std::vector<double> read_at; // seconds of the ramp read just before each start
+    for (const auto wait : {700ms, 1130ms, 1370ms}) {
+        const uint32_t start = api.open(tone);
+        ASSERT_NE(start, 0u);
+        std::this_thread::sleep_for(wait);
+        read_at.push_back(double(api.BASS_ChannelGetPosition(outgoing, AUDIO_POS_BYTE)) / 352800);
+        ASSERT_TRUE(api.BASS_ChannelPlay(start, 0));
+        std::this_thread::sleep_for(300ms);
+        api.BASS_StreamFree(start); // silent again well before the next start
+    }
+    std::this_thread::sleep_for(500ms);
+    rec.stop();
+    api.BASS_StreamFree(outgoing);
+
+    // Where each start sounds, what the ramp was at.
+    const std::vector<float> s = rec.samples();
+    std::vector<double> heard_at;
+    for (std::size_t f = 2; f + 1 < s.size(); f += 2)
+        if (s[f + 1] != 0.0f && s[f - 1] == 0.0f && s[f - 2] != 0.0f) heard_at.push_back((s[f] - 0.2) / 0.1);
+    ASSERT_EQ(heard_at.size(), read_at.size());
+    for (std::size_t i = 0; i < read_at.size(); ++i)
+        EXPECT_NEAR(heard_at[i], read_at[i], 0.003) << "start " << i;
+}
+
+// Between two of the card's long blocks a playing stream's position moves on with the
+// clock, as what is heard does, instead of standing still and then jumping a block. Each
+// block's arrival and a machine that stops now and then leave a few reads off the pace.
+TEST_F(Pulse, PositionsMoveOnSmoothlyBetweenBlocks)
+{
+    const uint32_t stream = stream_on(device_named("Carte_A"), "level25.wav");
+    ASSERT_NE(stream, 0u);
+    ASSERT_TRUE(api.BASS_ChannelPlay(stream, 0));
+    std::this_thread::sleep_for(300ms);
+    using Clock = std::chrono::steady_clock;
+    const auto seconds_of = [&] { return double(api.BASS_ChannelGetPosition(stream, AUDIO_POS_BYTE)) / 352800; };
+    const auto began = Clock::now();
+    const double first = seconds_of();
+    double last = first;
+    auto last_at = began;
+    int reads = 0, on_pace = 0;
+    while (Clock::now() - began < 1500ms) {
+        std::this_thread::sleep_for(10ms);
+        const auto now = Clock::now();
+        const double pos = seconds_of();
+        const double elapsed = std::chrono::duration<double>(now - last_at).count();
+        EXPECT_GE(pos, last) << "backwards";
+        ++reads;
+        on_pace += std::fabs((pos - last) - elapsed) < 0.005;
+        last = pos;
+        last_at = now;
+    }
+    // Standing still and jumping a block would leave next to none on the pace.
+    EXPECT_GE(on_pace, reads / 2) << "of " << reads << " reads";
+    EXPECT_GT(last - first, 1.0);
+    api.BASS_StreamFree(stream);
+}
