@@ -1,5 +1,7 @@
 #include "library/tag_library.h"
 
+#include "library/mpeg_frames.h"
+
 #include "toolkit/os_services.h"
 
 #include <QFile>
@@ -38,6 +40,27 @@ template <typename F>
 bool Resolve(void *library, const char *name, F &target) {
     target = reinterpret_cast<F>(tk::LibraryFunction(library, name));
     return target != nullptr;
+}
+
+// The binding reads an .mp3 as MPEG audio and scans all of it for a frame: a file
+// without frames near its start (zero-filled, random bytes, another format renamed)
+// is not opened, and is stored without tags like any file the binding cannot read.
+bool LooksLikeAudio(const QString &path) {
+    if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+        return true;
+    constexpr qint64 kWindow = 128 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Some taggers leave a second tag after the first.
+    qint64 audio = 0;
+    for (int tag = 0; tag < 4 && file.seek(audio); ++tag) {
+        const qint64 size = Id3v2TagSize(file.read(10));
+        if (size == 0)
+            break;
+        audio += size;
+    }
+    return file.seek(audio) && HoldsMpegFrames(file.read(kWindow));
 }
 
 }  // namespace
@@ -96,6 +119,8 @@ FileTags ReadFileTags(const QString &path) {
     // (or read a folder): a file swapped for one since the walk saw it is skipped.
     struct stat seen {};
     if (stat(native.constData(), &seen) != 0 || !S_ISREG(seen.st_mode))
+        return tags;
+    if (!LooksLikeAudio(path))
         return tags;
     gOpened.fetch_add(1);
     TagLib_File *file = gTag.fileNew(native.constData());
