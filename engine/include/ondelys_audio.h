@@ -154,10 +154,11 @@ ONDELYS_AUDIO_API uint32_t BASS_ChannelIsActive(uint32_t handle);
 ONDELYS_AUDIO_API uint64_t BASS_ChannelGetLength(uint32_t handle, uint32_t mode);
 /* Where the stream is in its device's mix at this moment, in bytes; cheap, as
  * above. A sound card's output renders long blocks (~186 ms) ahead of what is
- * heard; between two blocks the position moves on with the card's clock, so it
- * advances smoothly, never backwards, and matches the frame at which a start
- * or volume command given at the same moment takes effect. With the capture
- * backend it is what was rendered. */
+ * heard; between two blocks a playing stream's position moves on with the
+ * card's clock, so it advances smoothly and does not go back while it plays,
+ * and it matches the frame at which a start or volume command given at the
+ * same moment takes effect. A stopped stream (a lost card included) is where
+ * its rendering stopped. With the capture backend it is what was rendered. */
 ONDELYS_AUDIO_API uint64_t BASS_ChannelGetPosition(uint32_t handle, uint32_t mode);
 /* Sample-accurate (decodes from a little earlier and drops up to `pos`);
  * returns once the new position is ready to play. NOT_AVAILABLE in block
