@@ -92,6 +92,17 @@ protected:
     static QString LibraryIn(const QTemporaryDir &work) { return work.filePath("data/Ondelys/bibliotheque.db"); }
     static QString Template(const char *name) { return templates_->filePath(name); }
 
+    // The library and, when the run got to write it, `copy`: each checked to pass
+    // SQLite's integrity check.
+    static QStringList SoundDatabases(const QTemporaryDir &work, const char *copy) {
+        QStringList files{LibraryIn(work)};
+        if (QFile::exists(work.filePath(copy)))
+            files << work.filePath(copy);
+        for (const QString &file : files)
+            EXPECT_EQ(Column(file, "PRAGMA integrity_check"), QStringList{"ok"}) << file.toStdString();
+        return files;
+    }
+
     // Runs the worker, lets it write for a random time after it is ready, kills
     // it and gives what it printed.
     QByteArray RunAndKill(const char *mode, const QTemporaryDir &work) {
@@ -175,13 +186,10 @@ TEST_F(KillTest, LibraryBackupIsAWholeCopy) {
         SCOPED_TRACE(run);
         auto work = Workspace("a.db");
         RunAndKill("backup", *work);
-        for (const QString &file : {LibraryIn(*work), work->filePath("backup.db")}) {
-            if (file != LibraryIn(*work) && !QFile::exists(file))
-                continue;
-            SCOPED_TRACE(file.toStdString());
-            EXPECT_EQ(Column(file, "PRAGMA integrity_check"), QStringList{"ok"});
+        for (const QString &file : SoundDatabases(*work, "backup.db")) {
             const QStringList count = Column(file, "SELECT count(*) FROM tracks");
-            EXPECT_TRUE(count == QStringList{"3000"} || count == QStringList{"3001"}) << count.join(',').toStdString();
+            EXPECT_TRUE(count == QStringList{"3000"} || count == QStringList{"3001"})
+                << file.toStdString() << ": " << count.join(',').toStdString();
             EXPECT_EQ(Column(file, "SELECT count(*) FROM playlist_tracks"), QStringList{"4500"});
         }
     }
@@ -198,13 +206,9 @@ TEST_F(KillTest, ReplacedLibraryIsTheOldOrTheNewOneWhole) {
         QFile::copy(Template("a.db"), work->filePath("ref-a"));
         QFile::copy(Template("b.db"), work->filePath("ref-b"));
         RunAndKill("replacement", *work);
-        for (const QString &file : {LibraryIn(*work), work->filePath("data/Ondelys/bibliotheque.backup")}) {
-            if (file != LibraryIn(*work) && !QFile::exists(file))
-                continue;
-            SCOPED_TRACE(file.toStdString());
-            EXPECT_EQ(Column(file, "PRAGMA integrity_check"), QStringList{"ok"});
+        for (const QString &file : SoundDatabases(*work, "data/Ondelys/bibliotheque.backup")) {
             const QStringList paths = Column(file, "SELECT path FROM tracks ORDER BY path");
-            EXPECT_TRUE(paths == a || paths == b) << paths.size() << " tracks";
+            EXPECT_TRUE(paths == a || paths == b) << file.toStdString() << ": " << paths.size() << " tracks";
         }
         // The chosen files are never changed.
         EXPECT_EQ(Column(work->filePath("ref-b"), "SELECT count(*) FROM tracks"), QStringList{"1200"});

@@ -1,6 +1,7 @@
 #include "audio_fixtures.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -24,9 +25,8 @@ QByteArray LittleEndian32(quint32 value) {
 }
 
 QByteArray BigEndian32(quint32 value) {
-    QByteArray bytes;
-    for (int shift : {24, 16, 8, 0})
-        bytes += char((value >> shift) & 0xFF);
+    QByteArray bytes = LittleEndian32(value);
+    std::reverse(bytes.begin(), bytes.end());
     return bytes;
 }
 
