@@ -57,8 +57,9 @@ TEST(StationDirectory, OnlyAJsonArrayIsADirectoryWorthKeeping) {
         SCOPED_TRACE(c.body.toStdString());
         const std::optional<StationDirectory> d = ParseStationDirectory(c.body);
         EXPECT_EQ(d.has_value(), c.parses);
-        if (d)
+        if (d) {
             EXPECT_TRUE(d->empty());
+        }
         EXPECT_EQ(IsStationDirectory(c.body), c.keep);
     }
 }
