@@ -27,6 +27,17 @@ const char *const kNetworkProtocols = "http,https,tls,tcp,crypto";
 
 namespace {
 
+// No block FFmpeg allocates for us may exceed this: a damaged header (a WAV's block size,
+// say) otherwise has it zero-fill hundreds of megabytes for a 128-byte file. A day-long M4A's
+// index stays well under it.
+constexpr std::size_t kLargestBlock = 256u << 20;
+
+void LimitBlocks()
+{
+    static const bool limited = (av_max_alloc(kLargestBlock), true);
+    (void)limited;
+}
+
 // Decoding restarts this far before a seek target, so codecs with overlapping
 // frames (MP3, AAC, Vorbis) are settled when the wanted sample comes out.
 constexpr uint64_t kPreRollFrames = kRate / 2;
@@ -90,6 +101,7 @@ int Decoder::interrupt_cb(void *opaque)
 
 std::unique_ptr<Decoder> Decoder::open_file(const std::string &path, const FormatRegistry &formats, int &error)
 {
+    LimitBlocks();
     // Tell a missing or unreadable file from one we cannot decode. Only a regular
     // file: opening a pipe would wait for a writer for ever, and a folder never plays.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -127,6 +139,7 @@ std::unique_ptr<Decoder> Decoder::open_file(const std::string &path, const Forma
 std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatRegistry &formats,
                                            std::chrono::milliseconds connect_timeout, int &error)
 {
+    LimitBlocks();
     std::unique_ptr<Decoder> d(new Decoder);
     d->network_ = true;
     d->deadline_ = std::chrono::steady_clock::now() + connect_timeout;
