@@ -1,14 +1,12 @@
-// Library figures: importing tagged files against a bare tag-reading loop, re-importing
-// unchanged files, loading a 100,000-row list, one prefix-search keystroke, memory.
+// Import figures: importing tagged files against a bare tag-reading loop, re-importing
+// unchanged files.
 #include "library/database.h"
 #include "library/import_commands.h"
-#include "library/library_view.h"
 #include "library/tag_library.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
-#include "ui/keyboard_navigation.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,15 +14,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <fstream>
-#include <sqlite3.h>
 #include <taglib/tag_c.h>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kFiles = 10000;
-constexpr int kRows = 100000;
 
 QTemporaryDir *gWork = nullptr;
 QString gMusic;
@@ -139,91 +133,12 @@ void ReimportUnchangedFiles(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * gPaths.size());
 }
 
-// 100,000 rows, written in one transaction to keep the set-up short.
-void MakeBigLibrary() {
-    FreshLibrary();
-    sqlite3 *db = Connection(UpsertConnection);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO tracks VALUES (?,?,?,?,?,?)", -1, &insert, nullptr);
-    for (int i = 0; i < kRows; ++i) {
-        const QByteArray path = QStringLiteral("/musique/dossier %1/morceau %2.mp3").arg(i % 500).arg(i).toUtf8();
-        const QByteArray artist = QStringLiteral("Artiste %1 é").arg((i * 7919) % 20000).toUtf8();
-        const QByteArray title = QStringLiteral("Titre du morceau numéro %1").arg(i).toUtf8();
-        const QByteArray album = QStringLiteral("Album %1").arg(i % 3000).toUtf8();
-        const QByteArray duration = QStringLiteral("%1:%2").arg(i % 12, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')).toUtf8();
-        sqlite3_bind_text(insert, 1, path.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 2, artist.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, title.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 4, album.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, duration.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int64(insert, 6, i);
-        sqlite3_step(insert);
-        sqlite3_reset(insert);
-    }
-    sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-}
-
-void BareListQuery(benchmark::State &state) {
-    MakeBigLibrary();
-    sqlite3 *db = Connection(QueryConnection);
-    for (auto _ : state) {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT artist,title,album,duration,path FROM tracks ORDER BY artist", -1, &statement,
-                           nullptr);
-        int64_t bytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            for (int column = 0; column < 5; ++column) {
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-                bytes += sqlite3_column_bytes(statement, column);
-            }
-        sqlite3_finalize(statement);
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-long ResidentKiB() {
-    std::ifstream statm("/proc/self/statm");
-    long size = 0, resident = 0;
-    statm >> size >> resident;
-    return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-void LoadLibraryList(benchmark::State &state) {
-    MakeBigLibrary();
-    tk::ListClear(ids::LibraryList);
-    const long before = ResidentKiB();
-    for (auto _ : state)
-        LoadLibraryView(QStringLiteral("artist"));
-    state.counters["rows"] = double(RowPaths().size());
-    state.counters["resident_MiB_added"] = double(ResidentKiB() - before) / 1024.0;
-    state.counters["resident_MiB_total"] = double(ResidentKiB()) / 1024.0;
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-
-void PrefixSearchKeystroke(benchmark::State &state) {
-    MakeBigLibrary();
-    LoadLibraryView(QStringLiteral("artist"));
-    // An artist near the end of the list and one no row has: the whole walk.
-    const QString last = tk::ListText(ids::LibraryList, kRows - 1, 0);
-    const QString texts[] = {last.left(last.size() - 1), QStringLiteral("zzz")};
-    int turn = 0;
-    for (auto _ : state)
-        PrefixSearch(texts[turn++ % 2]);
-    state.counters["selected"] = tk::ListSelectedIndex(ids::LibraryList);
-}
-
 }  // namespace
 
 BENCHMARK(BareTagLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(ImportNewFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(ImportNewFilesWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(ReimportUnchangedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BareListQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(LoadLibraryList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(PrefixSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
