@@ -3,11 +3,11 @@
 #include "format_registry.h"
 #include "icy_headers.h"
 #include "mp3_info_tag.h"
+#include "sample_limits.h"
 #include "ondelys_audio.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -48,10 +48,6 @@ constexpr int kLowestRate = 1000;
 constexpr int kHighestRate = 768000;
 
 bool plausible_rate(int rate) { return rate >= kLowestRate && rate <= kHighestRate; }
-
-// Far above any real signal (+48 dB over full scale), far below a float's overflow
-// when the mixer sums every stream.
-constexpr float kLoudestSample = 256.0f;
 
 // Reads the MP3 frame after any ID3v2 tag, where the Xing/LAME tag lives.
 std::optional<Mp3InfoTag> read_mp3_info_tag(const std::string &path)
@@ -290,10 +286,16 @@ void Decoder::deliver(AVFrame *frame, std::vector<float> &out)
     }
     const int room = swr_get_out_samples(swr_, frame->nb_samples);
     if (room <= 0) return;
-    convert_.resize(std::size_t(room) * 2);
-    uint8_t *dst = reinterpret_cast<uint8_t *>(convert_.data());
+    // Converted straight into `out`, whose capacity the decoder thread keeps: no copy
+    // through a buffer of our own.
+    const std::size_t from = out.size();
+    out.resize(from + std::size_t(room) * 2);
+    uint8_t *dst = reinterpret_cast<uint8_t *>(out.data() + from);
     const int n = swr_convert(swr_, &dst, room, const_cast<const uint8_t **>(frame->extended_data), frame->nb_samples);
-    if (n <= 0) return;
+    if (n <= 0) {
+        out.resize(from);
+        return;
+    }
 
     const AVStream *st = format_->streams[stream_index_];
     const int64_t pts = frame->best_effort_timestamp;
@@ -309,6 +311,7 @@ void Decoder::deliver(AVFrame *frame, std::vector<float> &out)
         }
         if (index + uint64_t(n) <= drop_until_) {
             out_pos_ = index + n;
+            out.resize(from);
             return;
         }
         skip = index < drop_until_ ? drop_until_ - index : 0;
@@ -318,12 +321,10 @@ void Decoder::deliver(AVFrame *frame, std::vector<float> &out)
     uint64_t count = uint64_t(n) - skip;
     // The container's count is the truth: MP4 carries encoder padding past it.
     if (trim_ && length_frames_ > 0) count = out_pos_ >= length_frames_ ? 0 : std::min(count, length_frames_ - out_pos_);
-    const std::size_t from = out.size();
-    out.insert(out.end(), convert_.begin() + skip * 2, convert_.begin() + (skip + count) * 2);
-    // A damaged float file can hold NaN, infinities or absurd values: they would
-    // poison the effects' feedback buffers and the sum of the mix for good.
-    for (std::size_t i = from; i < out.size(); ++i)
-        out[i] = std::isfinite(out[i]) ? std::clamp(out[i], -kLoudestSample, kLoudestSample) : 0.0f;
+    float *kept = out.data() + from;
+    if (skip > 0) std::memmove(kept, kept + skip * 2, count * 2 * sizeof(float));
+    out.resize(from + count * 2);
+    limit_samples(kept, count * 2);
     out_pos_ += count;
 }
 

@@ -100,7 +100,6 @@ private:
     uint64_t out_pos_ = 0;        // next frame's index in the source
     uint64_t drop_until_ = 0;     // while seeking: frames before this are dropped
     int64_t origin_pts_ = INT64_MIN; // pts of frame 0, learnt from the first frame
-    std::vector<float> convert_;
 
     std::atomic<bool> abort_{false};
     bool network_ = false;

@@ -11,14 +11,17 @@ namespace ondelys::audio {
 namespace {
 // How far the decoder runs ahead of the output: enough to ride out a busy
 // machine, small enough that a stream costs little memory.
-constexpr std::size_t kRingFrames = 32768; // ~0.74 s
+constexpr std::size_t kRingFrames = 65536; // ~1.5 s
+// The decoder sleeps until the output has brought the ring down to this (two of a
+// sound card's blocks, still enough for a machine that stops for 0.1 s), then fills it
+// in one burst: each wake-up costs 60-90 µs of CPU on a virtual machine, so a long ring
+// with a fixed low mark wakes it a third as often as refilling at half a short one.
+constexpr std::size_t kRefillAt = 16384; // ~0.37 s
 
-// With the ring full, the decoder sleeps until it is half empty and then
-// refills it in one burst: a few wake-ups a second instead of one per packet.
-std::chrono::milliseconds refill_wait(std::size_t buffered, std::size_t capacity)
+std::chrono::milliseconds refill_wait(std::size_t buffered)
 {
-    const std::size_t above_half = buffered > capacity / 2 ? buffered - capacity / 2 : 0;
-    return std::chrono::milliseconds(std::max<std::size_t>(5, above_half * 1000 / kRate));
+    const std::size_t above = buffered > kRefillAt ? buffered - kRefillAt : 0;
+    return std::chrono::milliseconds(std::max<std::size_t>(5, above * 1000 / kRate));
 }
 } // namespace
 
@@ -91,7 +94,7 @@ void Stream::decode_loop()
         }
         if (written < pending.size() / 2) {
             written += ring_.write(pending.data() + written * 2, pending.size() / 2 - written);
-            if (written < pending.size() / 2) wake_.wait_for(lock, refill_wait(ring_.readable(), ring_.capacity()));
+            if (written < pending.size() / 2) wake_.wait_for(lock, refill_wait(ring_.readable()));
             continue;
         }
         if (eof_.load()) {
@@ -195,6 +198,14 @@ void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_
                     continue;
                 }
                 until = std::size_t(std::min<uint64_t>(got, pending_.at - from));
+            }
+            if (volume_.steady()) {
+                // No slide running: one gain for the span, a loop the compiler can widen.
+                const float gain = volume_.current;
+                for (; i < until; ++i) {
+                    out[2 * i] += scratch[2 * i] * gain;
+                    out[2 * i + 1] += scratch[2 * i + 1] * gain;
+                }
             }
             for (; i < until; ++i) {
                 const float gain = volume_.next();

@@ -25,6 +25,9 @@ struct VolumeRamp {
         if (frames == 0) current = value;
     }
 
+    // No slide in progress: next() returns `current` until a command changes it.
+    bool steady() const { return remaining == 0; }
+
     // Gain for the next frame: each step covers an equal share of what is
     // left, which is a straight line that bends only when retargeted.
     float next()

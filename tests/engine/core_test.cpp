@@ -8,6 +8,7 @@
 #include "frame_ring.h"
 #include "mixer.h"
 #include "mp3_info_tag.h"
+#include "sample_limits.h"
 #include "ondelys_audio.h"
 #include "station_playlist.h"
 #include "stream.h"
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <thread>
 #include <sys/stat.h>
@@ -332,6 +335,42 @@ TEST(CoreParts, FrameRingWrapsAround)
     EXPECT_EQ(ring.read(out.data(), 20), 8u);
     for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], float(4 + i / 2)) << i; // frames 4..11 in order
     EXPECT_EQ(ring.read(out.data(), 1), 0u);
+}
+
+TEST(CoreParts, DamagedSamplesAreLimited)
+{
+    struct Case {
+        float in, out;
+    };
+    const Case cases[] = {
+        {0.5f, 0.5f},
+        {-0.0f, -0.0f},
+        {256.0f, 256.0f},
+        {-256.0f, -256.0f},
+        {300.0f, 256.0f},
+        {-1e30f, -256.0f},
+        {FLT_MAX, 256.0f},
+        {NAN, 0.0f},
+        {-NAN, 0.0f},
+        {INFINITY, 0.0f},
+        {-INFINITY, 0.0f},
+        {1e-40f, 1e-40f}, // a denormal is a real (tiny) sample
+    };
+    // Every case at every place of a block of four and in the tail past the last block.
+    for (std::size_t length : {1u, 4u, 7u, 13u}) {
+        for (const Case &c : cases) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::vector<float> s(length, 0.25f);
+                s[at] = c.in;
+                limit_samples(s.data(), s.size());
+                for (std::size_t i = 0; i < length; ++i) {
+                    const float want = i == at ? c.out : 0.25f;
+                    EXPECT_EQ(std::memcmp(&s[i], &want, sizeof want), 0)
+                        << c.in << " at " << at << " of " << length << " gave " << s[i] << " at " << i;
+                }
+            }
+        }
+    }
 }
 
 TEST(CoreParts, VolumeRampTable)

@@ -20,6 +20,7 @@
 #include "library/library_view.h"
 #include "library/tag_library.h"
 #include "library/track_import.h"
+#include "busy_cores.h"
 #include "pulse_sinks.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
@@ -38,12 +39,10 @@
 #include <optional>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -267,33 +266,6 @@ int InterfaceCpu(double seconds) {
     std::printf("  ratio: min %.2f median %.2f max %.2f\n", r.min, r.median, r.max);
     return 0;
 }
-
-// Keeps every core busy for the life of the object, as other programs at the lowest
-// priority would: the player's threads take precedence, yet every core is always taken.
-class BusyCores {
-public:
-    BusyCores() {
-        const long cores = sysconf(_SC_NPROCESSORS_ONLN);
-        for (long i = 0; i < cores; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                (void)!nice(19);
-                for (;;)
-                    __asm__ volatile("" ::: "memory");
-            }
-            pids_.push_back(pid);
-        }
-    }
-    ~BusyCores() {
-        for (pid_t p : pids_) {
-            kill(p, SIGKILL);
-            waitpid(p, nullptr, 0);
-        }
-    }
-
-private:
-    std::vector<pid_t> pids_;
-};
 
 // The tracks take turns on the left and the right, each carrying its own time in its level
 // (0.2 + 0.025 t), so where a crossfade starts is read in the outgoing track itself: what it
