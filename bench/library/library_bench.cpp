@@ -1,5 +1,5 @@
-// Import figures: importing tagged files against a bare tag-reading loop, re-importing
-// unchanged files.
+// Import figures: importing tagged files against a bare tag-reading loop in the same
+// run, re-importing unchanged files. Run it as it is, and under `taskset -c 0` for one core.
 #include "library/database.h"
 #include "library/import_commands.h"
 #include "library/tag_library.h"
@@ -13,7 +13,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 #include <taglib/tag_c.h>
 
 namespace {
@@ -42,16 +44,23 @@ bool MakeMusic() {
                                  gWork->filePath(QStringLiteral("c.ogg")), gWork->filePath(QStringLiteral("d.mp3"))};
     const QStringList codecs = {QStringLiteral("libmp3lame"), QStringLiteral("aac"), QStringLiteral("libvorbis"),
                                 QStringLiteral("libmp3lame")};
-    for (int i = 0; i < sources.size(); ++i)
-        if (!MakeTone(sources[i], codecs[i], i))
+    QList<QByteArray> bytes;
+    for (int i = 0; i < sources.size(); ++i) {
+        QFile source(sources[i]);
+        if (!MakeTone(sources[i], codecs[i], i) || !source.open(QIODevice::ReadOnly))
             return false;
+        bytes << source.readAll();
+    }
     gMusic = gWork->filePath(QStringLiteral("music"));
     for (int i = 0; i < kFiles; ++i) {
         const QString folder = QStringLiteral("%1/dossier %2").arg(gMusic).arg(i % 100);
         QDir().mkpath(folder);
-        const QString &source = sources[i % sources.size()];
-        const QString path = QStringLiteral("%1/morceau %2.%3").arg(folder).arg(i).arg(QFileInfo(source).suffix());
-        if (!QFile::copy(source, path))
+        const int source = i % sources.size();
+        const QString path =
+            QStringLiteral("%1/morceau %2.%3").arg(folder).arg(i).arg(QFileInfo(sources[source]).suffix());
+        // Written rather than copied: QFile::copy syncs each copy to disk, a minute for all of them.
+        QFile copy(path);
+        if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes[source]) != bytes[source].size())
             return false;
         gPaths << path;
     }
@@ -65,25 +74,45 @@ void FreshLibrary() {
     OpenLibraryDatabase();
 }
 
-void BareTagLoop(benchmark::State &state) {
+double Seconds(clockid_t clock) {
+    timespec now {};
+    clock_gettime(clock, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Wall-clock, process and calling-thread CPU seconds of one call.
+struct Spent {
+    double wall = 0, cpu = 0, thread = 0;
+};
+
+template <typename F>
+Spent Measure(F &&work) {
+    const double wall = Seconds(CLOCK_MONOTONIC), cpu = Seconds(CLOCK_PROCESS_CPUTIME_ID),
+                 thread = Seconds(CLOCK_THREAD_CPUTIME_ID);
+    work();
+    return {Seconds(CLOCK_MONOTONIC) - wall, Seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu,
+            Seconds(CLOCK_THREAD_CPUTIME_ID) - thread};
+}
+
+// Open, read title, artist, album and length, close, through the binding alone, on
+// one thread. The binding's string bookkeeping is off in this process (the player
+// turns it off), so each text is freed on its own, as the import frees them.
+void BareTagLoopOnce() {
     taglib_set_strings_unicode(1);
-    for (auto _ : state) {
-        for (const QString &path : gPaths) {
-            TagLib_File *file = taglib_file_new(QFile::encodeName(path).constData());
-            if (!file)
-                continue;
-            if (TagLib_Tag *tag = taglib_file_tag(file)) {
-                benchmark::DoNotOptimize(taglib_tag_title(tag));
-                benchmark::DoNotOptimize(taglib_tag_artist(tag));
-                benchmark::DoNotOptimize(taglib_tag_album(tag));
-                taglib_tag_free_strings();
+    for (const QString &path : gPaths) {
+        TagLib_File *file = taglib_file_new(QFile::encodeName(path).constData());
+        if (!file)
+            continue;
+        if (TagLib_Tag *tag = taglib_file_tag(file)) {
+            for (char *text : {taglib_tag_title(tag), taglib_tag_artist(tag), taglib_tag_album(tag)}) {
+                benchmark::DoNotOptimize(text);
+                taglib_free(text);
             }
-            if (const TagLib_AudioProperties *properties = taglib_file_audioproperties(file))
-                benchmark::DoNotOptimize(taglib_audioproperties_length(properties));
-            taglib_file_free(file);
         }
+        if (const TagLib_AudioProperties *properties = taglib_file_audioproperties(file))
+            benchmark::DoNotOptimize(taglib_audioproperties_length(properties));
+        taglib_file_free(file);
     }
-    state.SetItemsProcessed(state.iterations() * gPaths.size());
 }
 
 // Answers the folder command's two boxes: the music folder, sub-folders too.
@@ -101,28 +130,30 @@ public:
     int chooseFromList(const QString &, const QStringList &) override { return -1; }
 };
 
-// The whole folder command: count pass, progress window, import, list reload.
-void ImportNewFiles(benchmark::State &state) {
+// Each run takes the bare loop, then the whole folder command (walk, progress window,
+// import, list reload) into an empty library, then the walk alone as a pasted folder
+// is imported; each import's rate is a percentage of the bare loop's in the same run,
+// so a load that comes and goes weighs on the pair alike.
+void ImportAgainstBareLoop(benchmark::State &state) {
     auto previous = tk::InstallDialogs(std::make_unique<FolderAnswers>());
+    const double files = double(gPaths.size());
     for (auto _ : state) {
-        state.PauseTiming();
+        const Spent bare = Measure(BareTagLoopOnce);
         FreshLibrary();
-        state.ResumeTiming();
-        ImportFolderCommand();
+        const Spent command = Measure(ImportFolderCommand);
+        FreshLibrary();
+        const Spent walk = Measure([] { ImportFolder(gMusic); });
+        state.SetIterationTime(command.wall);
+        state.counters["bare_files_s"] = files / bare.wall;
+        state.counters["command_files_s"] = files / command.wall;
+        state.counters["command_pct"] = 100 * bare.wall / command.wall;
+        state.counters["walk_pct"] = 100 * bare.wall / walk.wall;
+        // CPU of every thread of the process, against the bare loop's.
+        state.counters["command_cpu_x"] = command.cpu / bare.cpu;
+        state.counters["bare_us_file"] = 1e6 * bare.cpu / files;
+        state.counters["ui_us_file"] = 1e6 * command.thread / files;
     }
     tk::InstallDialogs(std::move(previous));
-    state.SetItemsProcessed(state.iterations() * gPaths.size());
-}
-
-// The walk alone, as a pasted folder is imported: no boxes, no progress window, no reload.
-void ImportNewFilesWalkOnly(benchmark::State &state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        FreshLibrary();
-        state.ResumeTiming();
-        ImportFolder(gMusic);
-    }
-    state.SetItemsProcessed(state.iterations() * gPaths.size());
 }
 
 void ReimportUnchangedFiles(benchmark::State &state) {
@@ -133,12 +164,32 @@ void ReimportUnchangedFiles(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * gPaths.size());
 }
 
+double Min(const std::vector<double> &values) {
+    return *std::min_element(values.begin(), values.end());
+}
+
+double Max(const std::vector<double> &values) {
+    return *std::max_element(values.begin(), values.end());
+}
+
 }  // namespace
 
-BENCHMARK(BareTagLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(ImportNewFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(ImportNewFilesWalkOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(ReimportUnchangedFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(ImportAgainstBareLoop)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(ReimportUnchangedFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", Min)
+    ->ComputeStatistics("max", Max)
+    ->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -2,9 +2,11 @@
 
 #include "audio/automix.h"
 #include "library/import_progress.h"
+#include "library/import_statements.h"
 #include "library/library_view.h"
 #include "library/tag_read_ahead.h"
 #include "library/track_import.h"
+#include "playlists/playlist_store.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
@@ -26,35 +28,57 @@ bool LeadsBack(const QString &folder, const QStringList &ancestors) {
     return ancestors.contains(QFileInfo(folder).canonicalFilePath());
 }
 
-// The audio files of a folder walk, in the order the walk meets them (depth first).
-void CollectWalk(const QString &folder, QStringList &ancestors, QStringList &files) {
+// The audio files of a folder walk in the order the walk meets them (depth first),
+// and the folders it went through.
+struct Walk {
+    QStringList files, folders;
+};
+
+void CollectWalk(const QString &folder, QStringList &ancestors, Walk &walk) {
     ancestors.push_back(QFileInfo(folder).canonicalFilePath());
+    walk.folders.push_back(folder);
     for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
         const QString path = JoinPath(folder, entry.name);
         if (entry.isFolder) {
             if (gRecurseSubfolders && !(entry.isLink && LeadsBack(path, ancestors)))
-                CollectWalk(path, ancestors, files);
+                CollectWalk(path, ancestors, walk);
         } else if (IsAudioFileName(entry.name)) {
-            files.push_back(path);
+            walk.files.push_back(path);
         }
     }
     ancestors.pop_back();
 }
 
-// Imports the files of a walk in order, each as ImportFile does.
-void ImportWalkedFiles(const QStringList &files) {
-    // Tags of the files a little ahead are read on other threads meanwhile.
-    constexpr qsizetype kReadAhead = 256;
-    TagReadAhead readAhead;
-    qsizetype checked = 0;
+Walk CollectWalk(const QString &folder) {
+    QStringList ancestors;
+    Walk walk;
+    CollectWalk(folder, ancestors, walk);
+    return walk;
+}
+
+// Imports the files of a walk in order, each as ImportFile does; the workers read
+// the files, this thread stores what they found.
+void ImportWalkedFiles(const Walk &walk) {
+    StoredStamps stored;
+    for (const QString &folder : walk.folders)
+        SelectFolderStamps(folder, stored);
+    const QStringList &files = walk.files;
+    TagReadAhead readAhead(files, stored);
+    TrackBatch batch;
     ImportRepaints repaints;
-    for (qsizetype i = 0; i < files.size(); ++i) {
-        for (; checked < files.size() && checked < i + kReadAhead; ++checked)
-            if (NeedsTagReading(files[checked]))
-                readAhead.add(files[checked]);
-        ImportFile(files[i]);
+    for (int i = 0; i < files.size(); ++i) {
+        PreparedFile file = readAhead.take(i);
+        if (file.kind == PreparedFile::ToStore)
+            batch.store(std::move(file.row));
+        if (file.kind != PreparedFile::Skipped && ShownPlaylistId() >= 1) {
+            // The membership goes through the other connection, which would wait for the batch's lock.
+            batch.commit();
+            AddTrackToPlaylist(files[i], ShownPlaylistId());
+        }
         ++gFolderImportDone;
         if (repaints.due() || i == files.size() - 1) {
+            // What the progress window counts is stored for good.
+            batch.commit();
             if (gShowProgress)
                 ShowImportProgress(FileNamePart(files[i]), gFolderImportDone, gFolderImportTotal);
             repaints.repaint();
@@ -76,9 +100,7 @@ bool RecurseSubfolders() {
 }
 
 void ImportFolder(const QString &folder) {
-    QStringList ancestors, files;
-    CollectWalk(folder, ancestors, files);
-    ImportWalkedFiles(files);
+    ImportWalkedFiles(CollectWalk(folder));
 }
 
 void ImportChosenFiles() {
@@ -103,13 +125,12 @@ void ImportFolderCommand() {
                          tk::Answer::Yes;
     ForgetStoreFailures();
     // One walk serves the count and the import: the files are the same.
-    QStringList ancestors, files;
-    CollectWalk(folder, ancestors, files);
-    gFolderImportTotal = int(files.size());
+    const Walk walk = CollectWalk(folder);
+    gFolderImportTotal = int(walk.files.size());
     OpenImportProgress();
     gFolderImportDone = 0;
     gShowProgress = true;
-    ImportWalkedFiles(files);
+    ImportWalkedFiles(walk);
     gShowProgress = false;
     CloseImportProgress();
     LoadLibraryView(QStringLiteral("artist"));

@@ -6,7 +6,9 @@
 
 #include <QFile>
 #include <atomic>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,22 +47,32 @@ bool Resolve(void *library, const char *name, F &target) {
 // The binding reads an .mp3 as MPEG audio and scans all of it for a frame: a file
 // without frames near its start (zero-filled, random bytes, another format renamed)
 // is not opened, and is stored without tags like any file the binding cannot read.
-bool LooksLikeAudio(const QString &path) {
+bool LooksLikeAudio(const QString &path, const QByteArray &native) {
     if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
         return true;
-    constexpr qint64 kWindow = 128 * 1024;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    auto readAt = [fd](qint64 at, qint64 size) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        const ssize_t got = ::pread(fd, bytes.data(), size_t(size), at);
+        bytes.truncate(got < 0 ? 0 : got);
+        return bytes;
+    };
     // Some taggers leave a second tag after the first.
     qint64 audio = 0;
-    for (int tag = 0; tag < 4 && file.seek(audio); ++tag) {
-        const qint64 size = Id3v2TagSize(file.read(10));
+    for (int tag = 0; tag < 4; ++tag) {
+        const qint64 size = Id3v2TagSize(readAt(audio, 10));
         if (size == 0)
             break;
         audio += size;
     }
-    return file.seek(audio) && HoldsMpegFrames(file.read(kWindow));
+    // Frames found in the first few kilobytes are found in the whole window, which is
+    // read only when they are not.
+    constexpr qint64 kFirst = 4096, kWindow = 128 * 1024;
+    const bool audible = HoldsMpegFrames(readAt(audio, kFirst)) || HoldsMpegFrames(readAt(audio, kWindow));
+    ::close(fd);
+    return audible;
 }
 
 }  // namespace
@@ -120,7 +132,12 @@ FileTags ReadFileTags(const QString &path) {
     struct stat seen {};
     if (stat(native.constData(), &seen) != 0 || !S_ISREG(seen.st_mode))
         return tags;
-    if (!LooksLikeAudio(path))
+    return ReadRegularFileTags(path, native);
+}
+
+FileTags ReadRegularFileTags(const QString &path, const QByteArray &native) {
+    FileTags tags;
+    if (!gLoaded || !LooksLikeAudio(path, native))
         return tags;
     gOpened.fetch_add(1);
     TagLib_File *file = gTag.fileNew(native.constData());

@@ -19,6 +19,9 @@ struct FileTags {
 // Opens, reads and closes one file through the binding; opened=false when the
 // library is absent or cannot open the file. Safe to call from several threads.
 FileTags ReadFileTags(const QString &path);
+// The same for a name the caller has just found to be a regular file; `native` is
+// its encoded form.
+FileTags ReadRegularFileTags(const QString &path, const QByteArray &native);
 
 // How many files the binding was asked to open since start-up (tests check the skip rule with it).
 long TagFilesOpened();

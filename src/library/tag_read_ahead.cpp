@@ -1,78 +1,109 @@
 #include "library/tag_read_ahead.h"
 
-#include <QThread>
+#include "library/tag_library.h"
+#include "library/track_import.h"
+
+#include <QFile>
 #include <algorithm>
+#include <ctime>
+#include <sched.h>
+#include <sys/stat.h>
 
 namespace {
 
-// Only the UI thread creates and consults read-aheads; the workers never touch this.
-TagReadAhead *gCurrent = nullptr;
+constexpr int kRing = 1024;
+// On a single core each wake-up of the UI thread is a switch of threads: when it has
+// caught up it sleeps until this many results wait, not until the next one.
+constexpr int kRun = 32;
+// Workers a whole ring ahead sleep until the UI thread has taken this many more.
+constexpr int kWakeWorkersEvery = 128;
+
+int CoresAvailable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    return std::clamp(CPU_COUNT(&set), 1, 16);
+}
+
+// tk::FileStamp's clock: seconds since 1970 as read on the local clock.
+int64_t LocalStamp(time_t modified) {
+    struct tm local {};
+    localtime_r(&modified, &local);
+    return int64_t(modified) + local.tm_gmtoff;
+}
+
+void WaitFor(std::atomic<int> &holds, int file) {
+    for (int seen = holds.load(); seen != file + 1; seen = holds.load())
+        holds.wait(seen);
+}
 
 }  // namespace
 
-TagReadAhead::TagReadAhead() : outer_(gCurrent) {
-    gCurrent = this;
-    if (!TagLibraryLoaded())
-        return;
-    // One core stays with the UI thread, which stores the rows meanwhile.
-    const int count = std::clamp(QThread::idealThreadCount() - 1, 1, 4);
+PreparedFile PrepareFile(const QString &path, const StoredStamps &stored) {
+    PreparedFile prepared;
+    const QByteArray native = QFile::encodeName(path);
+    struct stat seen {};
+    if (stat(native.constData(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_size < 1)
+        return prepared;
+    const int64_t stamp = LocalStamp(seen.st_mtime);
+    QByteArray utf8 = path.toUtf8();
+    const auto found = stored.constFind(utf8);
+    if (found != stored.constEnd() && *found == stamp) {
+        prepared.kind = PreparedFile::Unchanged;
+        return prepared;
+    }
+    TrackEntry entry;
+    entry.path = path;
+    ApplyTags(ReadRegularFileTags(path, native), entry);
+    prepared.kind = PreparedFile::ToStore;
+    prepared.row = {std::move(utf8),          entry.artist.toUtf8(),   entry.title.toUtf8(),
+                    entry.album.toUtf8(),     entry.duration.toUtf8(), stamp};
+    return prepared;
+}
+
+TagReadAhead::TagReadAhead(const QStringList &files, const StoredStamps &stored)
+    : files_(files), stored_(stored), slots_(new Slot[kRing]) {
+    const int count = std::min<qsizetype>(CoresAvailable(), files.size());
     for (int i = 0; i < count; ++i)
         workers_.emplace_back([this] { work(); });
 }
 
 TagReadAhead::~TagReadAhead() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    queued_.notify_all();
+    stop_ = true;
+    // Lets any worker waiting for room see the stop.
+    taken_ = int(files_.size());
+    taken_.notify_all();
     for (std::thread &worker : workers_)
         worker.join();
-    gCurrent = outer_;
-}
-
-void TagReadAhead::add(const QString &path) {
-    if (workers_.empty() || index_.contains(path))
-        return;
-    {
-        std::lock_guard lock(mutex_);
-        index_.insert(path, slots_.size());
-        slots_.push_back({path, {}, false});
-    }
-    queued_.notify_one();
 }
 
 void TagReadAhead::work() {
-    std::unique_lock lock(mutex_);
     for (;;) {
-        queued_.wait(lock, [&] { return stop_ || next_ < slots_.size(); });
+        const int i = next_.fetch_add(1);
+        if (i >= files_.size())
+            return;
+        for (int taken = taken_.load(); i >= taken + kRing; taken = taken_.load())
+            taken_.wait(taken);
         if (stop_)
             return;
-        Slot &slot = slots_[next_++];
-        lock.unlock();
-        FileTags tags = ReadFileTags(slot.path);
-        lock.lock();
-        slot.tags = std::move(tags);
-        slot.ready = true;
-        readied_.notify_all();
+        Slot &slot = slots_[i % kRing];
+        slot.file = PrepareFile(files_[i], stored_);
+        slot.holds = i + 1;
+        slot.holds.notify_all();
     }
 }
 
-std::optional<FileTags> TagReadAhead::take(const QString &path) {
-    const auto found = index_.constFind(path);
-    if (found == index_.constEnd())
-        return std::nullopt;
-    const size_t i = *found;
-    index_.erase(found);
-    std::unique_lock lock(mutex_);
-    readied_.wait(lock, [&] { return slots_[i].ready; });
-    return std::move(slots_[i].tags);
-}
-
-std::optional<FileTags> TakeReadAheadTags(const QString &path) {
-    return gCurrent ? gCurrent->take(path) : std::nullopt;
-}
-
-bool IsReadAhead(const QString &path) {
-    return gCurrent && gCurrent->has(path);
+PreparedFile TagReadAhead::take(int i) {
+    Slot &slot = slots_[i % kRing];
+    if (slot.holds.load() != i + 1) {
+        const int last = std::min(i + kRun, int(files_.size())) - 1;
+        WaitFor(slots_[last % kRing].holds, last);
+        WaitFor(slot.holds, i);
+    }
+    PreparedFile file = std::move(slot.file);
+    taken_ = i + 1;
+    if ((i + 1) % kWakeWorkersEvery == 0)
+        taken_.notify_all();
+    return file;
 }

@@ -1,53 +1,51 @@
-// Reading the tags of the files a folder walk is about to import on other threads,
-// so that tag reading overlaps the database work. Results are taken in walk order
-// and stored exactly as if read at that moment.
+// The files of a folder walk prepared on worker threads, one per core: each file's size,
+// stamp and, when the library does not hold it with that stamp, its tags, turned into
+// the row to store. The UI thread takes the results in walk order and only stores them.
 #pragma once
 
-#include "library/tag_library.h"
+#include "library/import_statements.h"
 
-#include <QHash>
-#include <QString>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <optional>
+#include <QStringList>
+#include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
+struct PreparedFile {
+    // Skipped: no file of a byte or more (ImportFile passes it over). Unchanged: the
+    // library holds it with its current stamp. ToStore: `row` is what to upsert.
+    enum Kind { Skipped, Unchanged, ToStore } kind = Skipped;
+    TrackRow row;
+};
+
+// One file as ImportFile finds it; `stored` holds the library's stamps. Any thread.
+// The stamp is the one seen before the tags are read, so a file rewritten meanwhile
+// is read again by the next import.
+PreparedFile PrepareFile(const QString &path, const StoredStamps &stored);
+
 class TagReadAhead {
 public:
-    // While the object lives, ReadTags takes its results. UI thread only.
-    TagReadAhead();
+    // Starts the workers. `files` and `stored` must outlive the object and stay unchanged.
+    TagReadAhead(const QStringList &files, const StoredStamps &stored);
     ~TagReadAhead();
     TagReadAhead(const TagReadAhead &) = delete;
     TagReadAhead &operator=(const TagReadAhead &) = delete;
 
-    // Queues a file whose tags will be wanted soon.
-    void add(const QString &path);
-    bool has(const QString &path) const { return index_.contains(path); }
-    // The tags of `path` when it was queued (waiting for them), else nothing.
-    std::optional<FileTags> take(const QString &path);
+    // File i's result, waiting for it; take i = 0, 1, 2, ... in turn. UI thread only.
+    PreparedFile take(int i);
 
 private:
     struct Slot {
-        QString path;
-        FileTags tags;
-        bool ready = false;
+        std::atomic<int> holds{0};  // 1 + the index of the file whose result `file` is
+        PreparedFile file;          // written by a worker before `holds`, read by take() after it
     };
     void work();
 
-    QHash<QString, size_t> index_;  // UI thread only
-    std::mutex mutex_;
-    std::condition_variable queued_, readied_;
-    std::deque<Slot> slots_;  // guarded by mutex_; elements never move
-    size_t next_ = 0;         // guarded by mutex_
-    bool stop_ = false;       // guarded by mutex_
+    const QStringList &files_;
+    const StoredStamps &stored_;
+    std::unique_ptr<Slot[]> slots_;  // a ring: file i in slot i % its size
+    std::atomic<int> next_{0};       // the next file a worker claims
+    std::atomic<int> taken_{0};      // files taken; workers stay less than a ring ahead of it
+    std::atomic<bool> stop_{false};
     std::vector<std::thread> workers_;
-    TagReadAhead *outer_;
 };
-
-// Whether the read-ahead in force holds `path`: it was found missing or stale in the
-// library when it was queued, a few files ago.
-bool IsReadAhead(const QString &path);
-// The results of the read-ahead in force for `path`, if any (ReadTags).
-std::optional<FileTags> TakeReadAheadTags(const QString &path);

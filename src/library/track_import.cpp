@@ -5,7 +5,6 @@
 #include "library/library_view.h"
 #include "library/statements.h"
 #include "library/tag_library.h"
-#include "library/tag_read_ahead.h"
 #include "playlists/playlist_store.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
@@ -23,8 +22,7 @@ void ImportFile(const QString &path) {
 }
 
 int ResolveTrack(TrackEntry &entry) {
-    // A file read ahead was looked up when it was queued; asking again would give the same.
-    if (!IsReadAhead(entry.path) && LookupTrack(entry.path, entry) == 1)
+    if (LookupTrack(entry.path, entry) == 1)
         return 1;
     ReadTags(entry);
     StoreTrack(entry);
@@ -43,8 +41,10 @@ int LookupTrack(const QString &path, TrackEntry &entry) {
 }
 
 void ReadTags(TrackEntry &entry) {
-    std::optional<FileTags> readAhead = TakeReadAheadTags(entry.path);
-    const FileTags tags = readAhead ? std::move(*readAhead) : ReadFileTags(entry.path);
+    ApplyTags(ReadFileTags(entry.path), entry);
+}
+
+void ApplyTags(const FileTags &tags, TrackEntry &entry) {
     if (!tags.opened)
         return;
     if (tags.hasTitle)
@@ -59,11 +59,6 @@ void ReadTags(TrackEntry &entry) {
         entry.title = FileNamePart(entry.path);
 }
 
-bool NeedsTagReading(const QString &path) {
-    TrackEntry probe;
-    return tk::FileSize(path) >= 1 && LookupTrack(path, probe) == 0;
-}
-
 namespace {
 
 int gStoreFailures = 0;
@@ -73,8 +68,12 @@ int gStoreFailures = 0;
 bool StoreTrack(const TrackEntry &entry) {
     if (UpsertTrack(entry, tk::FileStamp(entry.path)))
         return true;
-    ++gStoreFailures;
+    NoteStoreFailure();
     return false;
+}
+
+void NoteStoreFailure() {
+    ++gStoreFailures;
 }
 
 void ForgetStoreFailures() {

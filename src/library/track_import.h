@@ -1,6 +1,7 @@
 // Bringing one file into the library: the skip-and-refresh rule, tags, the upsert.
 #pragma once
 
+#include "library/tag_library.h"
 #include "library/track_entry.h"
 
 #include <QString>
@@ -16,9 +17,8 @@ int LookupTrack(const QString &path, TrackEntry &entry);
 // Title, artist, album and length from the file; a missing title becomes the file
 // name when the file could be opened.
 void ReadTags(TrackEntry &entry);
-// Whether importing the file would read its tags: it has a byte or more and the
-// library does not hold it with its current stamp.
-bool NeedsTagReading(const QString &path);
+// ReadTags with the tags already read: fields the file has replace the entry's.
+void ApplyTags(const FileTags &tags, TrackEntry &entry);
 // The upsert, stamped with the file's stamp now.
 bool StoreTrack(const TrackEntry &entry);
 // An import command starts by forgetting earlier failed upserts and ends by showing
@@ -26,6 +26,8 @@ bool StoreTrack(const TrackEntry &entry);
 // library), so that the user knows the tracks were not kept.
 void ForgetStoreFailures();
 void ReportStoreFailures();
+// For stores that do not go through StoreTrack (a walk's batches).
+void NoteStoreFailure();
 
 // "mp3", "m4a", "wav" or "ogg" after the last "." of the name, in any case.
 bool IsAudioFileName(const QString &name);

@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QMap>
 #include <QMimeData>
+#include <QTimer>
 #include <functional>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -304,6 +305,37 @@ TEST_F(ImportTest, ReadingAheadStoresWhatAFileByFileWalkWould) {
             EXPECT_EQ(title, FileNamePart(path));
         }
     }
+}
+
+// What the progress window counts is stored for good: another program reading the
+// library meanwhile sees every one of those rows.
+TEST_F(ImportTest, WhatTheProgressCountsIsAlreadyCommitted) {
+    constexpr int kFiles = 1500;
+    QFile tone(musicFile(QStringLiteral("tone.ogg")));
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    const QByteArray bytes = tone.readAll();
+    QTemporaryDir many;
+    for (int i = 0; i < kFiles; ++i)
+        ASSERT_TRUE(fixtures::WriteFile(many.filePath(QStringLiteral("%1.ogg").arg(i)), bytes));
+    QStringList seen;  // "count shown|rows stored", each time the count changes
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (!tk::IsWindowOpen(ids::ImportProgressWindow))
+            return;
+        const QString count = tk::ControlText(ids::ImportProgressCount).section(QLatin1Char(' '), 0, 0);
+        if (seen.isEmpty() || seen.back().section(QLatin1Char('|'), 0, 0) != count)
+            seen << count + QLatin1Char('|') + Query(QStringLiteral("SELECT count(*) FROM tracks")).value(0);
+    });
+    watcher.start();
+    test::DialogScript script;
+    script.folder(QStringLiteral("Choisir dossier"), many.path());
+    script.yesNo(kScan, kScanQuestion, true);
+    ImportFolderCommand();
+    ASSERT_FALSE(seen.isEmpty());
+    for (const QString &pair : seen)
+        EXPECT_EQ(pair.section(QLatin1Char('|'), 0, 0), pair.section(QLatin1Char('|'), 1)) << pair.toStdString();
+    EXPECT_EQ(seen.back(), QStringLiteral("%1|%1").arg(kFiles));
 }
 
 TEST_F(ImportTest, ALibraryThatCannotBeWrittenIsReportedAndKeepsItsRows) {
