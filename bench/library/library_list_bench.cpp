@@ -82,8 +82,11 @@ void LoadLibraryList(benchmark::State &state) {
     MakeBigLibrary();
     tk::ListClear(ids::LibraryList);
     const long before = ResidentKiB();
-    for (auto _ : state)
+    // Until the last row is in the list: reading the paths waits for the rest.
+    for (auto _ : state) {
         LoadLibraryView(QStringLiteral("artist"));
+        benchmark::DoNotOptimize(RowPaths().size());
+    }
     state.counters["rows"] = double(RowPaths().size());
     state.counters["resident_MiB_added"] = double(ResidentKiB() - before) / 1024.0;
     state.counters["resident_MiB_total"] = double(ResidentKiB()) / 1024.0;

@@ -5,13 +5,15 @@
 #include "app/settings.h"
 #include "audio/automix.h"
 #include "audio/main_player.h"
+#include "library/library_view.h"
 #include "radio/radio_player.h"
 #include "toolkit/periodic_work.h"
 #include "ui/keyboard_navigation.h"
 
-void AdvanceDecks() {
+void AdvanceEachTurn() {
     CheckAutomix();
     UpdateTimeDisplay();
+    AdvanceLibraryLoad();
 }
 
 tk::Event RunOneTurn() {

@@ -2,9 +2,9 @@
 
 #include "toolkit/events.h"
 
-// The automix check and the time display; start-up makes it the toolkit's periodic work, so it
-// also runs while a box holds the loop.
-void AdvanceDecks();
+// The automix check, the time display and the library list's arriving rows; start-up makes
+// it the toolkit's periodic work, so it also runs while a box holds the loop.
+void AdvanceEachTurn();
 
 // One turn: fetch, advance the decks, serve the system for 10 ms, dispatch, jump, save the settings.
 // Returns the event it handled.

@@ -33,7 +33,7 @@ void InitDevice(int device) { audio().Init(device, 44100, 0, nullptr, nullptr); 
 
 void BuildMainWindow() {
     // The decks advance at every turn of the loop, and while a box holds it.
-    tk::SetPeriodicWork(AdvanceDecks);
+    tk::SetPeriodicWork(AdvanceEachTurn);
     OpenMainWindow();
     CheckSingleInstance();
     PlayerState &p = player();

@@ -17,6 +17,7 @@ struct ConnectionState {
 };
 
 ConnectionState gConnections[2];
+void (*gFinishReaders)() = nullptr;
 
 const char *const kSettings[] = {
     "PRAGMA journal_mode=WAL",
@@ -93,7 +94,13 @@ void OpenLibraryDatabase() {
         tk::MessageBox(QStringLiteral("Erreur DB 1"), gConnections[UpsertConnection].error, tk::Icon::Error);
 }
 
+void SetLibraryReadersStop(void (*finish)()) {
+    gFinishReaders = finish;
+}
+
 void CloseLibraryDatabase() {
+    if (gFinishReaders)
+        gFinishReaders();
     CloseOne(QueryConnection);
     CloseOne(UpsertConnection);
 }

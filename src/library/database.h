@@ -16,7 +16,11 @@ QString LibraryBackupPath();
 // Creates the folder and the file when missing, opens both connections and sets
 // up the tables; a connection that cannot open shows "Erreur DB 0" / "Erreur DB 1".
 void OpenLibraryDatabase();
+// Runs the readers' stop first: no connection to the file outlives the database.
 void CloseLibraryDatabase();
+// Readers of the file through connections of their own (the library list's loads) give
+// here what makes them finish; the file is never closed or replaced under them.
+void SetLibraryReadersStop(void (*finish)());
 // Opens both connections again on the library file (after it was replaced),
 // with the per-connection settings; false when one of them cannot open.
 bool ReopenLibraryDatabase(QString *error);

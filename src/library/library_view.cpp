@@ -1,5 +1,7 @@
 #include "library/library_view.h"
 
+#include "library/database.h"
+#include "library/row_loading.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
 #include "toolkit/controls.h"
@@ -11,8 +13,9 @@
 
 namespace {
 
-QStringList gRowPaths;
+tk::TextTable gRowPaths{1};
 int gShownPlaylistId = 0;
+RowLoad gLoad;
 
 // The user stays where they were: on the row that took the first deleted row's place, or on
 // the new last row.
@@ -23,28 +26,67 @@ void SelectRowInPlaceOf(int row) {
 }
 
 void Show(ListedRows rows) {
-    gRowPaths = std::move(rows.paths);
-    tk::ListSetRows(ids::LibraryList, std::move(rows.cells));
+    if (rows.failed) {
+        // A query that fails leaves the list empty.
+        gRowPaths.clear();
+        tk::ListSetTable(ids::LibraryList, tk::TextTable(4));
+        return;
+    }
+    gRowPaths.append(std::move(rows.paths));
+    tk::ListAppendTable(ids::LibraryList, std::move(rows.cells));
+}
+
+void BringAllRows() {
+    if (gLoad.running())
+        Show(gLoad.finish());
+}
+
+void FinishLoad() {
+    tk::ListWhenRead(ids::LibraryList, {});
+    BringAllRows();
+}
+
+void StartLoad(RowQuery query) {
+    gLoad.cancel();
+    gRowPaths.clear();
+    tk::ListSetTable(ids::LibraryList, tk::TextTable(4));
+    SetLibraryReadersStop(FinishLoad);
+    gLoad.start(LibraryDatabasePath(), query);
+    tk::ListWhenRead(ids::LibraryList, BringAllRows);
 }
 
 }  // namespace
 
 void LoadLibraryView(const QString &column) {
     gShownPlaylistId = 0;
-    Show(SelectLibraryRows(column));
+    StartLoad(LibraryRowsQuery(column));
 }
 
 void LoadPlaylistView(int id) {
     gShownPlaylistId = id;
-    Show(SelectPlaylistRows(id));
+    StartLoad(PlaylistRowsQuery(id));
+}
+
+void AdvanceLibraryLoad() {
+    if (!gLoad.running())
+        return;
+    if (gLoad.complete()) {
+        FinishLoad();
+    } else {
+        Show(gLoad.takeArrived());
+    }
 }
 
 void ClearLibraryView() {
+    gLoad.cancel();
+    tk::ListWhenRead(ids::LibraryList, {});
     gRowPaths.clear();
     tk::ListClear(ids::LibraryList);
 }
 
-const QStringList &RowPaths() {
+const tk::TextTable &RowPaths() {
+    if (gLoad.running())
+        FinishLoad();
     return gRowPaths;
 }
 
@@ -63,8 +105,8 @@ void DeleteSelectedTracks() {
     std::vector<int> selected = tk::ListSelectedRows(ids::LibraryList);
     std::sort(selected.begin(), selected.end(), std::greater<int>());
     for (int row : selected)
-        if (row >= 0 && row < gRowPaths.size())
-            DeleteTrack(gRowPaths[row]);
+        if (row >= 0 && row < RowPaths().size())
+            DeleteTrack(RowPaths()[row]);
     LoadLibraryView(QStringLiteral("artist"));
     if (!selected.empty())
         SelectRowInPlaceOf(selected.back());
@@ -74,7 +116,7 @@ void DeleteKeyCommand() {
     if (tk::FocusedControl() == ids::SearchField)
         return;
     const int selected = tk::ListSelectedIndex(ids::LibraryList);
-    if (selected < 0 || selected >= gRowPaths.size())
+    if (selected < 0 || selected >= RowPaths().size())
         return;
     const int first = tk::ListSelectedRows(ids::LibraryList).front();
     DeleteSelectedTracks();

@@ -1,18 +1,23 @@
 // The library list (control 8): what it shows and the path behind each row.
 #pragma once
 
-#include <QString>
-#include <QStringList>
+#include "toolkit/text_table.h"
 
-// The whole library sorted by "artist", "title", "album" or "duration".
+#include <QString>
+
+// The whole library sorted by "artist", "title", "album" or "duration". The rows arrive
+// while the main loop turns; every read of the list (RowPaths, the toolkit's list
+// functions) first waits for the rest.
 void LoadLibraryView(const QString &column);
 // The playlist's tracks by artist; an id of -1 (name not found) gives an empty list.
 void LoadPlaylistView(int id);
+// Each turn: shows the rows read since the last turn.
+void AdvanceLibraryLoad();
 // Empties the list and its paths (emptying the library).
 void ClearLibraryView();
 
 // Element i is the path of row i.
-const QStringList &RowPaths();
+const tk::TextTable &RowPaths();
 // 0 while the whole library is shown, else the playlist's id (-1 when it was not found).
 int ShownPlaylistId();
 

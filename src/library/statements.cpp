@@ -71,16 +71,6 @@ private:
     bool failed_ = false;
 };
 
-ListedRows TakeListedRows(Run &run) {
-    ListedRows rows;
-    while (run.nextRow()) {
-        for (int column = 0; column < 4; ++column)
-            rows.cells.push_back(run.columnText(column));
-        rows.paths.push_back(run.columnText(4));
-    }
-    return rows;
-}
-
 std::vector<ExportedTrack> TakeExported(Run &run, bool *ok) {
     std::vector<ExportedTrack> tracks;
     while (run.nextRow())
@@ -114,7 +104,7 @@ bool UpsertTrack(const TrackEntry &entry, int64_t stamp) {
     return run.execute();
 }
 
-ListedRows SelectLibraryRows(const QString &column) {
+RowQuery LibraryRowsQuery(const QString &column) {
     // The column name cannot be bound; only these fixed texts ever reach the statement.
     static const char *const kByArtist = "SELECT artist,title,album,duration,path FROM tracks ORDER BY artist";
     static const char *const kByTitle = "SELECT artist,title,album,duration,path FROM tracks ORDER BY title";
@@ -125,10 +115,7 @@ ListedRows SelectLibraryRows(const QString &column) {
                       : column == QLatin1String("album")    ? kByAlbum
                       : column == QLatin1String("duration") ? kByDuration
                                                             : nullptr;
-    if (!sql)
-        return {};
-    Run run(QueryConnection, sql);
-    return TakeListedRows(run);
+    return {sql, std::nullopt};
 }
 
 void DeleteTrackRows(const QString &path) {
@@ -172,13 +159,11 @@ bool InsertMembership(int playlistId, const QString &path, QString *error) {
     return false;
 }
 
-ListedRows SelectPlaylistRows(int playlistId) {
-    Run run(QueryConnection,
-            "SELECT tracks.artist, tracks.title, tracks.album, tracks.duration, tracks.path FROM tracks "
+RowQuery PlaylistRowsQuery(int playlistId) {
+    return {"SELECT tracks.artist, tracks.title, tracks.album, tracks.duration, tracks.path FROM tracks "
             "INNER JOIN playlist_tracks ON tracks.path = playlist_tracks.track_path "
-            "WHERE playlist_tracks.playlist_id = ? ORDER BY tracks.artist");
-    run.integer(1, playlistId);
-    return TakeListedRows(run);
+            "WHERE playlist_tracks.playlist_id = ? ORDER BY tracks.artist",
+            playlistId};
 }
 
 void DeletePlaylistRows(int playlistId) {

@@ -14,11 +14,11 @@ struct StoredTrack {
     int64_t modified = 0;
 };
 
-// Rows for the library list: four cells a row (artist, title, album, duration)
-// and the path of each row.
-struct ListedRows {
-    std::vector<QString> cells;
-    QStringList paths;
+// The statement that lists rows for the library list: columns artist, title, album,
+// duration and path, with the playlist's id bound when it names one.
+struct RowQuery {
+    const char *sql = nullptr;  // nullptr: no rows
+    std::optional<int> playlistId;
 };
 
 struct ExportedTrack {
@@ -30,7 +30,7 @@ std::optional<StoredTrack> SelectTrack(const QString &path);
 bool TrackExists(const QString &path);
 bool UpsertTrack(const TrackEntry &entry, int64_t stamp);
 // `column` is "artist", "title", "album" or "duration"; any other word gives no rows.
-ListedRows SelectLibraryRows(const QString &column);
+RowQuery LibraryRowsQuery(const QString &column);
 // Memberships first, then the track.
 void DeleteTrackRows(const QString &path);
 
@@ -41,7 +41,7 @@ int SelectPlaylistId(const QString &name);
 bool InsertPlaylist(const QString &name, QString *error);
 bool InsertMembership(int playlistId, const QString &path, QString *error);
 // The playlist's tracks ordered by artist; one row per membership.
-ListedRows SelectPlaylistRows(int playlistId);
+RowQuery PlaylistRowsQuery(int playlistId);
 // Memberships first, then the playlist; tracks stay.
 void DeletePlaylistRows(int playlistId);
 // Membership order; `ok` false when the query failed.

@@ -55,7 +55,7 @@ void AddSelectionToPlaylist() {
     const int id = ChoosePlaylist();
     if (id < 1)
         return;
-    const QStringList &paths = RowPaths();
+    const tk::TextTable &paths = RowPaths();
     std::vector<int> selected = tk::ListSelectedRows(ids::LibraryList);
     std::sort(selected.begin(), selected.end());
     for (int row : selected)

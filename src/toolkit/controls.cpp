@@ -95,6 +95,19 @@ ListModel *ModelOf(int control) {
     return static_cast<ListModel *>(static_cast<QTreeView *>(c->widget.data())->model());
 }
 
+QHash<int, std::function<void()>> rowsStillArriving;
+
+// A list whose rows are still arriving gets them all before anyone reads it.
+Control *ReadableList(int control) {
+    if (auto it = rowsStillArriving.find(control); it != rowsStillArriving.end()) {
+        std::function<void()> bringAll = std::move(it.value());
+        rowsStillArriving.erase(it);
+        if (bringAll)
+            bringAll();
+    }
+    return FindControl(control);
+}
+
 template <typename W>
 W *As(int control, Kind kind) {
     Control *c = FindControl(control);
@@ -376,14 +389,38 @@ void ListAddRow(int control, const QStringList &cells) {
         m->appendRow(cells);
 }
 
-void ListSetRows(int control, std::vector<QString> cells) {
+void ListSetRows(int control, const std::vector<QString> &cells) {
+    ListModel *m = ModelOf(control);
+    if (!m)
+        return;
+    TextTable rows(m->columnCount());
+    for (size_t i = 0; i + size_t(rows.columns()) <= cells.size(); i += size_t(rows.columns()))
+        for (int column = 0; column < rows.columns(); ++column)
+            rows.appendCell(cells[i + size_t(column)].toUtf8());
+    ListSetTable(control, std::move(rows));
+}
+
+void ListSetTable(int control, TextTable rows) {
     SilentScope silent;
     if (ListModel *m = ModelOf(control))
-        m->setRows(std::move(cells));
+        m->setRows(std::move(rows));
+}
+
+void ListAppendTable(int control, TextTable rows) {
+    SilentScope silent;
+    if (ListModel *m = ModelOf(control))
+        m->appendRows(std::move(rows));
+}
+
+void ListWhenRead(int control, std::function<void()> bringAllRows) {
+    if (bringAllRows)
+        rowsStillArriving.insert(control, std::move(bringAllRows));
+    else
+        rowsStillArriving.remove(control);
 }
 
 int ListCount(int control) {
-    Control *c = FindControl(control);
+    Control *c = ReadableList(control);
     if (!c)
         return 0;
     if (c->kind == Kind::ComboBox)
@@ -395,7 +432,7 @@ int ListCount(int control) {
 }
 
 QString ListText(int control, int row, int column) {
-    Control *c = FindControl(control);
+    Control *c = ReadableList(control);
     if (!c || row < 0 || row >= ListCount(control))
         return {};
     if (c->kind == Kind::ComboBox)
@@ -407,7 +444,7 @@ QString ListText(int control, int row, int column) {
 }
 
 int ListSelectedIndex(int control) {
-    Control *c = FindControl(control);
+    Control *c = ReadableList(control);
     if (!c)
         return -1;
     if (c->kind == Kind::ComboBox)
@@ -429,7 +466,7 @@ int ListSelectedIndex(int control) {
 }
 
 bool ListIsSelected(int control, int row) {
-    Control *c = FindControl(control);
+    Control *c = ReadableList(control);
     if (!c || row < 0)
         return false;
     if (c->kind == Kind::ComboBox)
@@ -440,7 +477,7 @@ bool ListIsSelected(int control, int row) {
 
 std::vector<int> ListSelectedRows(int control) {
     std::vector<int> rows;
-    Control *c = FindControl(control);
+    Control *c = ReadableList(control);
     if (!c)
         return rows;
     if (c->kind == Kind::ComboBox) {
@@ -459,7 +496,7 @@ std::vector<int> ListSelectedRows(int control) {
 
 void ListSelect(int control, int row) {
     SilentScope silent;
-    Control *c = FindControl(control);
+    Control *c = ReadableList(control);
     if (!c)
         return;
     if (c->kind == Kind::ComboBox) {
@@ -486,17 +523,12 @@ void ListSetRedraw(int control, bool enabled) {
         w->setUpdatesEnabled(enabled);
 }
 
-int ListFindRow(int control, int column, const std::function<bool(const QString &)> &match) {
-    if (ListModel *m = ModelOf(control)) {
-        if (column < 0 || column >= m->columnCount())
-            return -1;
-        for (int row = 0, n = m->rowCount(); row < n; ++row)
-            if (match(m->text(row, column)))
-                return row;
-        return -1;
-    }
+int ListFindRow(int control, int column, const std::function<bool(QByteArrayView)> &match) {
+    ReadableList(control);
+    if (ListModel *m = ModelOf(control))
+        return m->rows().findRow(column, match);
     for (int row = 0, n = ListCount(control); row < n; ++row)
-        if (match(ListText(control, row, column)))
+        if (match(ListText(control, row, column).toUtf8()))
             return row;
     return -1;
 }

@@ -2,6 +2,8 @@
 // Only user actions raise control events; every setter here is silent.
 #pragma once
 
+#include "toolkit/text_table.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -58,7 +60,15 @@ int FocusedControl();
 void ListClear(int control);
 void ListAddRow(int control, const QStringList &cells);
 // Replaces every row at once; `cells` holds rows one after another, `columns` cells each.
-void ListSetRows(int control, std::vector<QString> cells);
+void ListSetRows(int control, const std::vector<QString> &cells);
+// The same for long lists: rows held as UTF-8, moved in without copying their texts.
+void ListSetTable(int control, TextTable rows);
+// Adds rows after the last one; the selection and the current row stay where they are.
+void ListAppendTable(int control, TextTable rows);
+// For a list whose rows are still arriving: `bringAllRows` runs once, before the next read
+// of the list through these functions, so every reader sees every row. An empty function
+// says all rows are in.
+void ListWhenRead(int control, std::function<void()> bringAllRows);
 int ListCount(int control);
 QString ListText(int control, int row, int column = 0);
 // The current row when it is selected, else the first selected row, else -1.
@@ -68,7 +78,7 @@ std::vector<int> ListSelectedRows(int control);
 // Selects only `row`, makes it current and scrolls it into view; -1 clears the selection.
 void ListSelect(int control, int row);
 void ListSetRedraw(int control, bool enabled);
-// The first row, from the top, whose text in `column` satisfies `match`; -1 when none.
-int ListFindRow(int control, int column, const std::function<bool(const QString &)> &match);
+// The first row, from the top, whose text in `column` (as UTF-8) satisfies `match`; -1 when none.
+int ListFindRow(int control, int column, const std::function<bool(QByteArrayView)> &match);
 
 }  // namespace tk

@@ -2,11 +2,10 @@
 
 namespace tk::detail {
 
-ListModel::ListModel(QStringList titles, QObject *parent) : QAbstractTableModel(parent), titles_(std::move(titles)) {}
+ListModel::ListModel(QStringList titles, QObject *parent)
+    : QAbstractTableModel(parent), titles_(std::move(titles)), rows_(int(titles_.size())) {}
 
-int ListModel::rowCount(const QModelIndex &parent) const {
-    return parent.isValid() ? 0 : int(cells_.size() / titles_.size());
-}
+int ListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : rows_.size(); }
 
 int ListModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(titles_.size()); }
 
@@ -24,21 +23,30 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     return {};
 }
 
-void ListModel::setRows(std::vector<QString> cells) {
+void ListModel::setRows(TextTable rows) {
     beginResetModel();
-    cells_ = std::move(cells);
-    cells_.resize(cells_.size() - cells_.size() % titles_.size());
+    rows_.clear();
+    if (rows.columns() == rows_.columns())
+        rows_.append(std::move(rows));
     endResetModel();
 }
 
-void ListModel::appendRow(const QStringList &cells) {
-    int row = rowCount();
-    beginInsertRows({}, row, row);
-    for (int c = 0; c < titles_.size(); ++c)
-        cells_.push_back(cells.value(c));
+void ListModel::appendRows(TextTable rows) {
+    if (rows.isEmpty() || rows.columns() != rows_.columns())
+        return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + rows.size() - 1);
+    rows_.append(std::move(rows));
     endInsertRows();
 }
 
-void ListModel::clear() { setRows({}); }
+void ListModel::appendRow(const QStringList &cells) {
+    const int row = rowCount();
+    beginInsertRows({}, row, row);
+    rows_.appendRow(cells);
+    endInsertRows();
+}
+
+void ListModel::clear() { setRows(TextTable(rows_.columns())); }
 
 }  // namespace tk::detail

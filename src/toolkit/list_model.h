@@ -1,8 +1,9 @@
-// Internal: the rows of a report-style list, held as one flat vector of texts.
+// Internal: the rows of a report-style list, one text table cell a column.
 #pragma once
 
+#include "toolkit/text_table.h"
+
 #include <QAbstractTableModel>
-#include <vector>
 
 namespace tk::detail {
 
@@ -15,14 +16,16 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void setRows(std::vector<QString> cells);
+    void setRows(TextTable rows);
+    void appendRows(TextTable rows);
     void appendRow(const QStringList &cells);
     void clear();
-    const QString &text(int row, int column) const { return cells_[size_t(row) * titles_.size() + column]; }
+    QString text(int row, int column) const { return rows_.text(row, column); }
+    const TextTable &rows() const { return rows_; }
 
 private:
     QStringList titles_;
-    std::vector<QString> cells_;
+    TextTable rows_;
 };
 
 }  // namespace tk::detail

@@ -41,62 +41,75 @@ void NavigateCommand(int command) {
 
 namespace {
 
-// Case mapping code point by code point (the one-to-one Unicode mapping), so a
-// keystroke over a long list compares in place without building a text per row.
+// The next code point of the UTF-8 text at `at`, moving past it. A byte that does not
+// start a well-formed sequence reads as U+FFFD on its own.
+char32_t NextCodePoint(QByteArrayView utf8, qsizetype &at) {
+    const char32_t lead = uchar(utf8[at]);
+    const int more = lead < 0x80 ? 0 : lead >= 0xC2 && lead < 0xE0 ? 1 : lead >= 0xE0 && lead < 0xF0 ? 2
+                                   : lead >= 0xF0 && lead < 0xF5                   ? 3
+                                                                                   : -1;
+    if (more < 0 || more >= utf8.size() - at) {
+        ++at;
+        return 0xFFFD;
+    }
+    char32_t c = lead & (0x7F >> more);
+    for (int i = 1; i <= more; ++i) {
+        const char32_t next = uchar(utf8[at + i]);
+        if ((next & 0xC0) != 0x80) {
+            ++at;
+            return 0xFFFD;
+        }
+        c = (c << 6) | (next & 0x3F);
+    }
+    at += 1 + more;
+    return c;
+}
+
+// Case mapping code point by code point (the one-to-one Unicode mapping), so a keystroke
+// over a long list compares each row's UTF-8 in place, without building a text per row.
 template <typename Map>
-QString MapCase(QStringView text, Map map) {
-    QList<uint> points = text.toUcs4();
-    for (uint &c : points)
-        c = map(c);
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), points.size());
+std::u32string MapCase(QStringView text, Map map) {
+    std::u32string mapped;
+    for (char32_t c : text.toUcs4())
+        mapped.push_back(map(c));
+    return mapped;
 }
 
 template <typename Map>
-bool StartsWithMapped(QStringView text, QStringView mappedPrefix, Map map) {
-    qsizetype i = 0, j = 0;
-    while (j < mappedPrefix.size()) {
-        if (i >= text.size())
+bool StartsWithMapped(QByteArrayView utf8, const std::u32string &mappedPrefix, Map map) {
+    qsizetype at = 0;
+    for (char32_t wanted : mappedPrefix)
+        if (at >= utf8.size() || map(NextCodePoint(utf8, at)) != wanted)
             return false;
-        char32_t c = text[i].unicode();
-        qsizetype width = 1;
-        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            c = QChar::surrogateToUcs4(text[i], text[i + 1]);
-            width = 2;
-        }
-        char32_t mapped = map(c);
-        if (mapped > 0xFFFF) {
-            if (j + 1 >= mappedPrefix.size() || QChar::highSurrogate(mapped) != mappedPrefix[j] ||
-                QChar::lowSurrogate(mapped) != mappedPrefix[j + 1])
-                return false;
-            j += 2;
-        } else {
-            if (char16_t(mapped) != mappedPrefix[j].unicode())
-                return false;
-            ++j;
-        }
-        i += width;
-    }
     return true;
 }
 
-char32_t Lower(char32_t c) { return QChar::toLower(c); }
-char32_t Upper(char32_t c) { return QChar::toUpper(c); }
+// Plain ASCII is mapped here: most rows differ from the text at their first letter.
+char32_t Lower(char32_t c) {
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return QChar::toLower(c);
+}
+char32_t Upper(char32_t c) {
+    if (c < 0x80)
+        return c >= 'a' && c <= 'z' ? c - 32 : c;
+    return QChar::toUpper(c);
+}
 
 }  // namespace
 
 void PrefixSearch(const QString &text) {
-    const QString wanted = MapCase(text, Lower);
-    int row = tk::ListFindRow(ids::LibraryList, 0,
-                              [&](const QString &artist) { return StartsWithMapped(artist, wanted, Lower); });
+    const std::u32string wanted = MapCase(text, Lower);
+    const int row = tk::ListFindRow(ids::LibraryList, 0,
+                                    [&](QByteArrayView artist) { return StartsWithMapped(artist, wanted, Lower); });
     if (row >= 0)
         tk::ListSelect(ids::LibraryList, row);
 }
 
 void FirstLetterJump(char16_t code) {
-    const QString wanted = MapCase(QString(QChar(code)), Upper);
-    int row = tk::ListFindRow(ids::LibraryList, 0, [&](const QString &artist) {
-        return !artist.isEmpty() && StartsWithMapped(QStringView(artist).left(1), wanted, Upper);
-    });
+    const std::u32string wanted = MapCase(QString(QChar(code)), Upper);
+    const int row = tk::ListFindRow(ids::LibraryList, 0,
+                                    [&](QByteArrayView artist) { return StartsWithMapped(artist, wanted, Upper); });
     if (row >= 0)
         tk::ListSelect(ids::LibraryList, row);
 }

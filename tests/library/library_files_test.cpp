@@ -106,7 +106,7 @@ TEST_F(LibraryFilesTest, ReplacingWithANonDatabaseIsRefusedAndKeepsEverything) {
     ASSERT_TRUE(chosen.open(QIODevice::ReadOnly));
     EXPECT_EQ(chosen.readAll(), notes);
     // Both connections still work on the same library.
-    EXPECT_EQ(SelectLibraryRows(QStringLiteral("artist")).paths.size(), 3);
+    EXPECT_EQ(ListRows(LibraryRowsQuery(QStringLiteral("artist"))).paths.size(), 3);
     AddTracks(1, QStringLiteral("more"));
     EXPECT_TRUE(TrackExists(QStringLiteral("/m/more-0.mp3")));
     EXPECT_EQ(FindPlaylistId(QStringLiteral("Kept")), 1);
@@ -169,7 +169,7 @@ TEST_F(LibraryFilesTest, ChoosingTheLibraryItselfChangesNothingAndWritesTheBacku
         script.message(kLibrary, QStringLiteral("Chargement terminé"));
         ASSERT_TRUE(OpenLibraryFile());
     }
-    EXPECT_EQ(SelectLibraryRows(QStringLiteral("artist")).paths.size(), 5);
+    EXPECT_EQ(ListRows(LibraryRowsQuery(QStringLiteral("artist"))).paths.size(), 5);
     EXPECT_EQ(QueryFile(LibraryBackupPath(), "SELECT count(*) FROM tracks"), QStringList{QStringLiteral("5")});
 }
 
@@ -209,7 +209,7 @@ TEST_F(LibraryFilesTest, CancellingTheFileBoxesDoesNothing) {
     BackupLibrary();
     EXPECT_FALSE(OpenLibraryFile());
     EXPECT_FALSE(QFile::exists(LibraryBackupPath()));
-    EXPECT_EQ(SelectLibraryRows(QStringLiteral("artist")).paths.size(), 2);
+    EXPECT_EQ(ListRows(LibraryRowsQuery(QStringLiteral("artist"))).paths.size(), 2);
 }
 
 TEST_F(LibraryFilesTest, AChosenLibraryStillInItsLogIsReadWhole) {
@@ -232,5 +232,5 @@ TEST_F(LibraryFilesTest, AChosenLibraryStillInItsLogIsReadWhole) {
         ASSERT_TRUE(OpenLibraryFile());
     }
     sqlite3_close(db);
-    EXPECT_EQ(SelectLibraryRows(QStringLiteral("artist")).paths, QStringList{QStringLiteral("/w/logged.mp3")});
+    EXPECT_EQ(ListedPaths(LibraryRowsQuery(QStringLiteral("artist"))), QStringList{QStringLiteral("/w/logged.mp3")});
 }

@@ -80,7 +80,18 @@ QStringList LibraryTest::Query(const QString &sql) {
     return rows;
 }
 
+ListedRows ListRows(const RowQuery &query) {
+    RowLoad load;
+    load.start(LibraryDatabasePath(), query);
+    return load.finish();
+}
+
+QStringList ListedPaths(const RowQuery &query) {
+    return ListRows(query).paths.toStringList();
+}
+
 void ChooseLibraryRows(const std::vector<int> &rows) {
+    tk::ListCount(ids::LibraryList);  // the rows still arriving are all in
     auto *view = qobject_cast<QAbstractItemView *>(tk::detail::ControlWidget(ids::LibraryList));
     ASSERT_NE(view, nullptr);
     view->selectionModel()->clearSelection();

@@ -1,6 +1,8 @@
 // A fresh library database and the main window's lists for each test.
 #pragma once
 
+#include "library/row_loading.h"
+
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -12,6 +14,21 @@
 inline void PrintTo(const QString &text, std::ostream *out) {
     *out << '"' << text.toStdString() << '"';
 }
+
+// A one-column table of texts (the row paths) against the texts it should hold.
+namespace tk {
+inline bool operator==(const TextTable &table, const QStringList &texts) {
+    return table.toStringList() == texts;
+}
+inline void PrintTo(const TextTable &table, std::ostream *out) {
+    *out << table.toStringList().join(QStringLiteral(", ")).toStdString();
+}
+}  // namespace tk
+
+// The library list's rows for `query`, read to their end as the list reads them.
+ListedRows ListRows(const RowQuery &query);
+// Their paths, as texts.
+QStringList ListedPaths(const RowQuery &query);
 
 // Selects exactly these rows of the library list, as the user would with Ctrl+click.
 void ChooseLibraryRows(const std::vector<int> &rows);

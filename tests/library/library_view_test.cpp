@@ -1,6 +1,7 @@
 // The library list: sorts, the playlist selector, deleting with its question.
 #include "library_test_fixture.h"
 
+#include "library/database.h"
 #include "library/library_view.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
@@ -9,10 +10,13 @@
 #include "toolkit/registry.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
+#include "ui/keyboard_navigation.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QThread>
+#include <sqlite3.h>
 
 namespace {
 
@@ -84,7 +88,7 @@ TEST_F(LibraryViewTest, DeletingThreeSelectedRowsKeepsTheOtherSeven) {
     }
     EXPECT_EQ(RowPaths().size(), 7);
     for (const QString &path : doomed)
-        EXPECT_FALSE(RowPaths().contains(path)) << path.toStdString();
+        EXPECT_FALSE(RowPaths().toStringList().contains(path)) << path.toStdString();
     const QStringList artists = Column(0);
     EXPECT_TRUE(std::is_sorted(artists.begin(), artists.end()));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
@@ -181,4 +185,62 @@ TEST_F(LibraryViewTest, PlaylistSelectorShowsTheChosenEntry) {
     PlaylistSelectorEvent();
     EXPECT_EQ(ShownPlaylistId(), 0);
     EXPECT_EQ(RowPaths().size(), 10);
+}
+
+// 100,000 rows arrive in batches while the loop turns; whoever reads the list sees them all.
+TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
+    const char *fill =
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
+        "INSERT INTO tracks SELECT '/m/' || i || '.mp3', 'Artiste ' || ((i * 7919) % 100000), 'Titre ' || i, "
+        "'Album ' || (i % 300), printf('%02d:%02d', i % 12, i % 60), 0 FROM n; "
+        "INSERT INTO tracks VALUES ('/m/zoé.mp3', 'Zoé', 'z', 'z', '', 0), ('/m/eric.mp3', 'éric', 'e', 'e', '', 0);";
+    ASSERT_EQ(sqlite3_exec(Connection(UpsertConnection), fill, nullptr, nullptr, nullptr), SQLITE_OK);
+    const QStringList byArtist = Query(QStringLiteral("SELECT path FROM tracks ORDER BY artist"));
+    ASSERT_EQ(byArtist.size(), 100002);
+
+    LoadLibraryView(QStringLiteral("artist"));
+    EXPECT_EQ(RowPaths(), byArtist);
+    EXPECT_EQ(tk::ListCount(ids::LibraryList), 100002);
+    EXPECT_EQ(tk::ListText(ids::LibraryList, 100001, 0), QStringLiteral("éric"));
+
+    const int last = int(byArtist.indexOf(Query(QStringLiteral("SELECT path FROM tracks WHERE artist='Artiste 99999'")).value(0)));
+    const struct {
+        QString typed;
+        int row;
+    } searches[] = {
+        {QStringLiteral("artiste 99999"), last},
+        {QStringLiteral("ÉR"), 100001},
+        {QStringLiteral("zo"), int(byArtist.indexOf(QStringLiteral("/m/zoé.mp3")))},
+        {QStringLiteral("Artiste 0"), 0},
+    };
+    for (const auto &search : searches) {
+        SCOPED_TRACE(search.typed.toStdString());
+        PrefixSearch(search.typed);
+        EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), search.row);
+    }
+    FirstLetterJump(u'z');
+    EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), byArtist.indexOf(QStringLiteral("/m/zoé.mp3")));
+
+    // A sort asked while the last one is still reading replaces it whole.
+    LoadLibraryView(QStringLiteral("artist"));
+    LoadLibraryView(QStringLiteral("title"));
+    EXPECT_EQ(RowPaths(), Query(QStringLiteral("SELECT path FROM tracks ORDER BY title")));
+
+    // Left to the loop's turns, the rows come in after the user's row, which stays current.
+    LoadLibraryView(QStringLiteral("artist"));
+    auto *view = qobject_cast<QAbstractItemView *>(tk::detail::ControlWidget(ids::LibraryList));
+    ASSERT_NE(view, nullptr);
+    for (int turn = 0; turn < 20000 && view->model()->rowCount() == 0; ++turn) {
+        AdvanceLibraryLoad();
+        QThread::usleep(100);
+    }
+    ASSERT_GT(view->model()->rowCount(), 0);
+    view->setCurrentIndex(view->model()->index(0, 0));
+    for (int turn = 0; turn < 20000 && view->model()->rowCount() < 100002; ++turn) {
+        AdvanceLibraryLoad();
+        QThread::usleep(100);
+    }
+    EXPECT_EQ(view->model()->rowCount(), 100002);
+    EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), 0);
+    EXPECT_EQ(RowPaths(), byArtist);
 }

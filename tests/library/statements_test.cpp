@@ -62,9 +62,9 @@ TEST_F(StatementsTest, AwkwardTextsAreStoredAndFoundExactly) {
 
         QString error;
         ASSERT_TRUE(InsertMembership(id, path, &error)) << error.toStdString();
-        const ListedRows rows = SelectPlaylistRows(id);
-        ASSERT_EQ(rows.paths, QStringList{path});
-        EXPECT_EQ(rows.cells[0], text + QStringLiteral(" (artist)"));
+        const ListedRows rows = ListRows(PlaylistRowsQuery(id));
+        ASSERT_EQ(rows.paths.toStringList(), QStringList{path});
+        EXPECT_EQ(rows.cells.text(0, 0), text + QStringLiteral(" (artist)"));
     }
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QString::number(kAwkward.size())});
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM playlists")), QStringList{QString::number(kAwkward.size())});
@@ -114,15 +114,15 @@ TEST_F(StatementsTest, LibraryRowsFollowTheByteOrderOfEachSortColumn) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.column);
-        const ListedRows listed = SelectLibraryRows(QString::fromLatin1(c.column));
-        EXPECT_EQ(listed.paths, c.paths);
-        EXPECT_EQ(listed.cells.size(), size_t(4 * c.paths.size()));
+        const ListedRows listed = ListRows(LibraryRowsQuery(QString::fromLatin1(c.column)));
+        EXPECT_EQ(listed.paths.toStringList(), c.paths);
+        EXPECT_EQ(listed.cells.size(), c.paths.size());
     }
-    const ListedRows byArtist = SelectLibraryRows(QStringLiteral("artist"));
-    EXPECT_EQ(byArtist.cells[0], QStringLiteral("Bob"));
-    EXPECT_EQ(byArtist.cells[1], QStringLiteral("Alpha"));
-    EXPECT_EQ(byArtist.cells[2], QStringLiteral("c"));
-    EXPECT_EQ(byArtist.cells[3], QStringLiteral("100:05"));
+    const ListedRows byArtist = ListRows(LibraryRowsQuery(QStringLiteral("artist")));
+    EXPECT_EQ(byArtist.cells.text(0, 0), QStringLiteral("Bob"));
+    EXPECT_EQ(byArtist.cells.text(0, 1), QStringLiteral("Alpha"));
+    EXPECT_EQ(byArtist.cells.text(0, 2), QStringLiteral("c"));
+    EXPECT_EQ(byArtist.cells.text(0, 3), QStringLiteral("100:05"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("4")});
 }
 
@@ -135,7 +135,7 @@ TEST_F(StatementsTest, DuplicateMembershipsAreListedAndExportedTwice) {
     for (const char *path : {"/m/c.mp3", "/m/a'b.mp3", "/m/c.mp3", "/m/missing.mp3"})
         ASSERT_TRUE(InsertMembership(id, QString::fromUtf8(path), &error));
 
-    EXPECT_EQ(SelectPlaylistRows(id).paths,
+    EXPECT_EQ(ListedPaths(PlaylistRowsQuery(id)),
               (QStringList{QStringLiteral("/m/a'b.mp3"), QStringLiteral("/m/c.mp3"), QStringLiteral("/m/c.mp3")}));
     bool ok = false;
     const std::vector<ExportedTrack> exported = SelectPlaylistExport(id, &ok);
@@ -146,7 +146,7 @@ TEST_F(StatementsTest, DuplicateMembershipsAreListedAndExportedTwice) {
     EXPECT_EQ(paths, (QStringList{QStringLiteral("/m/c.mp3"), QStringLiteral("/m/a'b.mp3"), QStringLiteral("/m/c.mp3")}));
 
     DeleteTrackRows(QStringLiteral("/m/c.mp3"));
-    EXPECT_EQ(SelectPlaylistRows(id).paths, QStringList{QStringLiteral("/m/a'b.mp3")});
+    EXPECT_EQ(ListedPaths(PlaylistRowsQuery(id)), QStringList{QStringLiteral("/m/a'b.mp3")});
     EXPECT_EQ(Query(QStringLiteral("SELECT track_path FROM playlist_tracks ORDER BY rowid")),
               (QStringList{QStringLiteral("/m/a'b.mp3"), QStringLiteral("/m/missing.mp3")}));
     EXPECT_FALSE(TrackExists(QStringLiteral("/m/c.mp3")));
@@ -224,7 +224,7 @@ TEST_F(StatementsTest, AnUnusableLibraryIsReportedAndStatementsFailQuietly) {
         }
         EXPECT_FALSE(UpsertTrack(Entry(QStringLiteral("/m/x.mp3"), QStringLiteral("x")), 0));
         EXPECT_FALSE(TrackExists(QStringLiteral("/m/x.mp3")));
-        EXPECT_TRUE(SelectLibraryRows(QStringLiteral("artist")).paths.isEmpty());
+        EXPECT_TRUE(ListRows(LibraryRowsQuery(QStringLiteral("artist"))).paths.isEmpty());
         EXPECT_EQ(SelectPlaylistId(QStringLiteral("x")), -1);
         CloseLibraryDatabase();
         QDir(LibraryDatabasePath()).removeRecursively();

@@ -224,7 +224,7 @@ TEST_F(RadioTest, AStalledDownloadEndsWhileTheDecksKeepTheirMoments) {
     boxes.yesNo("Une nouvelle Mise à jour des radios", " est disponible.\r\nVoulez-vous la télécharger ?", true)
         .message("Erreur", "Téléchargement impossible.");
     OpenRadio();
-    tk::SetPeriodicWork(AdvanceDecks);
+    tk::SetPeriodicWork(AdvanceEachTurn);
     // 1.5 s of version, then the transfer that stopped moving: the work ran every 10 ms or so.
     EXPECT_GT(turns, 500);
     EXPECT_EQ(Read(DirectoryFilePath()), kept);

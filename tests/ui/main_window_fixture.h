@@ -20,6 +20,12 @@ namespace test {
 
 inline QWidget *Widget(int control) { return tk::detail::ControlWidget(control); }
 
+// The first row of the list whose first column reads `text`, -1 when none.
+inline int RowOf(int control, const QString &text) {
+    const QByteArray wanted = text.toUtf8();
+    return tk::ListFindRow(control, 0, [&](QByteArrayView t) { return t == wanted; });
+}
+
 inline void EnsureMainWindow() {
     static bool built = false;
     if (built)

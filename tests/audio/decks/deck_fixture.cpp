@@ -158,7 +158,7 @@ void ImportTracks(const QStringList &paths) {
     LoadLibraryView(QStringLiteral("title"));
 }
 
-int LibraryRow(const QString &path) { return int(RowPaths().indexOf(path)); }
+int LibraryRow(const QString &path) { return int(RowPaths().toStringList().indexOf(path)); }
 
 void SelectLibraryTrack(const QString &path) {
     const int row = LibraryRow(path);

@@ -65,7 +65,7 @@ QString Shown(int selector) {
 }
 
 void Choose(int selector, const QString &text) {
-    const int row = tk::ListFindRow(selector, 0, [&](const QString &t) { return t == text; });
+    const int row = test::RowOf(selector, text);
     ASSERT_GE(row, 0) << text.toStdString();
     tk::ListSelect(selector, row);
     DispatchControl(selector, tk::ControlClick);

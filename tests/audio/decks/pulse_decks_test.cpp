@@ -11,6 +11,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "ui/ids.h"
+#include "main_window_fixture.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -37,12 +38,12 @@ QString Shown(int selector) {
 }
 
 bool Lists(int selector, const QString &name) {
-    return tk::ListFindRow(selector, 0, [&](const QString &t) { return t == name; }) >= 0;
+    return test::RowOf(selector, name) >= 0;
 }
 
 void Choose(int selector, const QString &name) {
     ASSERT_TRUE(RunTurnsUntil([&] { return Lists(selector, name); }, 3500ms)) << name.toStdString() << " never listed";
-    tk::ListSelect(selector, tk::ListFindRow(selector, 0, [&](const QString &t) { return t == name; }));
+    tk::ListSelect(selector, test::RowOf(selector, name));
     DispatchControl(selector, tk::ControlClick);
 }
 

@@ -22,7 +22,7 @@ namespace {
 constexpr float kCueLevel = 0.125f;
 
 void Choose(int selector, const QString &device) {
-    const int row = tk::ListFindRow(selector, 0, [&](const QString &t) { return t == device; });
+    const int row = test::RowOf(selector, device);
     ASSERT_GE(row, 0) << device.toStdString();
     tk::ListSelect(selector, row);
     DispatchControl(selector, tk::ControlClick);

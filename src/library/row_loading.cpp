@@ -1,0 +1,117 @@
+#include "library/row_loading.h"
+
+#include <QFile>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Rows handed over at a time: a few milliseconds of reading, so that the list fills
+// steadily while the main loop turns.
+constexpr int kBatchRows = 2048;
+
+void AppendTo(ListedRows &into, ListedRows &&rows) {
+    into.cells.append(std::move(rows.cells));
+    into.paths.append(std::move(rows.paths));
+    into.failed = into.failed || rows.failed;
+}
+
+QByteArrayView ColumnBytes(sqlite3_stmt *statement, int column) {
+    const auto *bytes = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
+    return QByteArrayView(bytes, sqlite3_column_bytes(statement, column));
+}
+
+}  // namespace
+
+sqlite3 *OpenRowSnapshot(const QString &databasePath) {
+    sqlite3 *db = nullptr;
+    const QByteArray path = QFile::encodeName(databasePath);
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    // A read transaction's snapshot is fixed by its first read.
+    if (sqlite3_exec(db, "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> &stop,
+                    const std::function<void(ListedRows &&)> &deliver) {
+    if (!db || !query.sql)
+        return false;
+    sqlite3_stmt *statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, query.sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK && query.playlistId)
+        sqlite3_bind_int(statement, 1, *query.playlistId);
+    ListedRows batch;
+    while (rc == SQLITE_OK && !stop.load(std::memory_order_relaxed)) {
+        const int step = sqlite3_step(statement);
+        if (step != SQLITE_ROW) {
+            rc = step;
+            break;
+        }
+        for (int column = 0; column < 4; ++column)
+            batch.cells.appendCell(ColumnBytes(statement, column));
+        batch.paths.appendCell(ColumnBytes(statement, 4));
+        if (batch.paths.size() == kBatchRows)
+            deliver(std::exchange(batch, ListedRows{}));
+    }
+    if (rc == SQLITE_DONE && !batch.paths.isEmpty())
+        deliver(std::move(batch));
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE;
+}
+
+void RowLoad::start(const QString &databasePath, RowQuery query) {
+    cancel();
+    stop_ = false;
+    complete_ = false;
+    sqlite3 *db = OpenRowSnapshot(databasePath);
+    reading_ = db;
+    worker_ = std::thread([this, db, query] {
+        // Background work: the main loop's thread goes first when they want the same core.
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 5);
+        const bool ok = ReadListedRows(db, query, stop_, [this](ListedRows &&rows) {
+            std::lock_guard lock(mutex_);
+            AppendTo(arrived_, std::move(rows));
+        });
+        {
+            std::lock_guard lock(mutex_);
+            arrived_.failed = arrived_.failed || !ok;
+            reading_ = nullptr;
+        }
+        sqlite3_close(db);
+        complete_ = true;
+    });
+}
+
+ListedRows RowLoad::takeArrived() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(arrived_, ListedRows{});
+}
+
+ListedRows RowLoad::finish() {
+    if (worker_.joinable())
+        worker_.join();
+    return takeArrived();
+}
+
+void RowLoad::cancel() {
+    if (!worker_.joinable())
+        return;
+    stop_ = true;
+    {
+        // The sort before the first row can take a while; this ends it.
+        std::lock_guard lock(mutex_);
+        if (reading_)
+            sqlite3_interrupt(reading_);
+    }
+    worker_.join();
+    takeArrived();
+}
