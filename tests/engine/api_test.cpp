@@ -205,14 +205,16 @@ TEST_F(CaptureApi, BrokenInputsFailWithTheirCode)
 TEST_F(CaptureApi, TruncatedMp3PlaysWhatItHoldsAndEnds)
 {
     ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    // 40 % of a 10 s file: more than a stream decodes ahead, so the end is not known yet.
     const uint32_t s = api.open(fixture("truncated.mp3"));
     ASSERT_NE(s, 0u);
-    EXPECT_EQ(api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE), kToneBytes); // what the header claims
+    const uint64_t claimed = 10 * 44100 * 8;
+    EXPECT_EQ(api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE), claimed); // what the header claims
     ASSERT_TRUE(play_to_end(s));
     const uint64_t end = api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE);
     // 40 % of the bytes hold about 40 % of the sound.
-    EXPECT_GT(end, kToneBytes * 35 / 100);
-    EXPECT_LT(end, kToneBytes * 45 / 100);
+    EXPECT_GT(end, claimed * 35 / 100);
+    EXPECT_LT(end, claimed * 45 / 100);
     EXPECT_EQ(api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE), end); // corrected at the end
     const auto wav = capture(0);
     const std::size_t start = engine_test::first_sound(wav);

@@ -3,7 +3,7 @@
 #   tone_*.{mp3,m4a,ogg,wav}   3 s tagged tones (tests/fixtures/make_audio_fixtures.sh)
 #   sweep.{mp3,m4a,ogg,wav}    3 s rising sweep: no two windows alike, for seek checks
 #   level25.wav, level50.wav   3 s constant 0.25 / 0.5 (float WAV): gains read straight off a capture
-#   truncated.mp3              the first 40 % of tone_mp3.mp3
+#   truncated.mp3              the first 40 % of radio.mp3: more sound than a stream decodes ahead
 #   random.mp3, empty.mp3      random bytes and zero bytes
 #   chained.ogg                two Ogg Vorbis streams one after the other
 #   radio.mp3, radio.aac       10 s, 128 kbit/s (MP3, ADTS AAC), for the loopback radio server
@@ -18,8 +18,6 @@ for ext in mp3 m4a ogg wav; do
 done
 [ -s "$out/level25.wav" ] || gen -f lavfi -i "aevalsrc=0.25|0.25:s=44100:d=3" -c:a pcm_f32le "$out/level25.wav"
 [ -s "$out/level50.wav" ] || gen -f lavfi -i "aevalsrc=0.5|0.5:s=44100:d=3" -c:a pcm_f32le "$out/level50.wav"
-size=$(wc -c < "$out/tone_mp3.mp3")
-head -c $((size * 4 / 10)) "$out/tone_mp3.mp3" > "$out/truncated.mp3"
 [ -s "$out/random.mp3" ] || head -c 20000 /dev/urandom > "$out/random.mp3"
 : > "$out/empty.mp3"
 if [ ! -s "$out/chained.ogg" ]; then
@@ -30,3 +28,5 @@ if [ ! -s "$out/chained.ogg" ]; then
 fi
 [ -s "$out/radio.mp3" ] || gen -f lavfi -i "sine=frequency=523:sample_rate=44100:duration=10" -ac 2 -b:a 128k "$out/radio.mp3"
 [ -s "$out/radio.aac" ] || gen -f lavfi -i "sine=frequency=587:sample_rate=44100:duration=10" -ac 2 -c:a aac -b:a 128k "$out/radio.aac"
+size=$(wc -c < "$out/radio.mp3")
+head -c $((size * 4 / 10)) "$out/radio.mp3" > "$out/truncated.mp3"
