@@ -4,7 +4,9 @@
 #include "app/lifecycle.h"
 #include "app/settings.h"
 #include "audio/automix.h"
+#include "audio/deck.h"
 #include "audio/main_player.h"
+#include "audio/player_state.h"
 #include "library/library_view.h"
 #include "radio/radio_player.h"
 #include "toolkit/periodic_work.h"
@@ -16,10 +18,26 @@ void AdvanceEachTurn() {
     AdvanceLibraryLoad();
 }
 
+namespace {
+
+// Nothing plays, connects or loads: no turn has work until an event comes.
+bool NothingToAdvance() {
+    const PlayerState &p = player();
+    return !ChannelActive(p.mainChannel) && !ChannelActive(p.cueChannel) && !RadioNeedsTurns() &&
+           !LibraryLoading();
+}
+
+}  // namespace
+
 tk::Event RunOneTurn() {
     tk::Event event = tk::FetchEvent();
     tk::RunPeriodicWork();
-    tk::ServeSystemEvents(10);
+    // An idle turn waits for the next event (the main window's 100 ms timer brings one
+    // anyway); a turn with an event or with decks to advance keeps its 10 ms pace.
+    if (event.code == tk::EventNone && NothingToAdvance())
+        tk::ServeUntilEvent(250);
+    else
+        tk::ServeSystemEvents(10);
     switch (event.code) {
     case tk::EventTimer:
         DispatchTimer(event.window, event.id);

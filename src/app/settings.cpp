@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QHash>
 #include <QSaveFile>
+#include <bit>
+#include <cstdint>
 #include <sys/stat.h>
 
 QString SettingsFilePath() { return tk::DataFolder() + QStringLiteral("/Ondelys.ini"); }
@@ -81,14 +83,36 @@ void ReadSettings() {
 
 void WriteSettings() {
     const PlayerState &p = player();
-    WriteIfChanged(SettingsFilePath(),
-                   ini::Format({{QStringLiteral("Player"),
-                                 {{QStringLiteral("DevicePrincipal"), QString::number(p.mainDevice)},
-                                  {QStringLiteral("DevicePreecoute"), QString::number(p.cueDevice)},
-                                  {QStringLiteral("MasterVolume"), ini::FormatFloat(p.masterVolume)},
-                                  {QStringLiteral("Preecoute"), ini::FormatFloat(p.cueVolume)}}},
-                                {QStringLiteral("RadioPlayer"),
-                                 {{QStringLiteral("masterradiovolume"), ini::FormatFloat(radio().volume)}}}}));
+    // The text is made again only when a value changed: most turns change nothing, and
+    // then cost one stat of the file.
+    struct Written {
+        QString path;
+        int mainDevice, cueDevice;
+        float masterVolume, cueVolume, radioVolume;
+        QByteArray content;
+        bool operator==(const Written &o) const {
+            // Bitwise, so that a NaN read from a hand-edited file compares equal to itself.
+            const auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
+            return path == o.path && mainDevice == o.mainDevice && cueDevice == o.cueDevice &&
+                   same(masterVolume, o.masterVolume) && same(cueVolume, o.cueVolume) &&
+                   same(radioVolume, o.radioVolume);
+        }
+    };
+    static Written last{};
+    Written now{SettingsFilePath(), p.mainDevice, p.cueDevice, p.masterVolume, p.cueVolume, radio().volume, {}};
+    if (now == last) {
+        WriteIfChanged(now.path, last.content);
+        return;
+    }
+    now.content = ini::Format({{QStringLiteral("Player"),
+                                {{QStringLiteral("DevicePrincipal"), QString::number(p.mainDevice)},
+                                 {QStringLiteral("DevicePreecoute"), QString::number(p.cueDevice)},
+                                 {QStringLiteral("MasterVolume"), ini::FormatFloat(p.masterVolume)},
+                                 {QStringLiteral("Preecoute"), ini::FormatFloat(p.cueVolume)}}},
+                               {QStringLiteral("RadioPlayer"),
+                                {{QStringLiteral("masterradiovolume"), ini::FormatFloat(radio().volume)}}}});
+    WriteIfChanged(now.path, now.content);
+    last = std::move(now);
 }
 
 void ReadRadioVersion() {

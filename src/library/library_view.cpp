@@ -77,6 +77,10 @@ void AdvanceLibraryLoad() {
     }
 }
 
+bool LibraryLoading() {
+    return gLoad.running();
+}
+
 void ClearLibraryView() {
     gLoad.cancel();
     tk::ListWhenRead(ids::LibraryList, {});

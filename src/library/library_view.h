@@ -13,6 +13,8 @@ void LoadLibraryView(const QString &column);
 void LoadPlaylistView(int id);
 // Each turn: shows the rows read since the last turn.
 void AdvanceLibraryLoad();
+// True while rows are still arriving.
+bool LibraryLoading();
 // Empties the list and its paths (emptying the library).
 void ClearLibraryView();
 

@@ -1,6 +1,7 @@
 #include "radio_player.h"
 
 #include "audio/audio_api.h"
+#include "audio/deck.h"
 #include "audio/output_devices.h"
 #include "radio/favourites.h"
 #include "radio/radio_directory.h"
@@ -232,6 +233,10 @@ void AdvanceRadio() {
         ++failedAttempts;
         PlanReconnection();
     }
+}
+
+bool RadioNeedsTurns() {
+    return opening || ChannelActive(radio().channel);
 }
 
 void WatchRadioStream() {

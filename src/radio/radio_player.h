@@ -19,6 +19,8 @@ void ApplyRadioVolume();
 void UpdateStreamTitle();
 // Every turn of the main loop: a connection that answered, a title the stream sent.
 void AdvanceRadio();
+// True while a stream plays or connects: AdvanceRadio has work each turn.
+bool RadioNeedsTurns();
 // Every second (the radio window's timer): a stream that ended or dropped is said so, and
 // connected again a few times before the player gives up.
 void WatchRadioStream();

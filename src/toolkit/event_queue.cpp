@@ -138,7 +138,9 @@ Event FetchEvent() {
     return e;
 }
 
-void ServeSystemEvents(int milliseconds) {
+namespace {
+
+void Serve(int milliseconds, bool untilEvent) {
     static bool over = false;
     static QTimer *end = [] {
         auto *t = new QTimer;
@@ -149,10 +151,17 @@ void ServeSystemEvents(int milliseconds) {
     }();
     over = false;
     end->start(milliseconds);
-    while (!over)
+    while (!over && !(untilEvent && !detail::queue.empty()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    end->stop();
     detail::justServed = true;
 }
+
+}  // namespace
+
+void ServeSystemEvents(int milliseconds) { Serve(milliseconds, false); }
+
+void ServeUntilEvent(int milliseconds) { Serve(milliseconds, true); }
 
 void DiscardPendingEvents() {
     detail::droppingInput = true;

@@ -34,6 +34,9 @@ Event FetchEvent();
 // accessibility bus are served at once (a screen reader asks dozens of questions a key, and a
 // sleeping loop answered one per turn). Events of ours that arrive meanwhile are only queued.
 void ServeSystemEvents(int milliseconds);
+// The same, ending as soon as an event of ours is queued: a turn with nothing to advance
+// waits for the user instead of waking a hundred times a second.
+void ServeUntilEvent(int milliseconds);
 
 // Lets the windows repaint during a long operation; every input and event that
 // arrives meanwhile is dropped. The decks' periodic work runs meanwhile.
