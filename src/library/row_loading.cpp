@@ -1,10 +1,8 @@
 #include "library/row_loading.h"
 
 #include <QFile>
+#include <functional>
 #include <sqlite3.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,8 +21,8 @@ QByteArrayView ColumnBytes(sqlite3_stmt *statement, int column) {
     return QByteArrayView(bytes, sqlite3_column_bytes(statement, column));
 }
 
-}  // namespace
-
+// A read-only connection of its own, its snapshot taken now: rows written after this
+// call are not read through it. nullptr when the file cannot be read.
 sqlite3 *OpenRowSnapshot(const QString &databasePath) {
     sqlite3 *db = nullptr;
     const QByteArray path = QFile::encodeName(databasePath);
@@ -41,6 +39,8 @@ sqlite3 *OpenRowSnapshot(const QString &databasePath) {
     return db;
 }
 
+// Reads the query's rows through the connection, handing them over a batch at a time;
+// gives up when `stop` turns true. False when the query could not run to its end.
 bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> &stop,
                     const std::function<void(ListedRows &&)> &deliver) {
     if (!db || !query.sql)
@@ -68,6 +68,8 @@ bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> 
     return rc == SQLITE_DONE;
 }
 
+}  // namespace
+
 void RowLoad::start(const QString &databasePath, RowQuery query) {
     cancel();
     stop_ = false;
@@ -75,8 +77,6 @@ void RowLoad::start(const QString &databasePath, RowQuery query) {
     sqlite3 *db = OpenRowSnapshot(databasePath);
     reading_ = db;
     worker_ = std::thread([this, db, query] {
-        // Background work: the main loop's thread goes first when they want the same core.
-        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 5);
         const bool ok = ReadListedRows(db, query, stop_, [this](ListedRows &&rows) {
             std::lock_guard lock(mutex_);
             AppendTo(arrived_, std::move(rows));

@@ -6,7 +6,6 @@
 #include "toolkit/text_table.h"
 
 #include <atomic>
-#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -19,15 +18,6 @@ struct ListedRows {
     tk::TextTable paths{1};
     bool failed = false;
 };
-
-// A read-only connection of its own on the database file, its snapshot taken now: rows
-// written after this call are not read through it. nullptr when the file cannot be read.
-sqlite3 *OpenRowSnapshot(const QString &databasePath);
-// Reads the query's rows through that connection, handing them to `deliver` a batch at a
-// time; gives up when `stop` turns true. False when the query could not run to its end.
-// The connection stays open.
-bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> &stop,
-                    const std::function<void(ListedRows &&)> &deliver);
 
 // One load at a time. Every member is called from the main thread only.
 class RowLoad {
