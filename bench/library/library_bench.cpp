@@ -172,24 +172,20 @@ double Max(const std::vector<double> &values) {
     return *std::max_element(values.begin(), values.end());
 }
 
+// Five runs of one pass each, reported as min, median and max.
+void FiveRuns(benchmark::internal::Benchmark *runs) {
+    runs->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->ComputeStatistics("min", Min)
+        ->ComputeStatistics("max", Max)
+        ->ReportAggregatesOnly(true);
+}
+
 }  // namespace
 
-BENCHMARK(ImportAgainstBareLoop)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Min)
-    ->ComputeStatistics("max", Max)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(ReimportUnchangedFiles)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ComputeStatistics("min", Min)
-    ->ComputeStatistics("max", Max)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(ImportAgainstBareLoop)->Apply(FiveRuns)->UseManualTime();
+BENCHMARK(ReimportUnchangedFiles)->Apply(FiveRuns)->UseRealTime();
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
