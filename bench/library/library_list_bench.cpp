@@ -1,5 +1,5 @@
-// Library list figures at 100,000 rows, each beside its bare peer: loading the list against
-// the bare query, one prefix-search keystroke, resident memory.
+// Library list figures at 100,000 rows: loading the list against the bare query (in turn, a
+// ratio per pair), one prefix-search keystroke, resident memory.
 #include "library/database.h"
 #include "library/library_view.h"
 #include "toolkit/controls.h"
@@ -8,9 +8,11 @@
 #include "ui/keyboard_navigation.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <fstream>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -52,25 +54,6 @@ void MakeBigLibrary() {
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
-void BareListQuery(benchmark::State &state) {
-    MakeBigLibrary();
-    sqlite3 *db = Connection(QueryConnection);
-    for (auto _ : state) {
-        sqlite3_stmt *statement = nullptr;
-        sqlite3_prepare_v2(db, "SELECT artist,title,album,duration,path FROM tracks ORDER BY artist", -1, &statement,
-                           nullptr);
-        int64_t bytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
-            for (int column = 0; column < 5; ++column) {
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-                bytes += sqlite3_column_bytes(statement, column);
-            }
-        sqlite3_finalize(statement);
-        benchmark::DoNotOptimize(bytes);
-    }
-    state.SetItemsProcessed(state.iterations() * kRows);
-}
-
 long ResidentKiB() {
     std::ifstream statm("/proc/self/statm");
     long size = 0, resident = 0;
@@ -78,20 +61,59 @@ long ResidentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-void LoadLibraryList(benchmark::State &state) {
+// Every row stepped, nothing kept: the query's own cost.
+double BareListQuerySeconds() {
+    QElapsedTimer clock;
+    clock.start();
+    sqlite3_stmt *statement = nullptr;
+    sqlite3_prepare_v2(Connection(QueryConnection), "SELECT artist,title,album,duration,path FROM tracks ORDER BY artist",
+                       -1, &statement, nullptr);
+    int64_t bytes = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        for (int column = 0; column < 5; ++column) {
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+            bytes += sqlite3_column_bytes(statement, column);
+        }
+    sqlite3_finalize(statement);
+    benchmark::DoNotOptimize(bytes);
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// Until the last row is in the list: reading the paths waits for the rest.
+double LoadLibraryListSeconds() {
+    QElapsedTimer clock;
+    clock.start();
+    LoadLibraryView(QStringLiteral("artist"));
+    benchmark::DoNotOptimize(RowPaths().size());
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// The list's load and the bare query in turn, so that a job that comes and goes weighs on
+// both; the ratio is taken per pair.
+void LoadAgainstBareQuery(benchmark::State &state) {
     MakeBigLibrary();
     tk::ListClear(ids::LibraryList);
     const long before = ResidentKiB();
-    // Until the last row is in the list: reading the paths waits for the rest.
+    std::vector<double> ratios, bare, load;
     for (auto _ : state) {
-        LoadLibraryView(QStringLiteral("artist"));
-        benchmark::DoNotOptimize(RowPaths().size());
+        bare.push_back(BareListQuerySeconds());
+        load.push_back(LoadLibraryListSeconds());
+        ratios.push_back(load.back() / bare.back());
     }
+    for (auto *values : {&ratios, &bare, &load})
+        std::sort(values->begin(), values->end());
+    const auto report = [&](const char *name, const std::vector<double> &v, double scale) {
+        state.counters[std::string(name) + "_min"] = v.front() * scale;
+        state.counters[std::string(name) + "_median"] = v[v.size() / 2] * scale;
+        state.counters[std::string(name) + "_max"] = v.back() * scale;
+    };
+    report("ratio", ratios, 1);
+    report("bare_ms", bare, 1000);
+    report("load_ms", load, 1000);
     state.counters["rows"] = double(RowPaths().size());
     state.counters["resident_MiB_added"] = double(ResidentKiB() - before) / 1024.0;
-    state.counters["resident_MiB_total"] = double(ResidentKiB()) / 1024.0;
-    state.SetItemsProcessed(state.iterations() * kRows);
 }
+
 
 void PrefixSearchKeystroke(benchmark::State &state) {
     MakeBigLibrary();
@@ -107,8 +129,7 @@ void PrefixSearchKeystroke(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BareListQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(LoadLibraryList)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(LoadAgainstBareQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 BENCHMARK(PrefixSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 int main(int argc, char **argv) {

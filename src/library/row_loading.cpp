@@ -8,7 +8,7 @@ namespace {
 
 // Rows handed over at a time: a few milliseconds of reading, so that the list fills
 // steadily while the main loop turns.
-constexpr int kBatchRows = 2048;
+constexpr int kBatchRows = 4096;
 
 void AppendTo(ListedRows &into, ListedRows &&rows) {
     into.cells.append(std::move(rows.cells));
@@ -26,7 +26,8 @@ QByteArrayView ColumnBytes(sqlite3_stmt *statement, int column) {
 sqlite3 *OpenRowSnapshot(const QString &databasePath) {
     sqlite3 *db = nullptr;
     const QByteArray path = QFile::encodeName(databasePath);
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    // One thread at a time uses it (this one, then the worker): no mutex on every call.
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return nullptr;
     }

@@ -12,8 +12,12 @@ constexpr size_t kRowsPerBlock = 4096;
 
 void TextTable::appendCell(QByteArrayView utf8) {
     if (blocks_.empty() || blocks_.back().ends.size() >= kRowsPerBlock * size_t(columns_)) {
+        // A new block starts as large as the last one ended, so that its texts are seldom
+        // moved while it fills.
+        const size_t guess = blocks_.empty() ? kRowsPerBlock * size_t(columns_) * 24 : blocks_.back().bytes.size();
         sealLastBlock();
         blocks_.push_back({rows_, {}, {}});
+        blocks_.back().bytes.reserve(guess + guess / 8);
         blocks_.back().ends.reserve(kRowsPerBlock * size_t(columns_));
     }
     Block &block = blocks_.back();
@@ -38,12 +42,15 @@ void TextTable::append(TextTable &&other) {
     other.clear();
 }
 
-// A block that will grow no more gives back what its growth reserved.
+// A block that will grow no more gives back what it reserved, when that is worth a copy.
 void TextTable::sealLastBlock() {
-    if (!blocks_.empty()) {
-        blocks_.back().bytes.shrink_to_fit();
-        blocks_.back().ends.shrink_to_fit();
-    }
+    if (blocks_.empty())
+        return;
+    Block &block = blocks_.back();
+    if (block.bytes.capacity() - block.bytes.size() > block.bytes.size() / 4)
+        block.bytes.shrink_to_fit();
+    if (block.ends.capacity() - block.ends.size() > block.ends.size() / 4)
+        block.ends.shrink_to_fit();
 }
 
 void TextTable::clear() {
