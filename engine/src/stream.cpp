@@ -11,11 +11,11 @@ namespace ondelys::audio {
 namespace {
 // How far the decoder runs ahead of the output: enough to ride out a busy
 // machine, small enough that a stream costs little memory.
-constexpr std::size_t kRingFrames = 65536; // ~1.5 s
+constexpr std::size_t kRingFrames = 131072; // ~3 s, 1 MiB
 // The decoder sleeps until the output has brought the ring down to this (two of a
 // sound card's blocks, still enough for a machine that stops for 0.1 s), then fills it
 // in one burst: each wake-up costs 60-90 µs of CPU on a virtual machine, so a long ring
-// with a fixed low mark wakes it a third as often as refilling at half a short one.
+// with a fixed low mark wakes it once every 2.6 s instead of every 0.37 s.
 constexpr std::size_t kRefillAt = 16384; // ~0.37 s
 
 std::chrono::milliseconds refill_wait(std::size_t buffered)
