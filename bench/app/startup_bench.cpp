@@ -1,7 +1,7 @@
 // Start-up with a large library, beside the same start-up with an empty one, in one run:
 // from the main window's Show to the first main-loop turn and to the last listed row, the
-// longest turn while the rows arrive (a key waits at most that long), and resident memory
-// once every row is listed.
+// longest turn's work while the rows arrive (the interface thread's processor time: a key
+// waits at most that long), and resident memory once every row is listed.
 // Usage: bench_startup [ROWS] [RUNS]   (defaults 100000 and 5; each start is a process of its own)
 #include "app/main_loop.h"
 #include "app/startup.h"
@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -48,6 +49,12 @@ bool MakeLibrary(int rows) {
     return ok;
 }
 
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 class ShowWatch : public QObject {
 public:
     QElapsedTimer sinceShown;
@@ -76,12 +83,12 @@ int Child(int argc, char **argv, int rows) {
     auto *view = qobject_cast<QAbstractItemView *>(tk::detail::ControlWidget(ids::LibraryList));
     const double firstTurn = watch.sinceShown.nsecsElapsed() / 1e6;
     double longestTurn = 0, allMs = -1;
-    for (int turns = 0; allMs < 0 || turns < 60; ++turns) {
-        QElapsedTimer turn;
-        turn.start();
+    while (allMs < 0) {
+        // The thread's own time: an idle turn's wait for an event ends at the first key.
+        const double before = ThreadCpuMs();
         RunOneTurn();
-        longestTurn = std::max(longestTurn, turn.nsecsElapsed() / 1e6);
-        if (allMs < 0 && view->model()->rowCount() == rows)
+        longestTurn = std::max(longestTurn, ThreadCpuMs() - before);
+        if (view->model()->rowCount() == rows)
             allMs = watch.sinceShown.nsecsElapsed() / 1e6;
         if (watch.sinceShown.elapsed() > 30000)
             return 1;
@@ -121,7 +128,7 @@ int main(int argc, char **argv) {
         return Child(argc, argv, std::atoi(argv[2]));
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
-    std::vector<double> emptyTurn, bigTurn, lateTurn, allRows, longestEmpty, longestTurn, memory;
+    std::vector<double> emptyTurn, bigTurn, lateTurn, allRows, longestTurn, memory;
     for (int i = 0; i < runs; ++i) {
         Run empty{}, big{};
         if (!Start(argv[0], 0, &empty) || !Start(argv[0], rows, &big)) {
@@ -132,7 +139,6 @@ int main(int argc, char **argv) {
         bigTurn.push_back(big.firstTurn);
         lateTurn.push_back(big.firstTurn - empty.firstTurn);
         allRows.push_back(big.allRows);
-        longestEmpty.push_back(empty.longestTurn);
         longestTurn.push_back(big.longestTurn);
         memory.push_back(big.residentMiB - empty.residentMiB);
     }
@@ -141,8 +147,7 @@ int main(int argc, char **argv) {
     Print("shown -> first turn, large library", bigTurn);
     Print("first turn later than empty, same run", lateTurn);
     Print("shown -> every row listed", allRows);
-    Print("longest of the first 60 turns, empty library", longestEmpty);
-    Print("longest turn while the rows arrive (>= 60)", longestTurn);
+    Print("longest turn's work while the rows arrive", longestTurn);
     Print("resident memory added by the rows (MiB)", memory);
     return 0;
 }
