@@ -1,15 +1,18 @@
 // Engine benchmarks, run through the C API as the player uses it:
 //   1. CPU of playing an MP3 (60 s by default) on the capture backend, less the CPU of
 //      the same wall time with the device open and nothing playing, against ffmpeg's
-//      decode alone: `ffmpeg -i X.mp3 -f f32le -ar 44100 -ac 2 -y /dev/null` on the same
-//      file less the same command on a 1 s file, which removes ffmpeg's own start-up
-//      (about 0.17 s, three times its decode of a minute). Each ratio is taken within
-//      one run; RUNS runs (default 5).
+//      decode alone of as much sound: `ffmpeg -i X.mp3 -f f32le -ar 44100 -ac 2 -y
+//      /dev/null` on a file ten times as long less the same command on a 1 s file, which
+//      removes ffmpeg's own start-up (about 0.17 s, three times its decode of a minute;
+//      a minute's file less a 1 s file left a difference smaller than the start-up's
+//      own jitter on a loaded machine). Each ratio is taken within one run; RUNS runs
+//      (default 5).
 //   2. Time from BASS_ChannelPlay to the first sample handed to the output, 20 starts.
 //   3. Memory per open stream.
 // Usage: engine_bench [SECONDS [RUNS]]
 //   ONDELYS_BENCH_SDL=1   part 2 only, on SDL (run it under scripts/test-env/pulse.sh run)
 //   ONDELYS_BENCH_BUSY=1  part 2 with one busy process per core at nice 19
+//   ONDELYS_BENCH_ENGINE=path/libondelys_audio.so  another build of the engine
 #include "busy_cores.h"
 #include "ondelys_audio.h"
 
@@ -36,7 +39,8 @@ using namespace std::chrono_literals;
 
 struct Api {
 #define F(name) decltype(&::name) name = reinterpret_cast<decltype(&::name)>(dlsym(lib, #name));
-    void *lib = dlopen(ENGINE_LIB, RTLD_NOW);
+    // ONDELYS_BENCH_ENGINE: another build of the engine, to compare two in one session.
+    void *lib = dlopen(std::getenv("ONDELYS_BENCH_ENGINE") ? std::getenv("ONDELYS_BENCH_ENGINE") : ENGINE_LIB, RTLD_NOW);
     F(BASS_Init) F(BASS_Free) F(BASS_StreamCreateFile) F(BASS_ChannelPlay) F(BASS_ChannelIsActive)
     F(BASS_StreamFree) F(BASS_ChannelSetDSP) F(BASS_ErrorGetCode)
 #undef F
@@ -170,6 +174,15 @@ int main(int argc, char **argv)
         return 1;
     const std::string mp3 = fixtures + "/tone_mp3.mp3", short_mp3 = short_fixtures + "/tone_mp3.mp3";
     const bool sdl = std::getenv("ONDELYS_BENCH_SDL") != nullptr;
+    // Made as the fixtures script makes its MP3, for ffmpeg alone.
+    const int long_seconds = 10 * seconds;
+    const std::string long_mp3 = (dir / "long.mp3").string();
+    if (!sdl
+        && std::system(("ffmpeg -nostdin -v error -y -f lavfi -i sine=frequency=440:sample_rate=44100:duration="
+                        + std::to_string(long_seconds) + " -ac 2 '" + long_mp3 + "'")
+                           .c_str())
+               != 0)
+        return 1;
     const bool busy = std::getenv("ONDELYS_BENCH_BUSY") != nullptr;
     if (!sdl) setenv("ONDELYS_AUDIO_OUTPUT", ("capture:" + dir.string()).c_str(), 1);
 
@@ -186,17 +199,18 @@ int main(int argc, char **argv)
     // 1. Each run: ffmpeg's decode, then the engine playing and idle.
     if (!sdl) {
         std::vector<double> ratios, engine, decode, create;
-        std::printf("run  engine: play - idle = net (create)   ffmpeg: %d s - 1 s = decode   ratio\n", seconds);
+        std::printf("run  engine: play - idle = net (create)   ffmpeg: (%d s - 1 s) * %d/%d = decode   ratio\n",
+                    long_seconds, seconds, long_seconds - 1);
         for (int run = 0; run < runs; ++run) {
-            const auto full = ffmpeg_cpu(mp3), start_up = ffmpeg_cpu(short_mp3);
+            const auto full = ffmpeg_cpu(long_mp3), start_up = ffmpeg_cpu(short_mp3);
             if (!full || !start_up) return 1;
             const EngineRun e = play_and_idle(api, mp3);
-            const double net = e.play - e.idle, dec = *full - *start_up;
+            const double net = e.play - e.idle, dec = (*full - *start_up) * seconds / (long_seconds - 1);
             ratios.push_back(net / dec);
             engine.push_back(net);
             decode.push_back(dec);
             create.push_back(e.create);
-            std::printf("%3d  %.3f - %.3f = %.3f (%.3f)   %.3f - %.3f = %.3f   %.2f\n", run + 1, e.play, e.idle, net,
+            std::printf("%3d  %.3f - %.3f = %.3f (%.3f)   (%.3f - %.3f) * ... = %.3f   %.2f\n", run + 1, e.play, e.idle, net,
                         e.create, *full, *start_up, dec, net / dec);
             std::fflush(stdout);
         }
