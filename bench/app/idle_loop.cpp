@@ -2,6 +2,7 @@
 // QApplication::exec() and by the earlier loop that slept its 10 ms pause, all in one run.
 // Usage: bench_idle_loop [seconds]
 #include "app/main_loop.h"
+#include "bench_home.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "library/database.h"
@@ -79,10 +80,7 @@ Measure EventLoop(double seconds) {
 int main(int argc, char **argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseTemporaryHome(home);
     QApplication app(argc, argv);
     OpenLibraryDatabase();
     BuildMainWindow();

@@ -4,6 +4,7 @@
 // waits at most that long), and resident memory once every row is listed.
 // Usage: bench_startup [ROWS] [RUNS]   (defaults 100000 and 5; each start is a process of its own)
 #include "app/main_loop.h"
+#include "bench_home.h"
 #include "app/startup.h"
 #include "library/database.h"
 #include "toolkit/registry.h"
@@ -68,10 +69,7 @@ public:
 
 int Child(int argc, char **argv, int rows) {
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toUtf8());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseTemporaryHome(home);
     QApplication app(argc, argv);
     if (!MakeLibrary(rows))
         return 1;

@@ -1,5 +1,6 @@
 // Import figures: importing tagged files against a bare tag-reading loop in the same
 // run, re-importing unchanged files. Run it as it is, and under `taskset -c 0` for one core.
+#include "bench_list_window.h"
 #include "library/database.h"
 #include "library/import_commands.h"
 #include "library/tag_library.h"
@@ -197,14 +198,6 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "cannot load the tag library or make the files (ffmpeg)\n");
         return 1;
     }
-    tk::OpenWindow(ids::MainWindow, QStringLiteral("Ondelys"), 800, 600, tk::WindowCentered);
-    tk::CreateListView(ids::MainWindow, ids::LibraryList, {10, 10, 780, 580},
-                       {{QStringLiteral("Artiste"), 200}, {QStringLiteral("Titre"), 200},
-                        {QStringLiteral("Album"), 200}, {QStringLiteral("Durée"), 80}},
-                       true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CloseLibraryDatabase();
-    return 0;
+    OpenLibraryListWindow();
+    return RunLibraryBenchmarks(argc, argv);
 }

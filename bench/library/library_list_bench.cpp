@@ -1,5 +1,6 @@
 // Library list figures at 100,000 rows: loading the list against the bare query (in turn, a
 // ratio per pair), one prefix-search keystroke, resident memory.
+#include "bench_list_window.h"
 #include "library/database.h"
 #include "library/library_view.h"
 #include "toolkit/controls.h"
@@ -137,14 +138,6 @@ int main(int argc, char **argv) {
     QTemporaryDir work;
     qputenv("XDG_DATA_HOME", work.filePath(QStringLiteral("data")).toUtf8());
     QApplication app(argc, argv);
-    tk::OpenWindow(ids::MainWindow, QStringLiteral("Ondelys"), 800, 600, tk::WindowCentered);
-    tk::CreateListView(ids::MainWindow, ids::LibraryList, {10, 10, 780, 580},
-                       {{QStringLiteral("Artiste"), 200}, {QStringLiteral("Titre"), 200},
-                        {QStringLiteral("Album"), 200}, {QStringLiteral("Durée"), 80}},
-                       true);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    CloseLibraryDatabase();
-    return 0;
+    OpenLibraryListWindow();
+    return RunLibraryBenchmarks(argc, argv);
 }

@@ -360,7 +360,7 @@ int CrossfadeOnset(bool busy) {
     const QString right = MakeSignal(QStringLiteral("right.wav"), QStringLiteral("0"), level, kSeconds);
     ImportAll({left, right});
     for (int i = 0; i <= kFades; ++i)
-        AddRowToAutomix(RowPaths().indexOf(i % 2 ? right : left));
+        AddRowToAutomix(RowPaths().toStringList().indexOf(i % 2 ? right : left));
     const double span = kFades * (kSeconds - 6.0) + 2.0;
     std::vector<double> playerErrors, bareErrors, windows;
     double playerDry = 0, bareDry = 0;

@@ -191,6 +191,7 @@ TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
 }
 
 TEST_F(PlayerTest, TwentyVolumeStepsEndExactlyAtTheBoundsAndTheCapturedLevelFollows) {
+    constexpr int64_t kBlockFrames = 44100 / 5;  // the capture output writes 200 ms at a time
     const QString a = MakeSignal(QStringLiteral("level.wav"), QStringLiteral("0.5"), QStringLiteral("0.5"), 30);
     ImportTracks({a});
     struct Deck {
@@ -206,11 +207,13 @@ TEST_F(PlayerTest, TwentyVolumeStepsEndExactlyAtTheBoundsAndTheCapturedLevelFoll
         for (int direction : {d.down, d.up}) {
             float expected = player().*d.volume;
             for (int step = 0; step < 20; ++step) {
+                const int64_t before = Captured(d.device).frames();
                 DispatchCommand(direction);
                 expected = std::clamp(expected + (direction == d.up ? 0.05f : -0.05f), 0.0f, 1.0f);
                 ASSERT_EQ(player().*d.volume, expected);
-                // One output block later the card plays at the new volume.
-                RunTurns(220ms);
+                // A block may have been rendered just before the command; the one after it
+                // plays at the new volume, however late a loaded machine writes it.
+                ASSERT_TRUE(RunTurnsUntil([&] { return Captured(d.device).frames() > before + kBlockFrames; }, 3s));
                 Capture c = Captured(d.device);
                 EXPECT_EQ(c.left(c.frames() - 1), 0.5f * expected) << d.key << " step " << step;
             }
