@@ -128,7 +128,10 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     ASSERT_TRUE(headphones.unload());
     ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::CueOutputSelector).isEmpty(); }, 3500ms))
         << "the cue selector still shows " << Shown(ids::CueOutputSelector).toStdString();
-    EXPECT_NE(audio().ChannelIsActive(player().cueChannel), uint32_t(AUDIO_ACTIVE_PLAYING));
+    // The device walk and the sound server's notice that the card is gone come apart; the
+    // engine stops the card's streams at its next look (every 50 ms).
+    EXPECT_TRUE(RunTurnsUntil(
+        [] { return audio().ChannelIsActive(player().cueChannel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 1000ms));
     // Ctrl+P while the card is away plays nowhere.
     Start(43, b);
     Start(43, b);
