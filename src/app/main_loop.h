@@ -6,7 +6,8 @@
 // it the toolkit's periodic work, so it also runs while a box holds the loop.
 void AdvanceEachTurn();
 
-// One turn: fetch, advance the decks, serve the system for 10 ms, dispatch, jump, save the settings.
+// One turn: fetch, advance the decks, serve the system for 10 ms (an idle turn: until the next
+// event, at most 250 ms), dispatch, jump, save the settings.
 // Returns the event it handled.
 tk::Event RunOneTurn();
 [[noreturn]] void RunMainLoop();
