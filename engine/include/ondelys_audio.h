@@ -178,6 +178,16 @@ ONDELYS_AUDIO_API int BASS_ChannelSetAttribute(uint32_t handle, uint32_t attrib,
  * output thread, from the frame matching the moment of the call, as above.
  * Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelSlideAttribute(uint32_t handle, uint32_t attrib, float value, uint32_t time_ms);
+/* Ours: from this call on, the calling thread's BASS_ChannelPlay,
+ * BASS_ChannelSetAttribute and BASS_ChannelSlideAttribute on streams of the
+ * device of `handle` take effect at the frame of the mix where `handle`, as it
+ * plays on, reaches byte `pos` of its sound; at once when it is already there
+ * or does not play. So a crossfade given a little ahead of its mark begins on
+ * it, however late the caller ran. Commands on one stream still take effect
+ * in the order given: one given later for an earlier frame waits for those
+ * before it. Handle 0 ends it; so does an invalid handle (HANDLE). Any
+ * non-audio thread. */
+ONDELYS_AUDIO_API int BASS_ChannelAnchorCommands(uint32_t handle, uint64_t pos);
 
 /* Adds a routine called on the output thread with each block of the stream's
  * float stereo frames before the volume, highest priority first (equal

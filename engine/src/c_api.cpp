@@ -148,6 +148,11 @@ int BASS_ChannelSlideAttribute(uint32_t handle, uint32_t attrib, float value, ui
     return guarded(0, [&] { return int(Engine::instance().slide_attribute(handle, attrib, value, time_ms)); });
 }
 
+int BASS_ChannelAnchorCommands(uint32_t handle, uint64_t pos)
+{
+    return guarded(0, [&] { return int(Engine::instance().anchor_commands(handle, pos)); });
+}
+
 uint32_t BASS_ChannelSetDSP(uint32_t handle, DspRoutine routine, void *user, int priority)
 {
     return guarded(0u, [&] { return Engine::instance().set_dsp(handle, routine, user, priority); });

@@ -85,6 +85,10 @@ bool fetch_text(const std::string &url, std::string &text, int &error)
 // 0: none.
 thread_local uint64_t t_chosen_generation = 0;
 
+// The calling thread's anchor for its commands (BASS_ChannelAnchorCommands); 0: none.
+thread_local uint32_t t_anchor_stream = 0;
+thread_local uint64_t t_anchor_frame = 0;
+
 } // namespace
 
 Engine &Engine::instance()
@@ -437,7 +441,7 @@ bool Engine::play(uint32_t handle, bool restart)
     // starve its first blocks and cut a gap into its opening. Creation waited for it
     // already; after a seek it is decoded again.
     if (s.options().seekable && !s.playing()) s.wait_buffered(kStartCushionFrames, kStartCushionWait);
-    s.play(rec->owner->mixer->now());
+    s.play(command_frame(*rec));
     rec->owner->output->wake();
     if (s.options().auto_free) kick_notifier();
     return ok();
@@ -516,7 +520,7 @@ bool Engine::set_attribute(uint32_t handle, uint32_t attrib, float value)
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
-    if (!rec->stream->set_volume(std::max(value, 0.0f), rec->owner->mixer->now())) return fail(AUDIO_ERROR_MEMORY);
+    if (!rec->stream->set_volume(std::max(value, 0.0f), command_frame(*rec))) return fail(AUDIO_ERROR_MEMORY);
     return ok();
 }
 
@@ -527,9 +531,32 @@ bool Engine::slide_attribute(uint32_t handle, uint32_t attrib, float value, uint
     if (!rec) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
     const uint64_t frames = uint64_t(time_ms) * kRate / 1000;
-    if (!rec->stream->slide_volume(std::max(value, 0.0f), frames, rec->owner->mixer->now()))
+    if (!rec->stream->slide_volume(std::max(value, 0.0f), frames, command_frame(*rec)))
         return fail(AUDIO_ERROR_MEMORY);
     return ok();
+}
+
+bool Engine::anchor_commands(uint32_t handle, uint64_t pos)
+{
+    std::lock_guard lock(mutex_);
+    t_anchor_stream = 0;
+    if (handle == 0) return ok();
+    if (!find(handle)) return false;
+    t_anchor_stream = handle;
+    t_anchor_frame = pos / 8;
+    return ok();
+}
+
+uint64_t Engine::command_frame(const StreamRecord &rec)
+{
+    Mixer &mixer = *rec.owner->mixer;
+    if (t_anchor_stream != 0) {
+        auto anchor = streams_.find(t_anchor_stream);
+        // Frames count alike only within one device's mix.
+        if (anchor != streams_.end() && anchor->second.owner == rec.owner)
+            return mixer.frame_reaching(*anchor->second.stream, t_anchor_frame);
+    }
+    return mixer.now();
 }
 
 uint32_t Engine::set_dsp(uint32_t handle, DspRoutine routine, void *user, int priority)

@@ -54,6 +54,7 @@ public:
 
     bool set_attribute(uint32_t handle, uint32_t attrib, float value);
     bool slide_attribute(uint32_t handle, uint32_t attrib, float value, uint32_t time_ms);
+    bool anchor_commands(uint32_t handle, uint64_t pos);
 
     uint32_t set_dsp(uint32_t handle, DspRoutine routine, void *user, int priority);
     bool remove_dsp(uint32_t handle, uint32_t dsp);
@@ -100,6 +101,7 @@ private:
     int current_device();                // with mutex_ held: the calling thread's, else current_
     uint32_t add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation);
     StreamRecord *find(uint32_t handle); // with mutex_ held; sets the handle error when absent
+    uint64_t command_frame(const StreamRecord &rec); // with mutex_ held: where a command on it lands
     void release_stream(uint32_t handle);  // with mutex_ held
     bool use_capture();                  // with mutex_ held
     void refresh_walk();                 // with mutex_ held

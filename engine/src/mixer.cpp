@@ -81,17 +81,28 @@ uint64_t Mixer::now()
     }));
 }
 
-uint64_t Mixer::position(const Stream &stream)
+Mixer::Seen Mixer::seen(const Stream &stream) const
 {
-    struct Seen {
-        Edge edge;
-        Stream::Progress progress;
-    };
-    const Seen seen = between_renders([&] {
+    return between_renders([&] {
         return Seen{{edge_frame_.load(std::memory_order_relaxed), edge_at_ns_.load(std::memory_order_relaxed)},
                     stream.progress()};
     });
-    return seen.progress.at(seen.edge.frame, clock_at(seen.edge));
+}
+
+uint64_t Mixer::position(const Stream &stream)
+{
+    const Seen s = seen(stream);
+    return s.progress.at(s.edge.frame, clock_at(s.edge));
+}
+
+uint64_t Mixer::frame_reaching(const Stream &stream, uint64_t frame)
+{
+    const Seen s = seen(stream);
+    const uint64_t now = clock_at(s.edge);
+    const Stream::Progress &p = s.progress;
+    if (!p.playing || frame <= p.rendered) return now;
+    // From the later of the edge and its start, it moves on a frame a frame.
+    return std::max(now, std::max(s.edge.frame, p.start) + (frame - p.rendered));
 }
 
 void Mixer::render(float *out, std::size_t frames)

@@ -2,6 +2,8 @@
 // Renderable without any device, frame by frame, for tests.
 #pragma once
 
+#include "stream.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -9,8 +11,6 @@
 #include <vector>
 
 namespace ondelys::audio {
-
-class Stream;
 
 class Mixer {
 public:
@@ -39,6 +39,9 @@ public:
     uint64_t now();
     // Control side: `stream`'s position at now().
     uint64_t position(const Stream &stream);
+    // Control side: the mix's frame where `stream`, playing on from now(), reaches its
+    // frame `frame`; now() when it is there already or does not play.
+    uint64_t frame_reaching(const Stream &stream, uint64_t frame);
 
     // Output thread only: writes `frames` interleaved stereo frames; never
     // allocates, locks or waits.
@@ -52,6 +55,12 @@ private:
     // Control side: reads `read()` consistently with one finished render.
     template <typename Read>
     auto between_renders(Read read) const;
+    struct Seen {
+        Edge edge;
+        Stream::Progress progress;
+    };
+    // Control side: the edge with `stream`'s progress, as one render left them.
+    Seen seen(const Stream &stream) const;
     uint64_t clock_at(const Edge &edge);
 
     // A card that stops asking (lost, suspended) holds the clock at most this far ahead

@@ -37,7 +37,8 @@ bool LoadAudioApi(const QString &path) {
               Resolve(a.SetDevice, "BASS_SetDevice") && Resolve(a.SetConfig, "BASS_SetConfig") &&
               Resolve(a.ChannelSetDSP, "BASS_ChannelSetDSP") && Resolve(a.ChannelRemoveDSP, "BASS_ChannelRemoveDSP") &&
               Resolve(a.ChannelSlideAttribute, "BASS_ChannelSlideAttribute") &&
-              Resolve(a.ChannelIsActive, "BASS_ChannelIsActive");
+              Resolve(a.ChannelIsActive, "BASS_ChannelIsActive") &&
+              Resolve(a.ChannelAnchorCommands, "BASS_ChannelAnchorCommands");
     if (!ok) {
         // A library without the whole table is not ours: calling into a partial one would crash.
         UnloadAudioApi();

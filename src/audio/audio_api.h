@@ -29,6 +29,7 @@ struct AudioApi {
     decltype(&BASS_ChannelRemoveDSP) ChannelRemoveDSP = nullptr;
     decltype(&BASS_ChannelSlideAttribute) ChannelSlideAttribute = nullptr;
     decltype(&BASS_ChannelIsActive) ChannelIsActive = nullptr;
+    decltype(&BASS_ChannelAnchorCommands) ChannelAnchorCommands = nullptr;
 };
 
 // The table every deck calls through; empty until LoadAudioApi succeeds.

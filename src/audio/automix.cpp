@@ -18,6 +18,9 @@ namespace {
 
 constexpr double kLeadSeconds = 6.0;
 constexpr double kEndSeconds = 0.1;
+// The next entry is started this much ahead of its mark, anchored to it, so that a turn
+// that comes late (a loaded machine holding this thread back) cannot make the fade late.
+constexpr double kArmSeconds = 0.5;
 
 AutomixList queue;
 // The entry last started; -1 after a clear.
@@ -25,7 +28,9 @@ int position = 0;
 TrackEntry moveRecord;
 bool movePending = false;
 
-void StartEntry(const TrackEntry &entry) { StartCrossfade(entry.path, entry.title); }
+void StartEntry(const TrackEntry &entry, uint64_t outgoingMark = 0) {
+    StartCrossfade(entry.path, entry.title, outgoingMark);
+}
 
 }  // namespace
 
@@ -40,11 +45,12 @@ void CheckAutomix() {
         return;
     const uint64_t played = audio().ChannelGetPosition(p.mainChannel, AUDIO_POS_BYTE);
     const double remaining = audio().ChannelBytes2Seconds(p.mainChannel, played < length ? length - played : 0);
-    if (!(remaining > 0) || remaining > kLeadSeconds)
+    if (!(remaining > 0) || remaining > kLeadSeconds + kArmSeconds)
         return;
     if (position < queue.size() - 1) {
         ++position;
-        StartEntry(*queue.select(position));
+        const uint64_t lead = AudioSeconds2Bytes(p.mainChannel, kLeadSeconds);
+        StartEntry(*queue.select(position), length > lead ? length - lead : 0);
     } else if (remaining <= kEndSeconds) {
         ReleaseChannel(p.mainChannel);
         p.mainPlaying = false;

@@ -30,25 +30,30 @@ std::vector<Fading> &fading() {
 
 }  // namespace
 
-void StartCrossfade(const QString &path, const QString &shownText) {
+void StartCrossfade(const QString &path, const QString &shownText, uint64_t outgoingMark) {
     ShowNowPlaying(shownText);
     PlayerState &p = player();
     const uint32_t incoming = CreateDeckStream(DeckId::Main, path);
     if (!incoming)
         return;
-    audio().ChannelSetAttribute(incoming, AUDIO_ATTRIB_VOL, 0.0f);
     ShowTrackLength(incoming);
-    // Both slides are queued before the new stream starts, so the engine begins them
-    // with the same block: the two lines cross where they should.
-    audio().ChannelSlideAttribute(incoming, AUDIO_ATTRIB_VOL, std::clamp(p.masterVolume, 0.0f, 1.0f), kFadeMs);
     uint32_t outgoing = p.mainChannel;
-    if (ChannelActive(outgoing)) {
+    const bool fades = ChannelActive(outgoing);
+    if (fades && outgoingMark)
+        audio().ChannelAnchorCommands(outgoing, outgoingMark);
+    audio().ChannelSetAttribute(incoming, AUDIO_ATTRIB_VOL, 0.0f);
+    // Both slides are queued before the new stream starts, so the engine begins them
+    // with the same frame: the two lines cross where they should.
+    audio().ChannelSlideAttribute(incoming, AUDIO_ATTRIB_VOL, std::clamp(p.masterVolume, 0.0f, 1.0f), kFadeMs);
+    if (fades) {
+        const uint64_t from = std::max(outgoingMark, audio().ChannelGetPosition(outgoing, AUDIO_POS_BYTE));
         audio().ChannelSlideAttribute(outgoing, AUDIO_ATTRIB_VOL, 0.0f, kFadeMs);
-        fading().push_back({outgoing, audio().ChannelGetPosition(outgoing, AUDIO_POS_BYTE) + kFadeBytes});
+        fading().push_back({outgoing, from + kFadeBytes});
     } else {
         ReleaseChannel(outgoing);  // ended or stopped: nothing to fade
     }
     audio().ChannelPlay(incoming, 0);
+    audio().ChannelAnchorCommands(0, 0);
     p.mainChannel = incoming;
     p.mainTrackPath = path;
     p.mainPlaying = true;

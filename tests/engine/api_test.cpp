@@ -361,6 +361,63 @@ TEST_F(CaptureApi, StreamsPlayOnTheDeviceCurrentAtCreation)
     }
 }
 
+// A start given ahead and anchored to a playing stream lands where that stream reaches
+// its mark, to the frame; in every other case the commands take effect at once.
+TEST_F(CaptureApi, AnchoredCommandsWaitForTheirMark)
+{
+    enum class Anchor { Ahead, Passed, Stopped, OtherDevice, Ended, Invalid };
+    struct Case {
+        const char *what;
+        Anchor anchor;
+    } cases[] = {{"mark ahead", Anchor::Ahead},         {"mark passed", Anchor::Passed},
+                 {"anchor stopped", Anchor::Stopped},   {"anchor on another device", Anchor::OtherDevice},
+                 {"anchor ended with 0", Anchor::Ended}, {"invalid anchor", Anchor::Invalid}};
+    constexpr uint64_t kAhead = 22050; // frames: half a second after the call
+    constexpr std::size_t kBlock = 44100 / 5;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(api.BASS_Init(1, 44100, 0, nullptr, nullptr));
+        ASSERT_TRUE(api.BASS_Init(2, 44100, 0, nullptr, nullptr));
+        ASSERT_TRUE(api.BASS_SetDevice(c.anchor == Anchor::OtherDevice ? 2 : 1));
+        const uint32_t anchor = api.open(fixture("level25.wav"));
+        ASSERT_TRUE(api.BASS_SetDevice(1));
+        const uint32_t playing = c.anchor == Anchor::OtherDevice ? api.open(fixture("level25.wav")) : anchor;
+        const uint32_t incoming = api.open(fixture("level50.wav"));
+        ASSERT_TRUE(anchor && playing && incoming);
+        ASSERT_TRUE(api.BASS_ChannelPlay(playing, 0));
+        if (playing != anchor) ASSERT_TRUE(api.BASS_ChannelPlay(anchor, 0));
+        ASSERT_TRUE(wait_until([&] { return api.BASS_ChannelGetPosition(playing, AUDIO_POS_BYTE) >= 8 * 4410; }, 3000ms));
+        if (c.anchor == Anchor::Stopped) ASSERT_TRUE(api.BASS_ChannelStop(anchor));
+        const uint64_t at = api.BASS_ChannelGetPosition(playing, AUDIO_POS_BYTE) / 8;
+        const uint64_t mark = c.anchor == Anchor::Passed ? at - 2000 : at + kAhead;
+        const uint32_t given = c.anchor == Anchor::Invalid ? 0xdead : anchor;
+        EXPECT_EQ(api.BASS_ChannelAnchorCommands(given, mark * 8), c.anchor == Anchor::Invalid ? 0 : 1);
+        if (c.anchor == Anchor::Ended) ASSERT_TRUE(api.BASS_ChannelAnchorCommands(0, 0));
+        ASSERT_TRUE(api.BASS_ChannelSlideAttribute(playing, AUDIO_ATTRIB_VOL, 0.0f, 1000));
+        ASSERT_TRUE(api.BASS_ChannelPlay(incoming, 0));
+        ASSERT_TRUE(api.BASS_ChannelAnchorCommands(0, 0));
+        ASSERT_TRUE(wait_until([&] { return api.BASS_ChannelGetPosition(incoming, AUDIO_POS_BYTE) >= 8 * 44100; }, 4000ms));
+        std::this_thread::sleep_for(50ms); // the capture's header follows the block just played
+        const auto wav = capture(1);
+        ASSERT_TRUE(api.BASS_SetDevice(1) && api.BASS_Free());
+        ASSERT_TRUE(api.BASS_SetDevice(2) && api.BASS_Free());
+
+        const std::size_t start = engine_test::first_sound(wav);
+        ASSERT_NE(start, std::string::npos);
+        std::size_t onset = start;
+        while (onset * 2 < wav.size() && wav[onset * 2] < 0.3f) ++onset;
+        ASSERT_LT(onset * 2, wav.size()) << "the incoming stream never sounded";
+        if (c.anchor == Anchor::Ahead) {
+            EXPECT_EQ(onset, start + mark) << "on the anchor's mark, to the frame";
+            // The outgoing slide began on the same frame.
+            for (std::size_t k : {0, 1000, 22049})
+                EXPECT_NEAR(wav[(onset + k) * 2], 0.5 + 0.25 * (1 - double(k + 1) / 44100), 1e-4) << k;
+        } else {
+            EXPECT_LE(onset, start + at + kBlock + 1) << "at once: within the next block";
+        }
+    }
+}
+
 TEST_F(CaptureApi, AutoFreeStreamsGoAwayAtTheEndOrAtStop)
 {
     ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));

@@ -21,9 +21,6 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int64_t kFadeFrames = kRate * 3 / 2;
-// Positions on the capture backend move by whole blocks, so the first turn that sees
-// 6 s or less left may see up to a block less; one turn of the loop comes on top.
-constexpr int64_t kOnsetSlack = kBlock + kRate / 50;
 
 bool Released(uint32_t channel) {
     audio().ChannelIsActive(channel);
@@ -88,9 +85,10 @@ TEST_F(AutomixTest, QueuePlaysInOrderWithCrossfadesFromSixSecondsLeft) {
     for (const Fade &fade : fades) {
         if (fade.outgoingStart >= 0) {
             const int64_t mark = fade.outgoingStart + 2 * kRate;
-            EXPECT_GE(fade.onset, mark) << fade.what << ": started before 6 s were left";
-            EXPECT_LE(fade.onset, mark + kOnsetSlack)
-                << fade.what << ": started " << double(fade.onset - mark) / kRate << " s late";
+            // Started ahead and anchored to the outgoing track: on its mark to the frame,
+            // whenever the turn came.
+            EXPECT_EQ(fade.onset, mark) << fade.what << ": started " << double(fade.onset - mark) / kRate
+                                        << " s after 6 s were left";
         }
         int bad = 0;
         for (int64_t k = 0; k < kFadeFrames + kBlock; ++k) {
@@ -125,8 +123,7 @@ TEST_F(AutomixTest, AnEntryThatCannotBeOpenedIsSkippedOnTheNextTurn) {
     const int64_t s0 = c.find(from, [](float l, float) { return l != 0; });
     const int64_t onset = c.find(s0, [](float, float r) { return r != 0; });
     ASSERT_GE(onset, 0);
-    EXPECT_GE(onset, s0 + 2 * kRate);
-    EXPECT_LE(onset, s0 + 2 * kRate + kOnsetSlack + kRate / 50) << "one more turn for the skip";
+    EXPECT_EQ(onset, s0 + 2 * kRate) << "the skip costs a turn, within the time the start is given ahead";
     for (int64_t f = s0 + kFadeFrames; f < onset; ++f)
         ASSERT_NEAR(c.left(f), 0.2f, 1e-6) << "the outgoing track broke off while the bad entry was tried";
 }
