@@ -4,6 +4,7 @@
 #include "audio/deck.h"
 #include "audio/deck_display.h"
 #include "audio/player_state.h"
+#include "audio/volume_steps.h"
 
 #include <algorithm>
 #include <vector>
@@ -44,7 +45,7 @@ void StartCrossfade(const QString &path, const QString &shownText, uint64_t outg
     audio().ChannelSetAttribute(incoming, AUDIO_ATTRIB_VOL, 0.0f);
     // Both slides are queued before the new stream starts, so the engine begins them
     // with the same frame: the two lines cross where they should.
-    audio().ChannelSlideAttribute(incoming, AUDIO_ATTRIB_VOL, std::clamp(p.masterVolume, 0.0f, 1.0f), kFadeMs);
+    audio().ChannelSlideAttribute(incoming, AUDIO_ATTRIB_VOL, AudibleVolume(p.masterVolume), kFadeMs);
     if (fades) {
         const uint64_t from = std::max(outgoingMark, audio().ChannelGetPosition(outgoing, AUDIO_POS_BYTE));
         audio().ChannelSlideAttribute(outgoing, AUDIO_ATTRIB_VOL, 0.0f, kFadeMs);

@@ -3,6 +3,7 @@
 #include "audio/audio_api.h"
 #include "audio/output_devices.h"
 #include "audio/player_state.h"
+#include "audio/volume_steps.h"
 
 #include <algorithm>
 
@@ -31,7 +32,7 @@ uint32_t CreateDeckStream(DeckId id, const QString &path) {
     const std::u16string file = path.toStdU16String();
     uint32_t channel = audio().StreamCreateFile(0, file.c_str(), 0, 0, AUDIO_UNICODE | AUDIO_SAMPLE_FLOAT);
     if (channel)
-        audio().ChannelSetAttribute(channel, AUDIO_ATTRIB_VOL, std::clamp(DeckOf(id).volume, 0.0f, 1.0f));
+        audio().ChannelSetAttribute(channel, AUDIO_ATTRIB_VOL, AudibleVolume(DeckOf(id).volume));
     return channel;
 }
 
@@ -69,17 +70,12 @@ void SeekDeck(const Deck &deck, double delta) {
 }
 
 float ChangeDeckVolume(const Deck &deck, float step) {
-    float volume = deck.volume + step;
-    if (volume > 1.0f)
-        volume = 1.0f;
-    if (volume < 0.0f)
-        volume = 0.0f;
-    deck.volume = volume;
+    deck.volume = StepVolume(deck.volume, step);
     ApplyDeckVolume(deck);
-    return volume;
+    return deck.volume;
 }
 
 void ApplyDeckVolume(const Deck &deck) {
     if (deck.channel)
-        audio().ChannelSetAttribute(deck.channel, AUDIO_ATTRIB_VOL, deck.volume);
+        audio().ChannelSetAttribute(deck.channel, AUDIO_ATTRIB_VOL, AudibleVolume(deck.volume));
 }

@@ -6,6 +6,7 @@
 #include "audio/deck_display.h"
 #include "audio/output_devices.h"
 #include "audio/player_state.h"
+#include "audio/volume_steps.h"
 #include "library/library_view.h"
 #include "library/track_import.h"
 #include "toolkit/announce.h"
@@ -14,7 +15,6 @@
 #include "toolkit/os_services.h"
 #include "ui/ids.h"
 
-#include <cmath>
 
 namespace {
 
@@ -31,8 +31,6 @@ QString SelectedLibraryFile() {
     }
     return path;
 }
-
-QString Percent(float volume) { return QString::number(std::lround(volume * 100.0f)) + QStringLiteral(" %"); }
 
 // Creates and starts the deck's stream of `path`; the old channel, active or not, is
 // released first (an ended one would otherwise linger).
@@ -111,11 +109,11 @@ void SeekMain(double seconds) { SeekDeck(DeckOf(DeckId::Main), seconds); }
 void SeekCue(double seconds) { SeekDeck(DeckOf(DeckId::Cue), seconds); }
 
 void ChangeMasterVolume(float step) {
-    tk::Announce(QStringLiteral("Volume ") + Percent(ChangeDeckVolume(DeckOf(DeckId::Main), step)));
+    tk::Announce(QStringLiteral("Volume ") + VolumePercent(ChangeDeckVolume(DeckOf(DeckId::Main), step)));
 }
 
 void ChangeCueVolume(float step) {
-    tk::Announce(QStringLiteral("Préécoute volume ") + Percent(ChangeDeckVolume(DeckOf(DeckId::Cue), step)));
+    tk::Announce(QStringLiteral("Préécoute volume ") + VolumePercent(ChangeDeckVolume(DeckOf(DeckId::Cue), step)));
 }
 
 void ApplyMasterVolume() { ApplyDeckVolume(DeckOf(DeckId::Main)); }

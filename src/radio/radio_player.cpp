@@ -3,6 +3,7 @@
 #include "audio/audio_api.h"
 #include "audio/deck.h"
 #include "audio/output_devices.h"
+#include "audio/volume_steps.h"
 #include "radio/favourites.h"
 #include "radio/radio_directory.h"
 #include "radio/radio_state.h"
@@ -14,7 +15,6 @@
 #include "ui/ids.h"
 
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -195,19 +195,14 @@ void StopRadio(bool say) {
 bool RadioConnecting() { return opening && openedByUser; }
 
 void ChangeRadioVolume(float step) {
-    float volume = radio().volume + step;
-    if (volume > 1.0f)
-        volume = 1.0f;
-    if (!(volume >= 0.0f))
-        volume = 0.0f;
-    radio().volume = volume;
+    radio().volume = StepVolume(radio().volume, step);
     ApplyRadioVolume();
-    tk::Announce(QStringLiteral("Volume radio %1 %").arg(std::lround(volume * 100.0f)));
+    tk::Announce(QStringLiteral("Volume radio ") + VolumePercent(radio().volume));
 }
 
 void ApplyRadioVolume() {
     if (radio().channel)
-        audio().ChannelSetAttribute(radio().channel, AUDIO_ATTRIB_VOL, radio().volume);
+        audio().ChannelSetAttribute(radio().channel, AUDIO_ATTRIB_VOL, AudibleVolume(radio().volume));
 }
 
 void UpdateStreamTitle() {

@@ -128,6 +128,22 @@ TEST_F(AutomixTest, AnEntryThatCannotBeOpenedIsSkippedOnTheNextTurn) {
         ASSERT_NEAR(c.left(f), 0.2f, 1e-6) << "the outgoing track broke off while the bad entry was tried";
 }
 
+// A hand-edited settings file can hold a master volume that is not a number: a
+// crossfade must still rise to a level the engine takes, and a step must leave it.
+TEST_F(AutomixTest, AMasterVolumeThatIsNotANumberStillFadesInAndAStepLeavesIt) {
+    const QString q0 = MakeSignal(QStringLiteral("q0.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
+    ImportTracks({q0});
+    AddRowToAutomix(LibraryRow(q0));
+    player().masterVolume = std::nanf("");
+    StartAutomixAt(0);
+    ASSERT_NE(player().mainChannel, 0u);
+    RunTurns(1800ms);
+    const Capture c = Captured(kMainDevice);
+    EXPECT_EQ(c.left(c.frames() - 1), 0.2f) << "the fade-in ends at full";
+    DispatchCommand(47);
+    EXPECT_EQ(player().masterVolume, 0.0f) << "as the radio's steps do";
+}
+
 TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
     const QString played = MakeSignal(QStringLiteral("enter.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 7.0);
     const QString skipped = MakeSignal(QStringLiteral("x.wav"), QStringLiteral("0"), QStringLiteral("0.1"), 7.0);
