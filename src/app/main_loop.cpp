@@ -20,11 +20,21 @@ void AdvanceEachTurn() {
 
 namespace {
 
-// Nothing plays, connects or loads: no turn has work until an event comes.
-bool NothingToAdvance() {
+// How long a turn without an event may wait for one; 0: it keeps the 10 ms pace.
+// - the radio connecting or the library's rows arriving: 0, they move on every turn;
+// - the decks playing: 100 ms, the pace of the main window's timer, whose events bring
+//   the turns. The automix starts its next entry half a second ahead of the fade,
+//   anchored to its mark, the time display's text changes once a second, and a track's
+//   final 0.1 s meets a turn; so playing costs the interface thread no more turns than
+//   being idle;
+// - nothing at all: until the next event.
+int TurnWaitMs() {
+    if (RadioNeedsTurns() || LibraryLoading())
+        return 0;
     const PlayerState &p = player();
-    return !ChannelActive(p.mainChannel) && !ChannelActive(p.cueChannel) && !RadioNeedsTurns() &&
-           !LibraryLoading();
+    if (ChannelActive(p.mainChannel) || ChannelActive(p.cueChannel))
+        return 100;
+    return 250;
 }
 
 }  // namespace
@@ -32,10 +42,10 @@ bool NothingToAdvance() {
 tk::Event RunOneTurn() {
     tk::Event event = tk::FetchEvent();
     tk::RunPeriodicWork();
-    // An idle turn waits for the next event (the main window's 100 ms timer brings one
-    // anyway); a turn with an event or with decks to advance keeps its 10 ms pace.
-    if (event.code == tk::EventNone && NothingToAdvance())
-        tk::ServeUntilEvent(250);
+    // A turn with an event keeps the 10 ms pace, so a burst is worked off quickly.
+    const int wait = event.code == tk::EventNone ? TurnWaitMs() : 0;
+    if (wait > 0)
+        tk::ServeUntilEvent(wait);
     else
         tk::ServeSystemEvents(10);
     switch (event.code) {

@@ -6,8 +6,9 @@
 // it the toolkit's periodic work, so it also runs while a box holds the loop.
 void AdvanceEachTurn();
 
-// One turn: fetch, advance the decks, serve the system for 10 ms (an idle turn: until the next
-// event, at most 250 ms), dispatch, jump, save the settings.
+// One turn: fetch, advance the decks, serve the system for 10 ms (a turn without an event:
+// until the next one, at most 100 ms while the decks play and 250 ms when idle),
+// dispatch, jump, save the settings.
 // Returns the event it handled.
 tk::Event RunOneTurn();
 [[noreturn]] void RunMainLoop();
