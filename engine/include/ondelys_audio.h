@@ -130,9 +130,10 @@ ONDELYS_AUDIO_API uint32_t BASS_StreamCreateURL(const char *url, uint32_t offset
 
 /* Starts or resumes; `restart` (or a stream that has ended) starts again from
  * the beginning, which a block-mode stream cannot (NOT_AVAILABLE once ended).
- * The sound starts at the frame of the mix matching the moment of the call
- * (see BASS_ChannelGetPosition), so what is given together (a start, the
- * slides of a crossfade) sounds together, to the frame.
+ * The sound starts at the first frame of the mix not rendered yet, the
+ * earliest that can still be heard, so what is given together (a start, the
+ * slides of a crossfade) sounds together, to the frame; to start at a given
+ * position of another stream, see BASS_ChannelAnchorCommands.
  * DEVICE if the stream's card went away. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelPlay(uint32_t handle, int restart);
 /* Stops, keeping the position; an auto-free stream is freed. Any non-audio thread. */
@@ -155,10 +156,11 @@ ONDELYS_AUDIO_API uint64_t BASS_ChannelGetLength(uint32_t handle, uint32_t mode)
 /* Where the stream is in its device's mix at this moment, in bytes; cheap, as
  * above. A sound card's output renders long blocks (~186 ms) ahead of what is
  * heard; between two blocks a playing stream's position moves on with the
- * card's clock, so it advances smoothly and does not go back while it plays,
- * and it matches the frame at which a start or volume command given at the
- * same moment takes effect. A stopped stream (a lost card included) is where
- * its rendering stopped. With the capture backend it is what was rendered. */
+ * card's clock, so it advances smoothly and does not go back while it plays.
+ * A command given at the same moment takes effect up to one block earlier, at
+ * the first frame not rendered yet. A stopped stream (a lost card included)
+ * is where its rendering stopped. With the capture backend it is what was
+ * rendered. */
 ONDELYS_AUDIO_API uint64_t BASS_ChannelGetPosition(uint32_t handle, uint32_t mode);
 /* Sample-accurate (decodes from a little earlier and drops up to `pos`);
  * returns once the new position is ready to play. NOT_AVAILABLE in block
@@ -170,12 +172,11 @@ ONDELYS_AUDIO_API uint64_t BASS_ChannelSeconds2Bytes(uint32_t handle, double sec
 
 /* Volume (AUDIO_ATTRIB_VOL, 0..1, applied after the DSP routines). Setting it
  * while a slide of it runs makes the slide end at the new value, at the time
- * it was due to end. Takes effect at the frame of the mix matching the moment
- * of the call (see BASS_ChannelGetPosition); with the capture backend, at the
- * next output block. Any non-audio thread. */
+ * it was due to end. Takes effect at the first frame of the mix not rendered
+ * yet, as BASS_ChannelPlay. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value);
 /* Moves the volume linearly to `value` over `time_ms` of played sound, on the
- * output thread, from the frame matching the moment of the call, as above.
+ * output thread, from the first frame not rendered yet, as above.
  * Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelSlideAttribute(uint32_t handle, uint32_t attrib, float value, uint32_t time_ms);
 /* Ours: from this call on, the calling thread's BASS_ChannelPlay,

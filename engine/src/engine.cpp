@@ -556,7 +556,7 @@ uint64_t Engine::command_frame(const StreamRecord &rec)
         if (anchor != streams_.end() && anchor->second.owner == rec.owner)
             return mixer.frame_reaching(*anchor->second.stream, t_anchor_frame);
     }
-    return mixer.now();
+    return mixer.next_frame();
 }
 
 uint32_t Engine::set_dsp(uint32_t handle, DspRoutine routine, void *user, int priority)

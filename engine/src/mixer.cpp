@@ -81,6 +81,11 @@ uint64_t Mixer::now()
     }));
 }
 
+uint64_t Mixer::next_frame() const
+{
+    return between_renders([this] { return edge_frame_.load(std::memory_order_relaxed); });
+}
+
 Mixer::Seen Mixer::seen(const Stream &stream) const
 {
     return between_renders([&] {
@@ -98,11 +103,10 @@ uint64_t Mixer::position(const Stream &stream)
 uint64_t Mixer::frame_reaching(const Stream &stream, uint64_t frame)
 {
     const Seen s = seen(stream);
-    const uint64_t now = clock_at(s.edge);
     const Stream::Progress &p = s.progress;
-    if (!p.playing || frame <= p.rendered) return now;
+    if (!p.playing || frame <= p.rendered) return s.edge.frame;
     // From the later of the edge and its start, it moves on a frame a frame.
-    return std::max(now, std::max(s.edge.frame, p.start) + (frame - p.rendered));
+    return std::max(s.edge.frame, p.start) + (frame - p.rendered);
 }
 
 void Mixer::render(float *out, std::size_t frames)

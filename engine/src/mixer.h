@@ -21,9 +21,8 @@ public:
 
     // Before the output starts: it renders long blocks whenever the card asks, ahead of
     // what is heard. Between two blocks the mix's clock then runs on with the steady
-    // clock, so positions move smoothly and commands land on the frame matching the
-    // moment they were given, whatever the block size. Without it (an output that
-    // renders at once when woken) the clock stands at the next frame to render.
+    // clock, so positions move smoothly, whatever the block size. Without it (an output
+    // that renders at once when woken) the clock stands at the next frame to render.
     void follow_clock() { clocked_ = true; }
 
     // Control side (one thread at a time). False when full.
@@ -34,13 +33,15 @@ public:
     void quiesce() const;
 
     // Control side: the mix's frame at this moment, never earlier than the next frame
-    // to render nor than a frame handed out before. A start or volume command given
-    // now takes effect at that frame.
+    // to render nor than a frame handed out before.
     uint64_t now();
+    // Control side: the first frame not rendered yet, where a start or volume command
+    // given now takes effect: the earliest that can still be heard.
+    uint64_t next_frame() const;
     // Control side: `stream`'s position at now().
     uint64_t position(const Stream &stream);
-    // Control side: the mix's frame where `stream`, playing on from now(), reaches its
-    // frame `frame`; now() when it is there already or does not play.
+    // Control side: the mix's frame where `stream`, playing on, reaches its frame
+    // `frame`; next_frame() when it is there already or does not play.
     uint64_t frame_reaching(const Stream &stream, uint64_t frame);
 
     // Output thread only: writes `frames` interleaved stereo frames; never

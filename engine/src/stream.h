@@ -44,7 +44,7 @@ public:
     const StreamOptions &options() const { return options_; }
 
     // Control side (the engine, under its lock). Decoding starts at creation.
-    // Plays from the mix's frame `at` (Mixer::now()); a frame already rendered means
+    // Plays from the mix's frame `at` (Mixer::next_frame()); a frame already rendered means
     // from the next block. A stream already playing plays on without a gap.
     void play(uint64_t at = 0)
     {
@@ -94,7 +94,7 @@ public:
     // Synchronous seek: detaches from `mixer` while the decoder thread moves.
     bool seek(uint64_t frame, Mixer &mixer);
 
-    // Control side: the change takes effect at the mix's frame `at` (Mixer::now()), or
+    // Control side: the change takes effect at the mix's frame `at` (Mixer::next_frame()), or
     // at the next block's first frame if that is already rendered.
     bool set_volume(float value, uint64_t at = 0) { return commands_.push({false, value, 0, at}); }
     bool slide_volume(float value, uint64_t frames, uint64_t at = 0) { return commands_.push({true, value, frames, at}); }

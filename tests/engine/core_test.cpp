@@ -547,7 +547,8 @@ TEST(CoreRender, PositionsBetweenBlocks)
     for (const Case &c : cases) EXPECT_EQ(c.progress.at(c.edge, c.now), c.want) << c.now << " from " << c.progress.start;
 }
 
-// A mix that follows its card's clock moves on between blocks, and never backwards.
+// A mix that follows its card's clock moves on between blocks, and never backwards;
+// commands still land on the first frame not rendered, the earliest to be heard.
 TEST(CoreRender, TheMixClockRunsBetweenBlocks)
 {
     Mixer mixer;
@@ -558,6 +559,7 @@ TEST(CoreRender, TheMixClockRunsBetweenBlocks)
     const uint64_t later = mixer.now();
     EXPECT_GE(later, 2048u + 2205u);
     EXPECT_LE(later, 2048u + 22050u);
+    EXPECT_EQ(mixer.next_frame(), 2048u);
     // A block asked for only now leaves the clock where it had got to.
     mixer.render(block.data(), 2048);
     EXPECT_GE(mixer.now(), later);

@@ -180,16 +180,17 @@ TEST_F(Pulse, OpenDevicesFollowTheirCardWhenNumbersMove)
     EXPECT_TRUE(api.BASS_StreamFree(quiet)); // a lost device's handles stay valid until freed
 }
 
-// A card's output renders long blocks ahead of what is heard, yet a start given at the
-// moment a position is read sounds at that position, to the frame: a crossfade begins
-// where the player saw its mark.
-TEST_F(Pulse, AStartSoundsAtThePositionReadAtTheSameMoment)
+// A card's output renders long blocks ahead of what is heard. A start sounds at the first
+// frame not rendered yet: never later than the position read at the same moment, at most
+// a block earlier. One anchored to a position of the playing stream sounds there, to the
+// frame: a crossfade begins on its mark.
+TEST_F(Pulse, StartsSoundAsEarlyAsTheyCanOrOnTheirAnchor)
 {
     const int a = device_named("Carte_A");
     ASSERT_GT(a, 0);
     // Left: a track that carries its own time in its level; right: what is started.
     const std::string ramp = (dir / "ramp.wav").string(), tone = (dir / "right.wav").string();
-    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.2+0.1*t|0:s=44100:d=7' -c:a pcm_f32le " + ramp), 0);
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.2+0.1*t|0:s=44100:d=8' -c:a pcm_f32le " + ramp), 0);
     ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0|0.5:s=44100:d=3' -c:a pcm_f32le " + tone), 0);
     ASSERT_TRUE(api.BASS_SetDevice(a) || api.BASS_Init(a, 44100, 0, nullptr, nullptr));
     const uint32_t outgoing = api.open(ramp);
@@ -197,14 +198,24 @@ TEST_F(Pulse, AStartSoundsAtThePositionReadAtTheSameMoment)
     Recorder rec("cartea", dir / "start.raw", 500);
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(api.BASS_ChannelPlay(outgoing, 0));
-    std::vector<double> read_at; // seconds of the ramp read just before each start
-    for (const auto wait : {700ms, 1130ms, 1370ms}) {
+    struct Start {
+        double read_at;   // seconds of the ramp read just before the start
+        double anchor;    // 0: none; else seconds of the ramp it is anchored to
+    };
+    std::vector<Start> starts;
+    const auto waits = {500ms, 730ms, 870ms, 630ms, 790ms, 910ms};
+    int k = 0;
+    for (const auto wait : waits) {
         const uint32_t start = api.open(tone);
         ASSERT_NE(start, 0u);
         std::this_thread::sleep_for(wait);
-        read_at.push_back(double(api.BASS_ChannelGetPosition(outgoing, AUDIO_POS_BYTE)) / 352800);
+        const double read_at = double(api.BASS_ChannelGetPosition(outgoing, AUDIO_POS_BYTE)) / 352800;
+        const double anchor = k++ % 2 ? std::floor((read_at + 0.25) * 44100) / 44100 : 0.0;
+        if (anchor > 0) ASSERT_TRUE(api.BASS_ChannelAnchorCommands(outgoing, uint64_t(anchor * 44100) * 8));
         ASSERT_TRUE(api.BASS_ChannelPlay(start, 0));
-        std::this_thread::sleep_for(300ms);
+        ASSERT_TRUE(api.BASS_ChannelAnchorCommands(0, 0));
+        starts.push_back({read_at, anchor});
+        std::this_thread::sleep_for(400ms);
         api.BASS_StreamFree(start); // silent again well before the next start
     }
     std::this_thread::sleep_for(500ms);
@@ -216,9 +227,16 @@ TEST_F(Pulse, AStartSoundsAtThePositionReadAtTheSameMoment)
     std::vector<double> heard_at;
     for (std::size_t f = 2; f + 1 < s.size(); f += 2)
         if (s[f + 1] != 0.0f && s[f - 1] == 0.0f && s[f - 2] != 0.0f) heard_at.push_back((s[f] - 0.2) / 0.1);
-    ASSERT_EQ(heard_at.size(), read_at.size());
-    for (std::size_t i = 0; i < read_at.size(); ++i)
-        EXPECT_NEAR(heard_at[i], read_at[i], 0.003) << "start " << i;
+    ASSERT_EQ(heard_at.size(), starts.size());
+    constexpr double kBlock = 8192.0 / 44100, kStep = 0.003; // the sink's 16 bits read the ramp in 0.3 ms steps
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        if (starts[i].anchor > 0) {
+            EXPECT_NEAR(heard_at[i], starts[i].anchor, kStep) << "anchored start " << i;
+        } else {
+            EXPECT_LE(heard_at[i], starts[i].read_at + kStep) << "start " << i;
+            EXPECT_GE(heard_at[i], starts[i].read_at - kBlock - kStep) << "start " << i;
+        }
+    }
 }
 
 // Between two of the card's long blocks a playing stream's position moves on with the
