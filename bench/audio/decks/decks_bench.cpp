@@ -431,14 +431,14 @@ int CrossfadeOnset(bool busy) {
     };
     std::printf("crossfade onset against the 6.0 s mark, PulseAudio null sink, %s:\n",
                 busy ? "all cores busy" : "without extra load");
-    report("player (CheckAutomix each turn)", playerErrors, playerDry);
+    report("player (next entry given 0.5 s ahead, anchored)", playerErrors, playerDry);
     if (qEnvironmentVariableIsSet("ONDELYS_BENCH_VERBOSE")) {
         std::printf("  window of the turn that started each crossfade (ms):");
         for (double w : windows)
             std::printf(" %.1f", w);
         std::printf("\n");
     }
-    report("bare loop (engine only, 10 ms polls)", bareErrors, bareDry);
+    report("bare loop (engine only, 10 ms polls, no anchor)", bareErrors, bareDry);
     return 0;
 }
 
