@@ -119,16 +119,22 @@ const ControlRoute kControls[] = {
 
 }  // namespace
 
+// A command or control event may change what the main player plays: an automix advance
+// prepared ahead and not yet heard is taken back first (the next turn prepares it again).
 void DispatchCommand(int command) {
     for (const CommandRoute &r : kCommands)
-        if (r.command == command)
+        if (r.command == command) {
+            CancelAutomixAdvance();
             return r.handler();
+        }
 }
 
 void DispatchControl(int control, int type) {
     for (const ControlRoute &r : kControls)
-        if (r.control == control && (r.type == kAnyType || r.type == type))
+        if (r.control == control && (r.type == kAnyType || r.type == type)) {
+            CancelAutomixAdvance();
             return r.handler();
+        }
 }
 
 void DispatchTimer(int window, int timer) {

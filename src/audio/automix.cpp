@@ -18,8 +18,9 @@ namespace {
 
 constexpr double kLeadSeconds = 6.0;
 constexpr double kEndSeconds = 0.1;
-// The next entry is started this much ahead of its mark, anchored to it, so that a turn
-// that comes late (a loaded machine holding this thread back) cannot make the fade late.
+// The next entry is prepared this much ahead of its mark, its start and slides anchored
+// to it, so that a turn that comes late (a loaded machine holding this thread back)
+// cannot make the fade late. The player moves on to it at the mark.
 constexpr double kArmSeconds = 0.5;
 
 AutomixList queue;
@@ -28,8 +29,42 @@ int position = 0;
 TrackEntry moveRecord;
 bool movePending = false;
 
-void StartEntry(const TrackEntry &entry, uint64_t outgoingMark = 0) {
-    StartCrossfade(entry.path, entry.title, outgoingMark);
+// The entry after the position, prepared ahead against the main player's channel.
+struct Prepared {
+    uint32_t stream = 0;  // 0: none
+    uint32_t against = 0; // the main player's channel it fades out
+    uint64_t mark = 0;    // that channel's byte where the fade begins
+    TrackEntry entry;
+};
+Prepared prepared;
+
+void StartEntry(const TrackEntry &entry) { StartCrossfade(entry.path, entry.title); }
+
+// The automatic advance, in two turns: the next entry is prepared up to half a second
+// before its mark, and the player moves on to it on the first turn at or past the mark.
+void AdvanceAhead(uint64_t length, double remaining) {
+    PlayerState &p = player();
+    if (!prepared.stream) {
+        const uint64_t lead = AudioSeconds2Bytes(p.mainChannel, kLeadSeconds);
+        const TrackEntry &next = queue.at(position + 1);
+        prepared = {0, p.mainChannel, length > lead ? length - lead : 0, next};
+        prepared.stream = PrepareCrossfade(next.path, prepared.mark);
+        if (!prepared.stream) {
+            // As a start that fails: the position has moved on to the entry and the
+            // now-playing field shows it; the next turn tries the one after.
+            ++position;
+            queue.select(position);
+            ShowNowPlaying(next.title);
+            return;
+        }
+    }
+    if (remaining > kLeadSeconds)
+        return;
+    ++position;
+    queue.select(position);
+    ShowNowPlaying(prepared.entry.title);
+    CommitCrossfade(prepared.stream, prepared.entry.path, prepared.mark);
+    prepared.stream = 0;
 }
 
 }  // namespace
@@ -38,6 +73,8 @@ void CheckAutomix() {
     ReleaseFadedChannels();
     FollowLostMainCard();
     PlayerState &p = player();
+    if (prepared.stream && p.mainChannel != prepared.against)
+        CancelAutomixAdvance();  // the channel it was to follow is gone
     if (!p.mainChannel)
         return;
     const uint64_t length = audio().ChannelGetLength(p.mainChannel, AUDIO_POS_BYTE);
@@ -48,13 +85,18 @@ void CheckAutomix() {
     if (!(remaining > 0) || remaining > kLeadSeconds + kArmSeconds)
         return;
     if (position < queue.size() - 1) {
-        ++position;
-        const uint64_t lead = AudioSeconds2Bytes(p.mainChannel, kLeadSeconds);
-        StartEntry(*queue.select(position), length > lead ? length - lead : 0);
+        AdvanceAhead(length, remaining);
     } else if (remaining <= kEndSeconds) {
         ReleaseChannel(p.mainChannel);
         p.mainPlaying = false;
     }
+}
+
+void CancelAutomixAdvance() {
+    if (!prepared.stream)
+        return;
+    DropCrossfade(prepared.stream);
+    prepared.stream = 0;
 }
 
 void StartAutomixCommand() {

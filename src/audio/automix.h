@@ -4,6 +4,8 @@
 // Every turn of the main loop: hands over to the next entry when 6 s or less remain,
 // or stops the last track in its final 0.1 s.
 void CheckAutomix();
+// Takes back an advance prepared ahead of its mark and not yet heard.
+void CancelAutomixAdvance();
 void StartAutomixCommand();       // Shift+Enter, with the automix list focused
 void CrossfadeNextCommand();      // Ctrl+Enter
 void AddSelectionToAutomix();     // Ctrl+J

@@ -31,14 +31,18 @@ std::vector<Fading> &fading() {
 
 }  // namespace
 
-void StartCrossfade(const QString &path, const QString &shownText, uint64_t outgoingMark) {
+void StartCrossfade(const QString &path, const QString &shownText) {
     ShowNowPlaying(shownText);
+    if (const uint32_t incoming = PrepareCrossfade(path, 0))
+        CommitCrossfade(incoming, path, 0);
+}
+
+uint32_t PrepareCrossfade(const QString &path, uint64_t outgoingMark) {
     PlayerState &p = player();
     const uint32_t incoming = CreateDeckStream(DeckId::Main, path);
     if (!incoming)
-        return;
-    ShowTrackLength(incoming);
-    uint32_t outgoing = p.mainChannel;
+        return 0;
+    const uint32_t outgoing = p.mainChannel;
     const bool fades = ChannelActive(outgoing);
     if (fades && outgoingMark)
         audio().ChannelAnchorCommands(outgoing, outgoingMark);
@@ -46,18 +50,33 @@ void StartCrossfade(const QString &path, const QString &shownText, uint64_t outg
     // Both slides are queued before the new stream starts, so the engine begins them
     // with the same frame: the two lines cross where they should.
     audio().ChannelSlideAttribute(incoming, AUDIO_ATTRIB_VOL, AudibleVolume(p.masterVolume), kFadeMs);
-    if (fades) {
-        const uint64_t from = std::max(outgoingMark, audio().ChannelGetPosition(outgoing, AUDIO_POS_BYTE));
+    if (fades)
         audio().ChannelSlideAttribute(outgoing, AUDIO_ATTRIB_VOL, 0.0f, kFadeMs);
-        fading().push_back({outgoing, from + kFadeBytes});
-    } else {
-        ReleaseChannel(outgoing);  // ended or stopped: nothing to fade
-    }
     audio().ChannelPlay(incoming, 0);
     audio().ChannelAnchorCommands(0, 0);
+    return incoming;
+}
+
+void CommitCrossfade(uint32_t incoming, const QString &path, uint64_t outgoingMark) {
+    PlayerState &p = player();
+    ShowTrackLength(incoming);
+    if (ChannelActive(p.mainChannel)) {
+        const uint64_t from = std::max(outgoingMark, audio().ChannelGetPosition(p.mainChannel, AUDIO_POS_BYTE));
+        fading().push_back({p.mainChannel, from + kFadeBytes});
+    } else {
+        ReleaseChannel(p.mainChannel);  // ended or stopped: nothing to fade
+    }
     p.mainChannel = incoming;
     p.mainTrackPath = path;
     p.mainPlaying = true;
+}
+
+void DropCrossfade(uint32_t incoming) {
+    ReleaseChannel(incoming);
+    // Given after its fade-out, this waits for it and turns it into a slide to where it is.
+    const PlayerState &p = player();
+    if (ChannelActive(p.mainChannel))
+        audio().ChannelSetAttribute(p.mainChannel, AUDIO_ATTRIB_VOL, AudibleVolume(p.masterVolume));
 }
 
 void ReleaseFadedChannels() {

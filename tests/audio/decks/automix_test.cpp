@@ -128,6 +128,51 @@ TEST_F(AutomixTest, AnEntryThatCannotBeOpenedIsSkippedOnTheNextTurn) {
         ASSERT_NEAR(c.left(f), 0.2f, 1e-6) << "the outgoing track broke off while the bad entry was tried";
 }
 
+// The next entry is prepared half a second before its mark; a command given meanwhile
+// takes that back before it acts: Ctrl+Enter starts the entry at once, and once only;
+// Escape silences the main player, and nothing starts at the mark.
+TEST_F(AutomixTest, ACommandBeforeTheMarkTakesBackTheAdvancePreparedAhead) {
+    const QString q0 = MakeSignal(QStringLiteral("q0.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
+    const QString q1 = MakeSignal(QStringLiteral("q1.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 8.0);
+    ImportTracks({q0, q1});
+    const auto remaining = [] {
+        const uint32_t ch = player().mainChannel;
+        return audio().ChannelBytes2Seconds(ch, audio().ChannelGetLength(ch, AUDIO_POS_BYTE) -
+                                                    audio().ChannelGetPosition(ch, AUDIO_POS_BYTE));
+    };
+    for (const int command : {42, 44}) {
+        SCOPED_TRACE(command == 42 ? "Ctrl+Enter" : "Escape");
+        DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
+        AddRowToAutomix(LibraryRow(q0));
+        AddRowToAutomix(LibraryRow(q1));
+        const int64_t from = Captured(kMainDevice).frames();
+        StartAutomixAt(0);
+        ASSERT_TRUE(RunTurnsUntil([&] { return remaining() <= 6.45; }, 5000ms));
+        ASSERT_GT(remaining(), 6.0) << "the test came too late";
+        EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q0.wav")) << "nothing shown before the mark";
+        const int64_t given = Captured(kMainDevice).frames();
+        DispatchCommand(command);
+        RunTurns(2500ms);
+        const Capture c = Captured(kMainDevice);
+        const int64_t s0 = c.find(from, [](float l, float) { return l != 0; });
+        ASSERT_GE(s0, 0);
+        const int64_t q1Start = c.find(s0, [](float, float r) { return r != 0; });
+        if (command == 42) {
+            EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q1.wav"));
+            ASSERT_GE(q1Start, 0);
+            EXPECT_LT(q1Start, s0 + 2 * kRate) << "started by the command, not at the mark";
+            EXPECT_LE(q1Start, given + 2 * kBlock);
+            EXPECT_FLOAT_EQ(c.right(q1Start + kFadeFrames + 100), 0.4f) << "the prepared copy sounded too";
+            DispatchCommand(44);
+            RunTurns(300ms);
+        } else {
+            EXPECT_EQ(q1Start, -1) << "the prepared entry sounded after Escape";
+            EXPECT_EQ(c.find(given + 2 * kBlock, [](float l, float) { return l != 0; }), -1)
+                << "the main player went on after Escape";
+        }
+    }
+}
+
 // A hand-edited settings file can hold a master volume that is not a number: a
 // crossfade must still rise to a level the engine takes, and a step must leave it.
 TEST_F(AutomixTest, AMasterVolumeThatIsNotANumberStillFadesInAndAStepLeavesIt) {
