@@ -23,7 +23,7 @@ namespace {
 // How long a turn without an event may wait for one; 0: it keeps the 10 ms pace.
 // - the radio connecting or the library's rows arriving: 0, they move on every turn;
 // - the decks playing: 100 ms, the pace of the main window's timer, whose events bring
-//   the turns. The automix starts its next entry half a second ahead of the fade,
+//   the turns. The automix prepares its next entry half a second ahead of the fade,
 //   anchored to its mark, the time display's text changes once a second, and a track's
 //   final 0.1 s meets a turn; so playing costs the interface thread no more turns than
 //   being idle;

@@ -40,26 +40,26 @@ Prepared prepared;
 
 void StartEntry(const TrackEntry &entry) { StartCrossfade(entry.path, entry.title); }
 
-// The automatic advance, in two turns: the next entry is prepared up to half a second
-// before its mark, and the player moves on to it on the first turn at or past the mark.
-void AdvanceAhead(uint64_t length, double remaining) {
-    PlayerState &p = player();
-    if (!prepared.stream) {
-        const uint64_t lead = AudioSeconds2Bytes(p.mainChannel, kLeadSeconds);
-        const TrackEntry &next = queue.at(position + 1);
-        prepared = {0, p.mainChannel, length > lead ? length - lead : 0, next};
-        prepared.stream = PrepareCrossfade(next.path, prepared.mark);
-        if (!prepared.stream) {
-            // As a start that fails: the position has moved on to the entry and the
-            // now-playing field shows it; the next turn tries the one after.
-            ++position;
-            queue.select(position);
-            ShowNowPlaying(next.title);
-            return;
-        }
-    }
-    if (remaining > kLeadSeconds)
-        return;
+// The automatic advance comes in two steps: the next entry is prepared up to half a
+// second before its mark, and the player moves on to it on the first turn at or past
+// the mark. False when the entry cannot be opened: as a start that fails, the position
+// has then moved on to it and the now-playing field shows it; the next turn tries the
+// one after.
+bool PrepareNext(uint64_t length) {
+    const PlayerState &p = player();
+    const uint64_t lead = AudioSeconds2Bytes(p.mainChannel, kLeadSeconds);
+    const TrackEntry &next = queue.at(position + 1);
+    prepared = {0, p.mainChannel, length > lead ? length - lead : 0, next};
+    prepared.stream = PrepareCrossfade(next.path, prepared.mark);
+    if (prepared.stream)
+        return true;
+    ++position;
+    queue.select(position);
+    ShowNowPlaying(next.title);
+    return false;
+}
+
+void MoveOnToPrepared() {
     ++position;
     queue.select(position);
     ShowNowPlaying(prepared.entry.title);
@@ -82,10 +82,20 @@ void CheckAutomix() {
         return;
     const uint64_t played = audio().ChannelGetPosition(p.mainChannel, AUDIO_POS_BYTE);
     const double remaining = audio().ChannelBytes2Seconds(p.mainChannel, played < length ? length - played : 0);
+    if (prepared.stream) {
+        // Its sound began on the mark, even when this turn comes after the track's end.
+        if (!(remaining > kLeadSeconds))
+            MoveOnToPrepared();
+        return;
+    }
     if (!(remaining > 0) || remaining > kLeadSeconds + kArmSeconds)
         return;
     if (position < queue.size() - 1) {
-        AdvanceAhead(length, remaining);
+        // A track that does not play never reaches a mark: its entry waits for 6 s left.
+        if (remaining > kLeadSeconds && !ChannelActive(p.mainChannel))
+            return;
+        if (PrepareNext(length) && remaining <= kLeadSeconds)
+            MoveOnToPrepared();
     } else if (remaining <= kEndSeconds) {
         ReleaseChannel(p.mainChannel);
         p.mainPlaying = false;
