@@ -73,7 +73,7 @@ void CommitCrossfade(uint32_t incoming, const QString &path, uint64_t outgoingMa
 
 void DropCrossfade(uint32_t incoming) {
     ReleaseChannel(incoming);
-    // Given after its fade-out, this waits for it and turns it into a slide to where it is.
+    // Queued behind the prepared fade-out, this turns it into a slide to where it already is.
     const PlayerState &p = player();
     if (ChannelActive(p.mainChannel))
         audio().ChannelSetAttribute(p.mainChannel, AUDIO_ATTRIB_VOL, AudibleVolume(p.masterVolume));
