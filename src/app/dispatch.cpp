@@ -23,9 +23,13 @@
 
 namespace {
 
+// `mainDeck`: the route may change what the main player plays or which automix entry
+// comes next, so an advance prepared ahead and not yet heard is taken back before it runs
+// (the next turn prepares it again if it still holds).
 struct CommandRoute {
     int command;
     void (*handler)();
+    bool mainDeck = false;
 };
 
 const CommandRoute kCommands[] = {
@@ -53,23 +57,23 @@ const CommandRoute kCommands[] = {
     {34, [] { NavigateCommand(34); }},
     {35, DeleteKeyCommand},
     {36, DeletePlaylistCommand},
-    {40, PlaySelectedCommand},
-    {41, StartAutomixCommand},
-    {42, CrossfadeNextCommand},
+    {40, PlaySelectedCommand, true},
+    {41, StartAutomixCommand, true},
+    {42, CrossfadeNextCommand, true},
     {43, CueSelectedCommand},
-    {44, StopMainCommand},
-    {45, [] { SeekMain(-5.0); }},
-    {46, [] { SeekMain(+5.0); }},
-    {47, [] { ChangeMasterVolume(+0.05f); }},
-    {48, [] { ChangeMasterVolume(-0.05f); }},
+    {44, StopMainCommand, true},
+    {45, [] { SeekMain(-5.0); }, true},
+    {46, [] { SeekMain(+5.0); }, true},
+    {47, [] { ChangeMasterVolume(+0.05f); }, true},
+    {48, [] { ChangeMasterVolume(-0.05f); }, true},
     {49, [] { SeekCue(-5.0); }},
     {50, [] { SeekCue(+5.0); }},
     {51, [] { ChangeCueVolume(+0.05f); }},
     {52, [] { ChangeCueVolume(-0.05f); }},
-    {53, AddSelectionToAutomix},
-    {59, PasteFiles},
-    {60, TakeAutomixEntryForMove},
-    {61, PutMovedAutomixEntry},
+    {53, AddSelectionToAutomix, true},
+    {59, PasteFiles, true},
+    {60, TakeAutomixEntryForMove, true},
+    {61, PutMovedAutomixEntry, true},
     {70, [] { LoadLibraryView(QStringLiteral("artist")); }},
     {71, [] { LoadLibraryView(QStringLiteral("title")); }},
     {72, [] { LoadLibraryView(QStringLiteral("album")); }},
@@ -89,6 +93,7 @@ struct ControlRoute {
     int control;
     int type;  // the event type served, or kAnyType
     void (*handler)();
+    bool mainDeck = false;  // as for commands
 };
 
 const ControlRoute kControls[] = {
@@ -100,8 +105,8 @@ const ControlRoute kControls[] = {
     {ids::FavouriteRemoveButton, kAnyType, RemoveChosenFavourite},
     {ids::SearchField, tk::ControlTextChanged, [] { PrefixSearch(tk::ControlText(ids::SearchField)); }},
     {ids::PlaylistSelector, kAnyType, PlaylistSelectorEvent},
-    {ids::AutomixList, tk::ControlDoubleClick, PlayAutomixRow},
-    {ids::ClearAutomixButton, kAnyType, ClearAutomix},
+    {ids::AutomixList, tk::ControlDoubleClick, PlayAutomixRow, true},
+    {ids::ClearAutomixButton, kAnyType, ClearAutomix, true},
     {ids::EffectsSwitch, kAnyType, EffectsSwitchClicked},
     {ids::RotationSwitch, kAnyType, ToggleRotation},
     {ids::EchoSwitch, kAnyType, ToggleEcho},
@@ -113,18 +118,18 @@ const ControlRoute kControls[] = {
      [] {
          RemoveAllEffects();
          SwitchMainOutput();
-     }},
+     },
+     true},
     {ids::CueOutputSelector, kAnyType, SwitchCueOutput},
 };
 
 }  // namespace
 
-// A command or control event may change what the main player plays: an automix advance
-// prepared ahead and not yet heard is taken back first (the next turn prepares it again).
 void DispatchCommand(int command) {
     for (const CommandRoute &r : kCommands)
         if (r.command == command) {
-            CancelAutomixAdvance();
+            if (r.mainDeck)
+                CancelAutomixAdvance();
             return r.handler();
         }
 }
@@ -132,7 +137,8 @@ void DispatchCommand(int command) {
 void DispatchControl(int control, int type) {
     for (const ControlRoute &r : kControls)
         if (r.control == control && (r.type == kAnyType || r.type == type)) {
-            CancelAutomixAdvance();
+            if (r.mainDeck)
+                CancelAutomixAdvance();
             return r.handler();
         }
 }
