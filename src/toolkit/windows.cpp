@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QWindow>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
@@ -98,10 +100,23 @@ QString WindowTitle(int number) {
 }
 
 void ActivateWindow(int number) {
-    if (Window *w = FindWindow(number)) {
-        w->raise();
-        w->activateWindow();
-    }
+    Window *w = FindWindow(number);
+    if (!w)
+        return;
+    w->raise();
+    w->activateWindow();
+    // The window manager activates in its own time. Until it has, a box opened next would
+    // take the other window as its parent and give the keyboard back there when closed,
+    // so wait for it a little (questions from a screen reader are answered meanwhile).
+    if (QApplication::activeWindow() == w || !w->isVisible())
+        return;
+    QEventLoop wait;
+    QTimer::singleShot(500, &wait, &QEventLoop::quit);
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, &wait, [&wait, w] {
+        if (QApplication::activeWindow() == w)
+            wait.quit();
+    });
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 int AddMenu(int window, const QString &title) {
