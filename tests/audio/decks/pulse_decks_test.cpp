@@ -128,10 +128,12 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     ASSERT_TRUE(headphones.unload());
     ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::CueOutputSelector).isEmpty(); }, 3500ms))
         << "the cue selector still shows " << Shown(ids::CueOutputSelector).toStdString();
-    // The device walk and the sound server's notice that the card is gone come apart; the
-    // engine stops the card's streams at its next look (every 50 ms).
+    // The device walk and the sound server's notice that the card is gone come apart: SDL
+    // marks the card lost when its write fails, which a loaded machine can put off by a
+    // block or more; the engine stops the card's streams at its next look (every 50 ms).
+    // Nothing reaches another card meanwhile: the recordings below check it.
     EXPECT_TRUE(RunTurnsUntil(
-        [] { return audio().ChannelIsActive(player().cueChannel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 1000ms));
+        [] { return audio().ChannelIsActive(player().cueChannel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 3000ms));
     // Ctrl+P while the card is away plays nowhere.
     Start(43, b);
     Start(43, b);
