@@ -119,6 +119,7 @@ void EnsureEventFilter() {
         filter = new KeyFilter;
         qApp->installEventFilter(filter);
         InstallMenuAccessibility();
+        InstallMenuKeyboard();
         InstallAccessibleControls();
     }
 }

@@ -62,7 +62,13 @@ void Queue(const Event &event);
 void QueueControlEvent(int control, int type);
 void EnsureEventFilter();
 void InstallMenuAccessibility();
-// Alt alone or F10 opens the first menu of the focused window; true when it took the event.
+// Turns off Qt's own Alt navigation of menu bars: the menus' keys are ours.
+void InstallMenuKeyboard();
+// The menus' keys (Alt alone or F10 opens the first menu of the focused window, Left and Right
+// go from menu to menu) and what a screen reader is told as they open and close; true when it
+// took the event.
 bool OpenMenuByKeyboard(QObject *object, QEvent *event);
+// An entry of a window's menu was chosen: its command speaks for itself.
+void NoteMenuEntryChosen();
 
 }  // namespace tk::detail

@@ -124,7 +124,9 @@ int AddMenu(int window, const QString &title) {
     if (!w)
         return -1;
     int handle = nextMenu++;
-    menus.insert(handle, w->menuBar()->addMenu(title));
+    QMenu *menu = w->menuBar()->addMenu(title);
+    QObject::connect(menu, &QMenu::triggered, menu, [] { NoteMenuEntryChosen(); });
+    menus.insert(handle, menu);
     return handle;
 }
 

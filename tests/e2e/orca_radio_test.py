@@ -46,7 +46,6 @@ keys = KeyScript()
 step = keys.step
 step("start-up", None, expect="Bibliothèque musicale", within=20, wait=0)
 step("Alt opens the first menu", ALT_KEY, expect="Fichier")
-step("Escape leaves the menu bar highlighted", ESCAPE, wait=0.8)
 for _ in range(3):
     step("Right", RIGHT, wait=0.6)
 step("Right to the radio menu", RIGHT, expect="Streaming Radio")

@@ -11,6 +11,21 @@ from atspi_client import check, press, pump
 SHIFT, CONTROL, ALT = 1, 4, 8
 TAB, DOWN, UP, RIGHT, HOME, END, RETURN, ESCAPE, DELETE, ALT_KEY = (0xff09, 0xff54, 0xff52, 0xff53, 0xff50, 0xff57,
                                                                     0xff0d, 0xff1b, 0xffff, 0xffe9)
+LEFT, F10 = 0xff51, 0xffc7
+
+
+def own_processes():
+    """A command prefix that runs a program in processes of its own, where the system allows it.
+    Orca's --replace kills every Orca of the user on the machine, and without it Orca will not
+    start beside another: in its own process space it neither kills nor sees the Orca of a test
+    run elsewhere on the machine at the same time."""
+    prefix = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"]
+    try:
+        if subprocess.run(prefix + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            return prefix
+    except FileNotFoundError:
+        pass
+    return []
 
 
 class Orca:
@@ -20,7 +35,10 @@ class Orca:
         self.log = os.path.join(folder, "orca-debug.out")
         prefs = os.path.join(folder, "orca-prefs")
         os.makedirs(prefs, exist_ok=True)
-        self.process = subprocess.Popen(["orca", "--replace", "-d", "speech", "-u", prefs, "--debug-file=" + self.log],
+        prefix = own_processes()
+        self.isolated = bool(prefix)
+        self.process = subprocess.Popen(prefix + ["orca", "--replace", "-d", "speech", "-u", prefs,
+                                                           "--debug-file=" + self.log],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 60
         while "EVENT MANAGER: Activated" not in self.text() and time.time() < deadline:
@@ -43,9 +61,24 @@ class Orca:
             found.append((int(h) * 3600 + int(mi) * 60 + float(s), " ".join(said.split())))
         return found
 
+    def orca_pid(self):
+        """Orca's own process: ours, or the one its process space was made for."""
+        if not self.isolated:
+            return self.process.pid
+        try:
+            with open("/proc/%d/task/%d/children" % (self.process.pid, self.process.pid)) as f:
+                children = f.read().split()
+        except OSError:
+            children = []
+        return int(children[0]) if children else self.process.pid
+
     def stop(self):
         if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
+            # Orca itself is asked to end, so that it writes the rest of its log first.
+            try:
+                os.kill(self.orca_pid(), signal.SIGTERM)
+            except ProcessLookupError:
+                pass
             try:
                 self.process.wait(15)
             except subprocess.TimeoutExpired:
@@ -61,22 +94,23 @@ def now_of_day():
 
 class KeyScript:
     """Keys, each with what Orca must say after it, within `within` seconds and before the
-    next key. The first step stands for the start of the program (no key)."""
+    next key, and what it must not say at all before the next key (`refuse`). The first step
+    stands for the start of the program (no key)."""
 
     def __init__(self):
         self.steps = []
         self.marks = []
 
-    def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None):
+    def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None, refuse=()):
         self.steps.append((label, keysym, modifiers, expect if isinstance(expect, (list, tuple)) else [expect],
-                           within, wait, before))
+                           within, wait, before, refuse if isinstance(refuse, (list, tuple)) else [refuse]))
 
     def started(self):
         self.marks.append(now_of_day())
 
     def play(self):
         """Every step but the first, in turn."""
-        for label, keysym, modifiers, expect, within, wait, before in self.steps[1:]:
+        for label, keysym, modifiers, expect, within, wait, before, refuse in self.steps[1:]:
             if before:
                 before()
             self.marks.append(now_of_day())
@@ -85,12 +119,16 @@ class KeyScript:
             pump(wait)
 
     def verify(self, said):
-        for i, (label, keysym, modifiers, expect, within, wait, before) in enumerate(self.steps):
+        for i, (label, keysym, modifiers, expect, within, wait, before, refuse) in enumerate(self.steps):
             start = self.marks[i] if i < len(self.marks) else None
             if start is None:
                 check(False, "%s: never reached" % label)
                 continue
-            end = min(start + within, self.marks[i + 1] if i + 1 < len(self.marks) else start + within)
+            following = self.marks[i + 1] if i + 1 < len(self.marks) else start + max(within, wait)
+            end = min(start + within, following)
             heard = " ".join(text for t, text in said if start <= t <= end)
             for e in expect:
                 check(e in heard, "%s: Orca says %r (heard %r)" % (label, e, heard[:300]))
+            until_next = " ".join(text for t, text in said if start <= t <= following)
+            for r in refuse:
+                check(r not in until_next, "%s: Orca does not say %r (heard %r)" % (label, r, until_next[:300]))

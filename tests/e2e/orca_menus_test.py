@@ -1,0 +1,112 @@
+#!/usr/bin/python3
+"""What a blind user hears of the menus: Orca reads the real player while the menu bar is entered
+with Alt again and again, its menus walked, a submenu opened and left, entries read, and the
+menus left with Escape and with Alt, back on the list and its row. Run inside
+scripts/test-env/desktop-session.sh.
+Usage: orca_menus_test.py PATH_TO_ONDELYS [--keep LOGDIR]"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_client import app_of, check, finish, pump, wait_for  # noqa: E402
+from orca_session import ALT_KEY, CONTROL, DOWN, ESCAPE, F10, LEFT, RIGHT, UP, KeyScript, Orca  # noqa: E402
+
+BINARY = sys.argv[1]
+keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
+
+home = tempfile.mkdtemp(prefix="ondelys-orca-menus-")
+for sub in ("data", "capture", "music"):
+    os.makedirs(os.path.join(home, sub))
+os.makedirs(os.path.join(home, "run"), mode=0o700)
+env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+           XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"))
+music = os.path.join(home, "music")
+for name, artist, title, frequency in (("a.mp3", "Aline", "Un", 330), ("b.mp3", "Berger", "Deux", 440),
+                                       ("c.mp3", "Bezier", "Trois", 550)):
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=%d:sample_rate=44100:duration=3" % frequency, "-ac", "2",
+                    "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=Album",
+                    os.path.join(music, name)], check=True)
+ROW = {"Aline": "Aline. Un. Album. 00:03.", "Berger": "Berger. Deux. Album. 00:03.",
+       "Bezier": "Bezier. Trois. Album. 00:03."}
+LIST = "Bibliothèque musicale"
+TITLES = ["Fichier", "édition", "Affichage", "Lecture", "Streaming Radio"]
+
+keys = KeyScript()
+step = keys.step
+step("start-up", None, expect=LIST, within=20, wait=0)
+# The bar is entered again and again from the list: each time its first menu is heard, and
+# nothing gives the focus back to the list while the menu is open.
+for n in range(1, 6):
+    step("Alt enters the menu bar (%d)" % n, ALT_KEY, expect="Fichier", refuse=LIST, wait=1.5)
+    step("Escape leaves it for the list (%d)" % n, ESCAPE, expect=LIST, refuse=TITLES, within=2, wait=2.5)
+step("F10 enters the menu bar", F10, expect="Fichier", refuse=LIST, wait=1.5)
+step("Escape leaves it", ESCAPE, expect=LIST, within=2, wait=2.5)
+
+
+def offer_music():
+    global xclip
+    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xclip.stdin.write(("file://" + music + "\r\n").encode())
+    xclip.stdin.close()
+    pump(0.5)
+
+
+step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4, before=offer_music)
+step("Down in the list", DOWN, expect=ROW["Berger"])
+# Menu to menu: each menu is named as it opens, round the bar both ways.
+step("Alt", ALT_KEY, expect="Fichier", refuse=LIST)
+for label, key, title in (("Right", RIGHT, "édition"), ("Right", RIGHT, "Affichage"), ("Right", RIGHT, "Lecture"),
+                          ("Left", LEFT, "Affichage"), ("Left", LEFT, "édition"), ("Left", LEFT, "Fichier"),
+                          ("Left round the bar", LEFT, "A Propos"), ("Right round the bar", RIGHT, "Fichier")):
+    step("%s to %s" % (label, title), key, expect=title, refuse=LIST)
+# Entries, and a submenu opened and left both ways: its entry is heard again.
+for entry in ("Nouvelle Bibliothèque... Ctrl+N", "Charger une nouvelle Bibliothèque Musiquale... Ctrl+O",
+              "Ouvrir un Dossier Contenant des fichiers musicaux... Shift+Ctrl+O",
+              "Importer un fichier audio .MP3 , M4a, WAV, OGG... Ctrl+I", "Playlists..."):
+    step("Down to " + entry, DOWN, expect=entry, refuse=LIST)
+step("Right opens the submenu", RIGHT, expect="Nouvelle Playlist... Ctrl+Shift+N", refuse=LIST)
+step("Down in the submenu", DOWN, expect="Importer une Playlist .M3U... Ctrl+Shift+i", refuse=LIST)
+step("Left leaves the submenu", LEFT, expect="Playlists...", refuse=LIST)
+step("Right opens it again", RIGHT, expect="Nouvelle Playlist... Ctrl+Shift+N", refuse=LIST)
+step("Escape leaves the submenu", ESCAPE, expect="Playlists...", refuse=LIST)
+step("Down past the submenu", DOWN, expect="Sauver la Bibliothèque... Ctrl+S", refuse=LIST)
+step("Right from an entry: the next menu", RIGHT, expect="édition", refuse=LIST)
+step("Down in it", DOWN, expect="Coller des fichiers Multi-media depuis l'explorateur Windows... Ctrl+V", refuse=LIST)
+# Escape leaves the menus where the user came from: the list and its row, and the bar is left
+# for good: Right no longer walks the menus, it stays in the list, where Down moves on.
+step("Escape: back on the list and its row", ESCAPE, expect=[LIST, ROW["Berger"]], refuse=TITLES, within=2, wait=2.5)
+step("Right stays in the list", RIGHT, refuse=TITLES + ["Coller"], wait=1.5)
+step("Down moves on in the list", DOWN, expect=ROW["Bezier"], refuse=TITLES)
+# Alt in the menus leaves them too.
+step("Alt", ALT_KEY, expect="Fichier", refuse=LIST)
+step("Down", DOWN, expect="Nouvelle Bibliothèque... Ctrl+N", refuse=LIST)
+step("Alt leaves the menus for the list", ALT_KEY, expect=[LIST, ROW["Bezier"]], refuse=TITLES, within=2, wait=2.5)
+step("Up stays in the list", UP, expect=ROW["Berger"], refuse=TITLES)
+
+orca = Orca(home)
+player = None
+xclip = None
+try:
+    check(orca.ready, "Orca starts and listens")
+    player = subprocess.Popen([BINARY], env=env, cwd=home)
+    keys.started()
+    check(wait_for(lambda: app_of(player.pid), 30) is not None, "the player is on the accessibility bus")
+    pump(3)
+    keys.play()
+finally:
+    if xclip is not None:
+        xclip.kill()
+    orca.stop()
+    if player is not None and player.poll() is None:
+        player.kill()
+
+keys.verify(orca.utterances())
+if keep:
+    shutil.copy(orca.log, keep)
+shutil.rmtree(home, ignore_errors=True)
+sys.exit(finish("orca menus"))
