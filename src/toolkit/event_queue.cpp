@@ -2,11 +2,13 @@
 #include "periodic_work.h"
 #include "registry.h"
 #include "control_widgets.h"
+#include "controls.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <deque>
+#include <optional>
 
 namespace tk {
 namespace detail {
@@ -72,12 +74,17 @@ public:
         if (!window || !window->isActiveWindow())
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        auto found = window->shortcuts.constFind(Normalised(key));
-        if (found != window->shortcuts.constEnd()) {
+        const QHash<QKeyCombination, int> &ofControl = window->controlShortcuts.value(FocusedControl());
+        std::optional<int> command = ofControl.contains(Normalised(key))
+                                         ? std::optional<int>(ofControl.value(Normalised(key)))
+                                         : std::nullopt;
+        if (!command && window->shortcuts.contains(Normalised(key)))
+            command = window->shortcuts.value(Normalised(key));
+        if (command) {
             // Claim the override so no other shortcut runs, then take the key press itself.
             event->accept();
             if (event->type() == QEvent::KeyPress)
-                Queue({EventCommand, window->number(), found.value(), 0});
+                Queue({EventCommand, window->number(), *command, 0});
             return true;
         }
         if (event->type() == QEvent::KeyPress && !key->text().isEmpty() &&

@@ -11,6 +11,7 @@ from atspi_client import check, press, pump
 SHIFT, CONTROL, ALT = 1, 4, 8
 TAB, DOWN, UP, RIGHT, HOME, END, RETURN, ESCAPE, DELETE, ALT_KEY = (0xff09, 0xff54, 0xff52, 0xff53, 0xff50, 0xff57,
                                                                     0xff0d, 0xff1b, 0xffff, 0xffe9)
+SPACE, F2, F4 = 0x20, 0xffbf, 0xffc1
 
 
 class Orca:
@@ -67,16 +68,17 @@ class KeyScript:
         self.steps = []
         self.marks = []
 
-    def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None):
-        self.steps.append((label, keysym, modifiers, expect if isinstance(expect, (list, tuple)) else [expect],
-                           within, wait, before))
+    def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None, absent=()):
+        """`absent`: texts Orca must not say in the same time (what another control would say)."""
+        as_list = (lambda t: t if isinstance(t, (list, tuple)) else [t])
+        self.steps.append((label, keysym, modifiers, as_list(expect), within, wait, before, as_list(absent)))
 
     def started(self):
         self.marks.append(now_of_day())
 
     def play(self):
         """Every step but the first, in turn."""
-        for label, keysym, modifiers, expect, within, wait, before in self.steps[1:]:
+        for label, keysym, modifiers, expect, within, wait, before, absent in self.steps[1:]:
             if before:
                 before()
             self.marks.append(now_of_day())
@@ -85,7 +87,7 @@ class KeyScript:
             pump(wait)
 
     def verify(self, said):
-        for i, (label, keysym, modifiers, expect, within, wait, before) in enumerate(self.steps):
+        for i, (label, keysym, modifiers, expect, within, wait, before, absent) in enumerate(self.steps):
             start = self.marks[i] if i < len(self.marks) else None
             if start is None:
                 check(False, "%s: never reached" % label)
@@ -94,3 +96,5 @@ class KeyScript:
             heard = " ".join(text for t, text in said if start <= t <= end)
             for e in expect:
                 check(e in heard, "%s: Orca says %r (heard %r)" % (label, e, heard[:300]))
+            for a in absent:
+                check(a not in heard, "%s: Orca does not say %r (heard %r)" % (label, a, heard[:300]))
