@@ -2,7 +2,8 @@
 """What a blind user hears of the radio: Orca reads the real player while the radio window is
 opened from the menu with the keyboard, its directory updated, a country chosen, a station
 played and added to the favourites, its title read, its volume changed, stopped, the
-favourites manager opened and closed each way, and the radio window closed. Run inside scripts/test-env/desktop-session.sh.
+favourites manager opened and closed each way, and the radio window closed by Ctrl+W and,
+opened again, by its close box. Run inside scripts/test-env/desktop-session.sh.
 Usage: orca_radio_test.py PATH_TO_ONDELYS ENGINE_FIXTURES_DIR [--keep LOGDIR]"""
 import json
 import os
@@ -88,6 +89,15 @@ for way, key, modifiers in (("Escape", ESCAPE, 0), ("Ctrl+W", ord("w"), CONTROL)
          within=2, wait=2, absent="Bibliothèque musicale")
 step("Ctrl+W closes the radio window: back in the library", ord("w"), CONTROL, expect="Bibliothèque musicale",
      within=2, wait=2)
+step("Alt again", ALT_KEY, expect="Fichier")
+step("Escape", ESCAPE, wait=0.8)
+for _ in range(3):
+    step("Right", RIGHT, wait=0.6)
+step("Right to the radio menu again", RIGHT, expect="Streaming Radio")
+step("the radio opens again, up to date: the countries", None, before=open_radio_entry, expect=["Pays", "France"],
+     within=3, wait=3)
+step("its close box (Alt+F4) closes the radio window alone: back in the library", F4, ALT,
+     expect="Bibliothèque musicale", within=2, wait=2)
 
 orca = Orca(home)
 player = None
