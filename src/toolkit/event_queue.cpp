@@ -74,12 +74,14 @@ public:
         if (!window || !window->isActiveWindow())
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        const QHash<QKeyCombination, int> &ofControl = window->controlShortcuts.value(FocusedControl());
-        std::optional<int> command = ofControl.contains(Normalised(key))
-                                         ? std::optional<int>(ofControl.value(Normalised(key)))
-                                         : std::nullopt;
-        if (!command && window->shortcuts.contains(Normalised(key)))
-            command = window->shortcuts.value(Normalised(key));
+        const QKeyCombination combination = Normalised(key);
+        // The focused control's own shortcuts come before the window's.
+        std::optional<int> command;
+        const auto ofControl = window->controlShortcuts.constFind(FocusedControl());
+        if (ofControl != window->controlShortcuts.constEnd() && ofControl->contains(combination))
+            command = ofControl->value(combination);
+        else if (window->shortcuts.contains(combination))
+            command = window->shortcuts.value(combination);
         if (command) {
             // Claim the override so no other shortcut runs, then take the key press itself.
             event->accept();
