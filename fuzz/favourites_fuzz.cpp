@@ -1,6 +1,6 @@
 // The favourites file reader on any bytes (radio-user.json as a user's editor left it):
-// a byte-order mark or a root other than an array is refused; what is read is saved the
-// same again after a read, members we do not read included, and an added favourite comes
+// a byte-order mark or a root other than an array is refused; what is read survives a
+// save and a read unchanged, members we do not read included; an added favourite comes
 // back last with its name and address.
 #include "fuzz_check.h"
 #include "radio/favourites_file.h"
@@ -15,15 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         FUZZ_CHECK(!favourites);
     if (!favourites)
         return 0;
-    // Compared as saved: Qt keeps a text's leading U+FEFF inside a read document but gives
-    // it back without, so the document read and the one saved differ in nothing we can see.
-    const QByteArray saved = FormatFavourites(*favourites);
-    const std::optional<QJsonArray> again = ParseFavourites(saved);
-    FUZZ_CHECK(again && again->size() == favourites->size() && FormatFavourites(*again) == saved);
-    for (int i = 0; i < favourites->size(); ++i) {
-        const Favourite read = FavouriteAt(*favourites, i), back = FavouriteAt(*again, i);
-        FUZZ_CHECK(read.name == back.name && read.url == back.url);
-    }
+    const std::optional<QJsonArray> again = ParseFavourites(FormatFavourites(*favourites));
+    FUZZ_CHECK(again && *again == *favourites);
 
     // The input's text as a favourite's name and address.
     const QString text = QString::fromUtf8(bytes.left(64));

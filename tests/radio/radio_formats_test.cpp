@@ -120,6 +120,14 @@ TEST(FavouritesFile, KeepsWhatItDoesNotReadAndAppendsAtTheEnd) {
     EXPECT_EQ(FavouriteAt(again, 2).url, "http://mouv");
 }
 
+// Qt keeps a member name's leading U+FEFF when it reads but not when it writes: the
+// favourites are read as the next save will write them.
+TEST(FavouritesFile, ReadsAsItWillBeSaved) {
+    const QJsonArray read = *ParseFavourites("[{\"nom\": \"A\", \"\xEF\xBB\xBFurl\": \"http://a\"}]");
+    EXPECT_EQ(FavouriteAt(read, 0).url, "http://a");
+    EXPECT_EQ(*ParseFavourites(FormatFavourites(read)), read);
+}
+
 TEST(StreamTitle, ExtractsWhatIsPlaying) {
     const std::pair<QString, QString> cases[] = {
         {"StreamTitle='Artist - Song';StreamUrl='';", "Artist - Song"},
