@@ -83,6 +83,8 @@ const CommandRoute kCommands[] = {
     {82, [] { RadioVolumeCommand(-0.05f); }},
     {85, StopRadioCommand},
     {88, OpenFavouritesManagerCommand},
+    {kCloseFavouritesManagerCommand, CloseFavouritesManager},
+    {kRemoveFavouriteCommand, RemoveChosenFavourite},
     {3000, AddSelectionToPlaylist},
     {7053, OpenAboutWindow},
 };
@@ -141,6 +143,19 @@ void DispatchControl(int control, int type) {
                 CancelAutomixAdvance();
             return r.handler();
         }
+}
+
+bool DispatchClose(int window) {
+    switch (window) {
+    case ids::RadioWindow:
+        CloseRadioWindowCommand();
+        return true;
+    case ids::FavouritesWindow:
+        CloseFavouritesManager();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void DispatchTimer(int window, int timer) {

@@ -58,6 +58,11 @@ tk::Event RunOneTurn() {
     case tk::EventControl:
         DispatchControl(event.id, event.type);
         break;
+    case tk::EventClose:
+        // Served here: what is left of the event is a request to end the program.
+        if (DispatchClose(event.window))
+            event = {};
+        break;
     default:
         break;
     }

@@ -9,6 +9,6 @@ void AdvanceEachTurn();
 // One turn: fetch, advance the decks, serve the system for 10 ms (a turn without an event:
 // until the next one, at most 100 ms while the decks play and 250 ms when idle),
 // dispatch, jump, save the settings.
-// Returns the event it handled.
+// Returns the event it handled; a close request only when it ends the program.
 tk::Event RunOneTurn();
 [[noreturn]] void RunMainLoop();

@@ -11,7 +11,10 @@ std::optional<QJsonArray> ParseFavourites(const QByteArray &text) {
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
-    return document.array();
+    // Held as a save writes it: Qt keeps a member name's leading U+FEFF in a parsed document
+    // ("\uFEFFurl" is not "url") but writes the name without it, so a favourite without an
+    // address would gain one at the next save.
+    return QJsonDocument::fromJson(QJsonDocument(document.array()).toJson(QJsonDocument::Compact)).array();
 }
 
 QByteArray FormatFavourites(const QJsonArray &favourites) {

@@ -46,10 +46,26 @@ void OpenFavouritesManager() {
     tk::CreateButton(FavouritesWindow, FavouriteAddButton, QStringLiteral("Ajouter"), Rect{330, 200, 150, 35});
     tk::CreateButton(FavouritesWindow, FavouriteChangeButton, QStringLiteral("Modifier"), Rect{520, 200, 150, 35});
     tk::CreateButton(FavouritesWindow, FavouriteRemoveButton, QStringLiteral("Supprimer"), Rect{330, 260, 340, 35});
+    tk::AddShortcut(FavouritesWindow, Qt::Key_Escape, kCloseFavouritesManagerCommand);
+    tk::AddShortcut(FavouritesWindow, Qt::CTRL | Qt::Key_W, kCloseFavouritesManagerCommand);
+    tk::AddControlShortcut(FavouritesEditorList, Qt::Key_Delete, kRemoveFavouriteCommand);
     FillFavouritesList();
     tk::ActivateWindow(FavouritesWindow);
     tk::FocusControl(FavouritesEditorList);
     ShowRow(0);
+}
+
+void CloseFavouritesManager() {
+    if (!tk::IsWindowOpen(FavouritesWindow))
+        return;
+    const int row = tk::ListSelectedIndex(FavouritesEditorList);
+    tk::CloseWindow(FavouritesWindow);
+    FillFavouritesList();
+    // The row the manager was on, as the user left it.
+    if (row >= 0 && row < tk::ListCount(FavouritesList))
+        tk::ListSelect(FavouritesList, row);
+    tk::ActivateWindow(RadioWindow);
+    tk::FocusControl(FavouritesList);
 }
 
 void FavouriteChosenForEditing() {

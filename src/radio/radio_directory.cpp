@@ -21,6 +21,9 @@ namespace {
 
 std::optional<StationDirectory> directory;
 QString chosenCountry;
+// Whether the server answered this opening's version check: when it did not, the directory
+// is not asked of it again (a dead address would be waited for twice).
+bool serverAnswered = false;
 
 // The request runs on a thread of its own while the loop keeps turning, so the decks keep
 // their moments; the radio window takes no input meanwhile.
@@ -39,6 +42,23 @@ HttpReply FetchWhileTurning(const QString &path) {
 
 void Error(const QString &text) { tk::MessageBox(QStringLiteral("Erreur"), text); }
 
+// Through a new file renamed over the old one, so a failed write leaves the old directory.
+bool StoreDirectory(const QByteArray &bytes) {
+    QDir().mkpath(tk::DataFolder());
+    QSaveFile file(DirectoryFilePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        Error(QStringLiteral("Impossible d'écrire radio.json"));
+        return false;
+    }
+    return true;
+}
+
+// The directory the player ships, so a first opening without a server still lists stations.
+QByteArray StarterDirectory() {
+    QFile starter(QStringLiteral(":/radio/radio.json"));
+    return starter.open(QIODevice::ReadOnly) ? starter.readAll() : QByteArray();
+}
+
 }  // namespace
 
 QString DirectoryFilePath() { return tk::DataFolder() + QStringLiteral("/radio.json"); }
@@ -46,15 +66,13 @@ QString DirectoryFilePath() { return tk::DataFolder() + QStringLiteral("/radio.j
 void CheckRadioUpdate() {
     ReadRadioVersion();
     const HttpReply reply = FetchWhileTurning(QStringLiteral("/download/radioversion.txt"));
-    QByteArray body = reply.ok ? reply.body : QByteArray();
-    if (const int zero = body.indexOf('\0'); zero >= 0)
-        body.truncate(zero);
-    const QString version = QString::fromUtf8(body);
+    serverAnswered = reply.ok;
+    const QString version = ServedDirectoryVersion(reply.ok ? reply.body : QByteArray());
     if (version.isEmpty()) {
         tk::MessageBox(QString(), QStringLiteral("Impossible de vérifier les mises à jour."));
         return;
     }
-    if (version == radio().directoryVersion)
+    if (SameDirectoryVersion(version, radio().directoryVersion))
         return;
     if (tk::dialogs().askYesNo(QStringLiteral("Une nouvelle Mise à jour des radios"),
                                QStringLiteral(" est disponible.\r\nVoulez-vous la télécharger ?")) != tk::Answer::Yes)
@@ -73,26 +91,27 @@ bool DownloadRadioDirectory() {
         Error(QStringLiteral("Téléchargement impossible."));
         return false;
     }
-    QDir().mkpath(tk::DataFolder());
-    QSaveFile file(DirectoryFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(reply.body) != reply.body.size() || !file.commit()) {
-        Error(QStringLiteral("Impossible d'écrire radio.json"));
+    if (!StoreDirectory(reply.body))
         return false;
-    }
     tk::MessageBox(QStringLiteral("Radio"), QStringLiteral("Mise à jour terminée."));
     directory.reset();
     return true;
 }
 
 void LoadRadioDirectory() {
-    if (!QFile::exists(DirectoryFilePath()))
+    if (!QFile::exists(DirectoryFilePath()) && serverAnswered)
         DownloadRadioDirectory();
     QByteArray text;
-    QFile file(DirectoryFilePath());
-    if (file.open(QIODevice::ReadOnly))
+    if (!QFile::exists(DirectoryFilePath())) {
+        // Nothing downloaded yet: the shipped directory becomes the user's, its version not
+        // recorded so that the server's directory is offered as soon as it answers.
+        text = StarterDirectory();
+        StoreDirectory(text);
+    } else if (QFile file(DirectoryFilePath()); file.open(QIODevice::ReadOnly)) {
         text = file.readAll();
-    else
+    } else {
         Error(QStringLiteral("Fichier introuvable"));
+    }
     directory = ParseStationDirectory(text);
     if (!directory)
         Error(QStringLiteral("JSON invalide"));

@@ -80,6 +80,8 @@ void CloseRadioWindowCommand() {
     if (Busy())
         return;
     StopRadio(false);
+    // The manager edits what the radio window lists: it goes with it.
+    tk::CloseWindow(FavouritesWindow);
     tk::CloseWindow(RadioWindow);
     tk::ActivateWindow(MainWindow);
     // Opened from the menu bar, the radio leaves no control of the main window focused.

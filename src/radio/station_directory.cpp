@@ -41,6 +41,31 @@ bool IsStationDirectory(const QByteArray &body) {
     return document && document->isArray();
 }
 
+namespace {
+
+// Without blanks, line breaks and byte-order marks (an editor on Windows may save one, and
+// decoding keeps it or not depending on where it stands) around it.
+QString BareVersion(const QString &text) {
+    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && blank(text[begin]))
+        ++begin;
+    while (end > begin && blank(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+}  // namespace
+
+QString ServedDirectoryVersion(const QByteArray &body) {
+    const qsizetype zero = body.indexOf('\0');
+    return BareVersion(QString::fromUtf8(zero < 0 ? body : body.left(zero)));
+}
+
+bool SameDirectoryVersion(const QString &served, const QString &stored) {
+    return BareVersion(served) == BareVersion(stored);
+}
+
 QStringList CountryNames(const StationDirectory &directory) {
     QStringList names;
     for (const Country &c : directory)

@@ -27,6 +27,13 @@ std::optional<StationDirectory> ParseStationDirectory(const QByteArray &text);
 // A download worth keeping: JSON whose root is an array.
 bool IsStationDirectory(const QByteArray &body);
 
+// The version a server's radioversion.txt names: its text up to a zero byte, without the
+// blanks, line breaks and byte-order marks around it (a file saved with a final line break
+// still says "1").
+QString ServedDirectoryVersion(const QByteArray &body);
+// Blanks, line breaks and byte-order marks around either version do not make them differ.
+bool SameDirectoryVersion(const QString &served, const QString &stored);
+
 QStringList CountryNames(const StationDirectory &directory);
 // The stations of the first country of that name.
 QStringList StationNames(const StationDirectory &directory, const QString &country);

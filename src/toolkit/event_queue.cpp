@@ -2,11 +2,13 @@
 #include "periodic_work.h"
 #include "registry.h"
 #include "control_widgets.h"
+#include "controls.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
 #include <deque>
+#include <optional>
 
 namespace tk {
 namespace detail {
@@ -72,12 +74,19 @@ public:
         if (!window || !window->isActiveWindow())
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        auto found = window->shortcuts.constFind(Normalised(key));
-        if (found != window->shortcuts.constEnd()) {
+        const QKeyCombination combination = Normalised(key);
+        // The focused control's own shortcuts come before the window's.
+        std::optional<int> command;
+        const auto ofControl = window->controlShortcuts.constFind(FocusedControl());
+        if (ofControl != window->controlShortcuts.constEnd() && ofControl->contains(combination))
+            command = ofControl->value(combination);
+        else if (window->shortcuts.contains(combination))
+            command = window->shortcuts.value(combination);
+        if (command) {
             // Claim the override so no other shortcut runs, then take the key press itself.
             event->accept();
             if (event->type() == QEvent::KeyPress)
-                Queue({EventCommand, window->number(), found.value(), 0});
+                Queue({EventCommand, window->number(), *command, 0});
             return true;
         }
         if (event->type() == QEvent::KeyPress && !key->text().isEmpty() &&

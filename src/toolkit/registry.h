@@ -24,6 +24,8 @@ public:
     Window(int number, int flags);
     int number() const { return number_; }
     QHash<QKeyCombination, int> shortcuts;
+    // Keyed by control number: those that act only while that control has the focus.
+    QHash<int, QHash<QKeyCombination, int>> controlShortcuts;
     QHash<int, QTimer *> timers;
 
 protected:

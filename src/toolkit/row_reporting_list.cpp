@@ -18,4 +18,14 @@ void ReportCurrentRow(QAbstractItemView *view) {
     QAccessible::updateAccessibility(&event);
 }
 
+QuietUnlessFocused::QuietUnlessFocused(const QWidget *view) : quiet_(QAccessible::isActive() && !view->hasFocus()) {
+    if (quiet_)
+        previous_ = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
+}
+
+QuietUnlessFocused::~QuietUnlessFocused() {
+    if (quiet_)
+        QAccessible::installUpdateHandler(previous_);
+}
+
 }  // namespace tk::detail

@@ -10,6 +10,19 @@ namespace tk::detail {
 // changes: Tab into a list, or back to it after a box, left the user without the row.
 void ReportCurrentRow(QAbstractItemView *view);
 
+// While it lives, screen readers are told nothing when `view` lacks the keyboard focus.
+class QuietUnlessFocused {
+public:
+    explicit QuietUnlessFocused(const QWidget *view);
+    ~QuietUnlessFocused();
+    QuietUnlessFocused(const QuietUnlessFocused &) = delete;
+    QuietUnlessFocused &operator=(const QuietUnlessFocused &) = delete;
+
+private:
+    bool quiet_;
+    QAccessible::UpdateHandler previous_ = nullptr;
+};
+
 template <typename View>
 class RowReportingList : public View {
 public:
@@ -28,6 +41,19 @@ protected:
         }
         // Qt announces the list's own focus after this handler; the row must come after it.
         QMetaObject::invokeMethod(this, [this] { ReportCurrentRow(this); }, Qt::QueuedConnection);
+    }
+
+    // Qt reports a new current row as the focus, and a selection, whether or not the list has
+    // the keyboard: a list the program refills or selects in while the user is elsewhere (the
+    // stations under a country being chosen, the favourites after a button) took the screen
+    // reader there. Such a list stays silent; it reports its row when the focus comes to it.
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override {
+        QuietUnlessFocused quiet(this);
+        View::currentChanged(current, previous);
+    }
+    void selectionChanged(const QItemSelection &selected, const QItemSelection &deselected) override {
+        QuietUnlessFocused quiet(this);
+        View::selectionChanged(selected, deselected);
     }
 };
 

@@ -162,6 +162,12 @@ void AddShortcut(int window, QKeyCombination key, int command) {
         w->shortcuts.insert(key, command);
 }
 
+void AddControlShortcut(int control, QKeyCombination key, int command) {
+    Control *c = FindControl(control);
+    if (Window *w = c ? FindWindow(c->window) : nullptr)
+        w->controlShortcuts[control].insert(key, command);
+}
+
 void StartTimer(int window, int timer, int milliseconds) {
     Window *w = FindWindow(window);
     if (!w)

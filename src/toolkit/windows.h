@@ -29,6 +29,9 @@ void AddMenuSeparator(int menu);
 
 // Window shortcuts take their key before the focused control of that window sees it.
 void AddShortcut(int window, QKeyCombination key, int command);
+// A shortcut that acts only while `control` has the focus (the key goes on to the other
+// controls of its window as usual: Delete on a list row, while the text fields keep theirs).
+void AddControlShortcut(int control, QKeyCombination key, int command);
 
 // A repeating window timer; starting a number in use replaces it.
 void StartTimer(int window, int timer, int milliseconds);

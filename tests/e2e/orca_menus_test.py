@@ -41,9 +41,9 @@ step("start-up", None, expect=LIST, within=20, wait=0)
 # The bar is entered again and again from the list: each time its first menu is heard, and
 # nothing gives the focus back to the list while the menu is open.
 for n in range(1, 6):
-    step("Alt enters the menu bar (%d)" % n, ALT_KEY, expect="Fichier", refuse=LIST, wait=1.5)
-    step("Escape leaves it for the list (%d)" % n, ESCAPE, expect=LIST, refuse=TITLES, within=2, wait=2.5)
-step("F10 enters the menu bar", F10, expect="Fichier", refuse=LIST, wait=1.5)
+    step("Alt enters the menu bar (%d)" % n, ALT_KEY, expect="Fichier", absent=LIST, wait=1.5)
+    step("Escape leaves it for the list (%d)" % n, ESCAPE, expect=LIST, absent=TITLES, within=2, wait=2.5)
+step("F10 enters the menu bar", F10, expect="Fichier", absent=LIST, wait=1.5)
 step("Escape leaves it", ESCAPE, expect=LIST, within=2, wait=2.5)
 
 
@@ -59,34 +59,34 @@ def offer_music():
 step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4, before=offer_music)
 step("Down in the list", DOWN, expect=ROW["Berger"])
 # Menu to menu: each menu is named as it opens, round the bar both ways.
-step("Alt", ALT_KEY, expect="Fichier", refuse=LIST)
+step("Alt", ALT_KEY, expect="Fichier", absent=LIST)
 for label, key, title in (("Right", RIGHT, "édition"), ("Right", RIGHT, "Affichage"), ("Right", RIGHT, "Lecture"),
                           ("Left", LEFT, "Affichage"), ("Left", LEFT, "édition"), ("Left", LEFT, "Fichier"),
                           ("Left round the bar", LEFT, "A Propos"), ("Right round the bar", RIGHT, "Fichier")):
-    step("%s to %s" % (label, title), key, expect=title, refuse=LIST)
+    step("%s to %s" % (label, title), key, expect=title, absent=LIST)
 # Entries, and a submenu opened and left both ways: its entry is heard again.
 for entry in ("Nouvelle Bibliothèque... Ctrl+N", "Charger une nouvelle Bibliothèque Musiquale... Ctrl+O",
               "Ouvrir un Dossier Contenant des fichiers musicaux... Shift+Ctrl+O",
               "Importer un fichier audio .MP3 , M4a, WAV, OGG... Ctrl+I", "Playlists..."):
-    step("Down to " + entry, DOWN, expect=entry, refuse=LIST)
-step("Right opens the submenu", RIGHT, expect="Nouvelle Playlist... Ctrl+Shift+N", refuse=LIST)
-step("Down in the submenu", DOWN, expect="Importer une Playlist .M3U... Ctrl+Shift+i", refuse=LIST)
-step("Left leaves the submenu", LEFT, expect="Playlists...", refuse=LIST)
-step("Right opens it again", RIGHT, expect="Nouvelle Playlist... Ctrl+Shift+N", refuse=LIST)
-step("Escape leaves the submenu", ESCAPE, expect="Playlists...", refuse=LIST)
-step("Down past the submenu", DOWN, expect="Sauver la Bibliothèque... Ctrl+S", refuse=LIST)
-step("Right from an entry: the next menu", RIGHT, expect="édition", refuse=LIST)
-step("Down in it", DOWN, expect="Coller des fichiers Multi-media depuis l'explorateur Windows... Ctrl+V", refuse=LIST)
+    step("Down to " + entry, DOWN, expect=entry, absent=LIST)
+step("Right opens the submenu", RIGHT, expect="Nouvelle Playlist... Ctrl+Shift+N", absent=LIST)
+step("Down in the submenu", DOWN, expect="Importer une Playlist .M3U... Ctrl+Shift+i", absent=LIST)
+step("Left leaves the submenu", LEFT, expect="Playlists...", absent=LIST)
+step("Right opens it again", RIGHT, expect="Nouvelle Playlist... Ctrl+Shift+N", absent=LIST)
+step("Escape leaves the submenu", ESCAPE, expect="Playlists...", absent=LIST)
+step("Down past the submenu", DOWN, expect="Sauver la Bibliothèque... Ctrl+S", absent=LIST)
+step("Right from an entry: the next menu", RIGHT, expect="édition", absent=LIST)
+step("Down in it", DOWN, expect="Coller des fichiers Multi-media depuis l'explorateur Windows... Ctrl+V", absent=LIST)
 # Escape leaves the menus where the user came from: the list and its row, and the bar is left
 # for good: Right no longer walks the menus, it stays in the list, where Down moves on.
-step("Escape: back on the list and its row", ESCAPE, expect=[LIST, ROW["Berger"]], refuse=TITLES, within=2, wait=2.5)
-step("Right stays in the list", RIGHT, refuse=TITLES + ["Coller"], wait=1.5)
-step("Down moves on in the list", DOWN, expect=ROW["Bezier"], refuse=TITLES)
+step("Escape: back on the list and its row", ESCAPE, expect=[LIST, ROW["Berger"]], absent=TITLES, within=2, wait=2.5)
+step("Right stays in the list", RIGHT, absent=TITLES + ["Coller"], wait=1.5)
+step("Down moves on in the list", DOWN, expect=ROW["Bezier"], absent=TITLES)
 # Alt in the menus leaves them too.
-step("Alt", ALT_KEY, expect="Fichier", refuse=LIST)
-step("Down", DOWN, expect="Nouvelle Bibliothèque... Ctrl+N", refuse=LIST)
-step("Alt leaves the menus for the list", ALT_KEY, expect=[LIST, ROW["Bezier"]], refuse=TITLES, within=2, wait=2.5)
-step("Up stays in the list", UP, expect=ROW["Berger"], refuse=TITLES)
+step("Alt", ALT_KEY, expect="Fichier", absent=LIST)
+step("Down", DOWN, expect="Nouvelle Bibliothèque... Ctrl+N", absent=LIST)
+step("Alt leaves the menus for the list", ALT_KEY, expect=[LIST, ROW["Bezier"]], absent=TITLES, within=2, wait=2.5)
+step("Up stays in the list", UP, expect=ROW["Berger"], absent=TITLES)
 
 orca = Orca(home)
 player = None

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """What a blind user hears of the radio: Orca reads the real player while the radio window is
-opened from the menu with the keyboard, its directory updated, a station played, its title
-read, its volume changed, stopped and closed. Run inside scripts/test-env/desktop-session.sh.
+opened from the menu with the keyboard, its directory updated, a country chosen, a station
+played and added to the favourites, its title read, its volume changed, stopped, the
+favourites manager opened and closed each way, and the radio window closed by Ctrl+W and,
+opened again, by its close box. Run inside scripts/test-env/desktop-session.sh.
 Usage: orca_radio_test.py PATH_TO_ONDELYS ENGINE_FIXTURES_DIR [--keep LOGDIR]"""
 import json
 import os
@@ -14,7 +16,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import pyatspi  # noqa: E402
 from atspi_client import app_of, check, find, finish, pump, wait_for  # noqa: E402
-from orca_session import ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, RETURN, RIGHT, TAB, KeyScript, Orca  # noqa: E402
+from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, F2, F4, RETURN, RIGHT, SPACE, TAB, UP,  # noqa: E402
+                          KeyScript, Orca)
 
 BINARY, FIXTURES = sys.argv[1], sys.argv[2]
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
@@ -34,8 +37,9 @@ icy, icy_port = serve([os.path.join(HERE, "..", "engine", "icy_server.py"), FIXT
 with open(os.path.join(home, "served/download/radioversion.txt"), "w") as f:
     f.write("1")
 with open(os.path.join(home, "served/download/radio.json"), "w") as f:
-    json.dump([{"pays": "France", "radios": [{"nom": "Station test",
-                                              "url": "http://127.0.0.1:%d/stream" % icy_port}]}], f)
+    stream = "http://127.0.0.1:%d/stream" % icy_port
+    json.dump([{"pays": "France", "radios": [{"nom": "Station test", "url": stream}]},
+               {"pays": "Belgique", "radios": [{"nom": "Station belge", "url": stream}]}], f)
 directory, directory_port = serve([os.path.join(HERE, "..", "radio", "directory_server.py"),
                                    os.path.join(home, "served"), "300"])
 env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
@@ -63,16 +67,36 @@ def open_radio_entry():
 step("the radio opens from its menu entry", None, before=open_radio_entry, expect=["Une nouvelle Mise à jour des radios", "est disponible. Voulez-vous la télécharger ?"],
      within=4, wait=4)
 step("Enter accepts the update", RETURN, expect="Mise à jour terminée.", within=4, wait=3)
+# Only the control that has the focus is heard: never the station list that the program
+# fills beside the countries, nor the favourites list refilled behind a button.
 step("Enter closes the box: the country list, its first row chosen", RETURN, expect=["Pays", "France"], within=2,
-     wait=1.5)
+     wait=1.5, absent="Station test")
+step("Down in the countries: the next country", DOWN, expect="Belgique", absent="Station belge")
+step("Up: back to the first country", UP, expect="France", absent=["Station test", "Station belge"])
 step("Tab to the stations", TAB, expect=["Stations", "Station test"])
 step("Enter plays the station", RETURN, expect=["Connexion...", "Lecture en cours"], within=6, wait=6)
 step("Tab to the add-to-favourites button", TAB, expect="Ajouter aux favoris")
+step("Space adds the station to the favourites", SPACE, expect="Favori ajouté", within=2, wait=2)
+step("Enter closes the box: the button again, not the favourites", RETURN, expect="Ajouter aux favoris", within=2,
+     wait=2, absent=["Favoris", "Station test"])
 step("Tab to the title", TAB, expect=["Titre diffusé", "Artiste", "Titre été"], within=2, wait=1.5)
 step("Alt+Down lowers the radio", DOWN, ALT, expect="Volume radio 95 %")
 step("Escape stops it", ESCAPE, expect="Arrêt")
+for way, key, modifiers in (("Escape", ESCAPE, 0), ("Ctrl+W", ord("w"), CONTROL), ("its close box (Alt+F4)", F4, ALT)):
+    step("F2 opens the favourites manager", F2, expect=["Gestion des favoris", "Station test"], within=2, wait=2)
+    step(way + " closes the manager alone: back on the favourites", key, modifiers, expect=["Favoris", "Station test"],
+         within=2, wait=2, absent="Bibliothèque musicale")
 step("Ctrl+W closes the radio window: back in the library", ord("w"), CONTROL, expect="Bibliothèque musicale",
      within=2, wait=2)
+step("Alt again", ALT_KEY, expect="Fichier")
+step("Escape", ESCAPE, wait=0.8)
+for _ in range(3):
+    step("Right", RIGHT, wait=0.6)
+step("Right to the radio menu again", RIGHT, expect="Streaming Radio")
+step("the radio opens again, up to date: the countries", None, before=open_radio_entry, expect=["Pays", "France"],
+     within=3, wait=3)
+step("its close box (Alt+F4) closes the radio window alone: back in the library", F4, ALT,
+     expect="Bibliothèque musicale", within=2, wait=2)
 
 orca = Orca(home)
 player = None
@@ -84,12 +108,14 @@ try:
     pump(3)
     keys.play()
 finally:
+    alive = player is not None and player.poll() is None
     orca.stop()
     for p in (player, icy, directory):
         if p is not None and p.poll() is None:
             p.kill()
 
 keys.verify(orca.utterances())
+check(alive, "the player still runs after the last key: no close ended it")
 check(os.path.exists(os.path.join(home, "radio-user.json")), "the favourites file was made where the player started")
 if keep:
     shutil.copy(orca.log, keep)

@@ -64,6 +64,37 @@ TEST(StationDirectory, OnlyAJsonArrayIsADirectoryWorthKeeping) {
     }
 }
 
+TEST(StationDirectory, VersionsDifferOnlyByWhatTheySay) {
+    struct Case {
+        QByteArray served;  // radioversion.txt as it came
+        QString stored;     // what the radio settings file holds
+        QString version;    // what is kept of the served text
+        bool same;
+    };
+    const Case cases[] = {
+        {"1", "1", "1", true},
+        {"1\n", "1", "1", true},
+        {"1\r\n", "1", "1", true},
+        {" \t1 \n", "1", "1", true},
+        {"1", " 1\n", "1", true},
+        {"2026-12-15\n", "2026-12-15", "2026-12-15", true},
+        {QByteArray("1\0garbage", 9), "1", "1", true},
+        {"\xEF\xBB\xBF" "1\r\n", "1", "1", true},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF" "1", "\xEF\xBB\xBF" "1", "1", true},
+        {"2\n", "1", "2", false},
+        {"1 2", "1", "1 2", false},
+        {"1 2", "12", "1 2", false},
+        {"1", "", "1", false},
+        {"\n", "", "", true},
+        {"", "1", "", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.served.toStdString() + " / " + c.stored.toStdString());
+        EXPECT_EQ(ServedDirectoryVersion(c.served), c.version);
+        EXPECT_EQ(SameDirectoryVersion(ServedDirectoryVersion(c.served), c.stored), c.same);
+    }
+}
+
 TEST(FavouritesFile, ReadsOnlyAnArrayWithoutByteOrderMark) {
     EXPECT_TRUE(ParseFavourites("[]"));
     EXPECT_TRUE(ParseFavourites(" \t\r\n[ ]\r\n"));
@@ -87,6 +118,14 @@ TEST(FavouritesFile, KeepsWhatItDoesNotReadAndAppendsAtTheEnd) {
     EXPECT_EQ(again.at(0).toObject().value("note").toString(), "matin");
     EXPECT_EQ(FavouriteAt(again, 2).name, "Mouv'");
     EXPECT_EQ(FavouriteAt(again, 2).url, "http://mouv");
+}
+
+// Qt keeps a member name's leading U+FEFF when it reads but not when it writes: the
+// favourites are read as the next save will write them.
+TEST(FavouritesFile, ReadsAsItWillBeSaved) {
+    const QJsonArray read = *ParseFavourites("[{\"nom\": \"A\", \"\xEF\xBB\xBFurl\": \"http://a\"}]");
+    EXPECT_EQ(FavouriteAt(read, 0).url, "http://a");
+    EXPECT_EQ(*ParseFavourites(FormatFavourites(read)), read);
 }
 
 TEST(StreamTitle, ExtractsWhatIsPlaying) {

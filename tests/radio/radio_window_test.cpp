@@ -3,7 +3,9 @@
 #include "app/dispatch.h"
 #include "app/main_loop.h"
 #include "app/settings.h"
+#include "audio/deck.h"
 #include "audio/output_devices.h"
+#include "audio/player_state.h"
 #include "deck_fixture.h"
 #include "radio/favourites.h"
 #include "radio/favourites_file.h"
@@ -17,11 +19,14 @@
 #include "toolkit/windows.h"
 #include "ui/ids.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <cmath>
 #include <unistd.h>
 
@@ -162,22 +167,59 @@ protected:
     }
 };
 
-TEST_F(RadioTest, FirstOpeningWithoutAServerSaysSoInOrder) {
+TEST_F(RadioTest, FirstOpeningWithoutAServerListsTheShippedDirectory) {
+    const QString server = qEnvironmentVariable("ONDELYS_RADIO_SERVER");
     qputenv("ONDELYS_RADIO_SERVER", "127.0.0.1:9");
-    boxes.message("", "Impossible de vérifier les mises à jour.")
-        .message("Erreur", "Téléchargement impossible.")
-        .message("Erreur", "Fichier introuvable")
-        .message("Erreur", "JSON invalide");
+    boxes.message("", "Impossible de vérifier les mises à jour.");
     OpenRadio();
     EXPECT_EQ(tk::WindowTitle(ids::RadioWindow),
               "La radio facile ! Enter pour lire, escape pour stoper, et CTRL+W pour fermer la Fenêtre Radio......");
-    EXPECT_EQ(tk::ListCount(ids::CountryList), 0);
+    // The directory the player ships is the project server's, and is now the user's.
+    EXPECT_EQ(Read(DirectoryFilePath()), Read(STARTER_DIRECTORY));
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France"}));
+    EXPECT_EQ(Rows(ids::StationList),
+              QStringList({"France Inter", "France Info", "France Culture", "France Musique", "FIP", "Mouv'"}));
     EXPECT_EQ(tk::ListCount(ids::FavouritesList), 0);
     EXPECT_EQ(Status(), "Prêt");
     EXPECT_EQ(tk::FocusedControl(), ids::CountryList);
     // The favourites file is made in the folder the player started from.
     EXPECT_EQ(FavouritesFilePath(), StartFolder().path() + "/radio-user.json");
     EXPECT_EQ(ParseFavourites(Read(FavouritesFilePath())), QJsonArray());
+
+    // No version was recorded for it: once a server answers, its directory is offered.
+    EXPECT_EQ(StoredVersion(), "");
+    qputenv("ONDELYS_RADIO_SERVER", server.toUtf8());
+    Serve("radioversion.txt", "3");
+    Serve("radio.json", DirectoryJson("http://127.0.0.1:9/x"));
+    boxes.yesNo("Une nouvelle Mise à jour des radios", " est disponible.\r\nVoulez-vous la télécharger ?", true)
+        .message("Radio", "Mise à jour terminée.");
+    OpenRadio();
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France", "Belgique"}));
+    EXPECT_EQ(StoredVersion(), "3");
+}
+
+TEST_F(RadioTest, AServerThatCannotGiveItsDirectoryLeavesTheShippedOne) {
+    Serve("radioversion.txt", "1");  // and no radio.json: an error page
+    boxes.yesNo("Une nouvelle Mise à jour des radios", " est disponible.\r\nVoulez-vous la télécharger ?", false)
+        .message("Erreur", "Téléchargement impossible.");
+    OpenRadio();
+    EXPECT_EQ(Read(DirectoryFilePath()), Read(STARTER_DIRECTORY));
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France"}));
+    EXPECT_EQ(StoredVersion(), "");
+}
+
+TEST_F(RadioTest, AVersionFileEndingWithALineBreakIsOfferedOnce) {
+    Serve("radioversion.txt", "1\n");
+    Serve("radio.json", DirectoryJson("http://127.0.0.1:9/x"));
+    boxes.yesNo("Une nouvelle Mise à jour des radios", " est disponible.\r\nVoulez-vous la télécharger ?", true)
+        .message("Radio", "Mise à jour terminée.");
+    OpenRadio();
+    EXPECT_EQ(StoredVersion(), "1");
+    // Any box now would fail the test.
+    OpenRadio();
+    Serve("radioversion.txt", " 1\r\n");
+    OpenRadio();
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France", "Belgique"}));
 }
 
 TEST_F(RadioTest, AnAcceptedUpdateIsListedAndRecordedOnce) {
@@ -398,6 +440,101 @@ TEST_F(RadioTest, TheManagerEditsFavouritesAndAFailedSaveSaysWhy) {
     EXPECT_TRUE(boxes.responder().seen.back().text.startsWith("Impossible d'enregistrer radio-user.json : "));
     EXPECT_EQ(tk::ListCount(ids::FavouritesList), 0);
     QDir().rmdir(FavouritesFilePath());
+}
+
+// Turns until `done`, each one's event kept: true when one of them asked to end the program.
+bool EndRequestedUntil(const std::function<bool()> &done) {
+    bool ended = false;
+    const auto deadline = std::chrono::steady_clock::now() + 3s;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        ended |= RunOneTurn().code == tk::EventClose;
+    return ended;
+}
+
+TEST_F(RadioTest, TheCloseBoxClosesTheRadioAloneAndTheMainPlayerPlaysOn) {
+    const QString track = decks::MakeRamp("close-box.wav", 0.3, 30);
+    decks::ImportTracks({track});
+    decks::SelectLibraryTrack(track);
+    DispatchCommand(40);
+    ASSERT_TRUE(RunTurnsUntil([] { return RecentPeak(decks::kMainDevice, 0.2) > 0.2f; }, 5s));
+
+    std::unique_ptr<Peer> icy(StartIcy());
+    KnownDirectory(DirectoryJson(QStringLiteral("http://127.0.0.1:%1/stream").arg(icy->port)));
+    OpenRadio();
+    EnterOn(ids::StationList, 0);
+    ASSERT_EQ(Status(), "Lecture en cours");
+
+    tk::PostEvent({tk::EventClose, ids::RadioWindow, 0, 0});
+    EXPECT_FALSE(EndRequestedUntil([] { return !tk::IsWindowOpen(ids::RadioWindow); }));
+    EXPECT_FALSE(tk::IsWindowOpen(ids::RadioWindow));
+    EXPECT_EQ(radio().channel, 0u);
+    // The keyboard is back where it was in the main window.
+    EXPECT_EQ(tk::FocusedControl(), ids::LibraryList);
+    decks::RunTurns(1s);
+    EXPECT_TRUE(ChannelActive(player().mainChannel));
+    EXPECT_GT(RecentPeak(decks::kMainDevice, 0.5), 0.2f);
+    DispatchCommand(44);
+}
+
+TEST_F(RadioTest, TheManagerClosesAloneByItsKeysOrItsCloseBox) {
+    KnownDirectory("[]");
+    Write(FavouritesFilePath(),
+          R"([{"nom": "A", "url": "http://a"}, {"nom": "B", "url": "http://b"}, {"nom": "C", "url": "http://c"}])");
+    OpenRadio();
+    struct Way {
+        const char *name;
+        std::function<void()> close;
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers mods) {
+        return [k, mods] { QTest::keyClick(QApplication::focusWidget(), k, mods); };
+    };
+    const Way ways[] = {
+        {"Escape", key(Qt::Key_Escape, Qt::NoModifier)},
+        {"Ctrl+W", key(Qt::Key_W, Qt::ControlModifier)},
+        {"close box", [] { tk::PostEvent({tk::EventClose, ids::FavouritesWindow, 0, 0}); }},
+    };
+    int row = 0;
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        DispatchCommand(88);
+        ASSERT_TRUE(tk::IsWindowOpen(ids::FavouritesWindow));
+        ASSERT_EQ(tk::FocusedControl(), ids::FavouritesEditorList);
+        row = (row + 1) % 3;
+        tk::ListSelect(ids::FavouritesEditorList, row);
+        way.close();
+        EXPECT_FALSE(EndRequestedUntil([] { return !tk::IsWindowOpen(ids::FavouritesWindow); }));
+        EXPECT_FALSE(tk::IsWindowOpen(ids::FavouritesWindow));
+        EXPECT_TRUE(tk::IsWindowOpen(ids::RadioWindow));
+        EXPECT_EQ(tk::FocusedControl(), ids::FavouritesList);
+        EXPECT_EQ(tk::ListSelectedIndex(ids::FavouritesList), row);
+    }
+}
+
+TEST_F(RadioTest, DeleteOnAFavouriteInTheManagerRemovesItAndTheFieldsKeepTheirDelete) {
+    KnownDirectory("[]");
+    Write(FavouritesFilePath(), R"([{"nom": "A", "url": "http://a"}, {"nom": "B", "url": "http://b"}])");
+    OpenRadio();
+    DispatchCommand(88);
+    ASSERT_EQ(tk::FocusedControl(), ids::FavouritesEditorList);
+    tk::ListSelect(ids::FavouritesEditorList, 1);
+    DispatchControl(ids::FavouritesEditorList, tk::ControlClick);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    boxes.deletion("Supprimer", "Supprimer le favori « B » ?", true);
+    decks::RunTurns(100ms);
+    EXPECT_EQ(Rows(ids::FavouritesEditorList), QStringList({"A"}));
+    EXPECT_EQ(Rows(ids::FavouritesList), QStringList({"A"}));
+    EXPECT_EQ(ParseFavourites(Read(FavouritesFilePath()))->size(), 1);
+
+    // In the name field, Delete is the field's own key.
+    tk::FocusControl(ids::FavouriteNameField);
+    auto *field = static_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_EQ(field->text(), "A");
+    field->setCursorPosition(0);
+    QTest::keyClick(field, Qt::Key_Delete);
+    decks::RunTurns(100ms);
+    EXPECT_EQ(tk::ControlText(ids::FavouriteNameField), "");
+    EXPECT_EQ(Rows(ids::FavouritesList), QStringList({"A"}));
+    tk::CloseWindow(ids::FavouritesWindow);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@ SHIFT, CONTROL, ALT = 1, 4, 8
 TAB, DOWN, UP, RIGHT, HOME, END, RETURN, ESCAPE, DELETE, ALT_KEY = (0xff09, 0xff54, 0xff52, 0xff53, 0xff50, 0xff57,
                                                                     0xff0d, 0xff1b, 0xffff, 0xffe9)
 LEFT, F10 = 0xff51, 0xffc7
+SPACE, F2, F4 = 0x20, 0xffbf, 0xffc1
 
 
 def own_processes():
@@ -94,23 +95,23 @@ def now_of_day():
 
 class KeyScript:
     """Keys, each with what Orca must say after it, within `within` seconds and before the
-    next key, and what it must not say at all before the next key (`refuse`). The first step
+    next key, and what it must not say at all before the next key (`absent`: what another control would say). The first step
     stands for the start of the program (no key)."""
 
     def __init__(self):
         self.steps = []
         self.marks = []
 
-    def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None, refuse=()):
+    def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None, absent=()):
         self.steps.append((label, keysym, modifiers, expect if isinstance(expect, (list, tuple)) else [expect],
-                           within, wait, before, refuse if isinstance(refuse, (list, tuple)) else [refuse]))
+                           within, wait, before, absent if isinstance(absent, (list, tuple)) else [absent]))
 
     def started(self):
         self.marks.append(now_of_day())
 
     def play(self):
         """Every step but the first, in turn."""
-        for label, keysym, modifiers, expect, within, wait, before, refuse in self.steps[1:]:
+        for label, keysym, modifiers, expect, within, wait, before, absent in self.steps[1:]:
             if before:
                 before()
             self.marks.append(now_of_day())
@@ -119,7 +120,7 @@ class KeyScript:
             pump(wait)
 
     def verify(self, said):
-        for i, (label, keysym, modifiers, expect, within, wait, before, refuse) in enumerate(self.steps):
+        for i, (label, keysym, modifiers, expect, within, wait, before, absent) in enumerate(self.steps):
             start = self.marks[i] if i < len(self.marks) else None
             if start is None:
                 check(False, "%s: never reached" % label)
@@ -130,5 +131,5 @@ class KeyScript:
             for e in expect:
                 check(e in heard, "%s: Orca says %r (heard %r)" % (label, e, heard[:300]))
             until_next = " ".join(text for t, text in said if start <= t <= following)
-            for r in refuse:
-                check(r not in until_next, "%s: Orca does not say %r (heard %r)" % (label, r, until_next[:300]))
+            for a in absent:
+                check(a not in until_next, "%s: Orca does not say %r (heard %r)" % (label, a, until_next[:300]))
