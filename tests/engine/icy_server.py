@@ -13,6 +13,8 @@ after LIFETIME_S seconds whatever happens. Routes:
   /aac           radio.aac (ADTS) the same way
   /chained.ogg   chained.ogg in a loop (each pass adds two logical streams)
   /station.pls   a .pls playlist pointing at /stream
+  /ogg-as-mp3    chained.ogg sent as audio/mpeg: a server that names the wrong type
+  /late          waits LATE_S (env, default 2) seconds, then answers as /stream
   /silent        accepts and never answers
   /stall         answers the headers of /stream, then sends nothing
 """
@@ -26,6 +28,7 @@ import time
 FIXTURES = sys.argv[1]
 LIFETIME = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
 PERIOD = float(os.environ.get("TITLE_PERIOD_S", "1"))
+LATE = float(os.environ.get("LATE_S", "2"))
 METAINT = 8192
 
 
@@ -42,6 +45,7 @@ ROUTES = {
 }
 CHAINED = load("chained.ogg")
 ROUTES["/chained.ogg"] = dict(data=CHAINED, rate=len(CHAINED) // 2, ctype="application/ogg", encoding=None, drop=0)
+ROUTES["/ogg-as-mp3"] = dict(ROUTES["/chained.ogg"], ctype="audio/mpeg")
 
 
 def meta_block(title, encoding):
@@ -70,6 +74,9 @@ class Handler(socketserver.StreamRequestHandler):
             self.wfile.flush()
             time.sleep(LIFETIME)
             return
+        if path == "/late":
+            time.sleep(LATE)
+            path = "/stream"
         if path == "/station.pls":
             body = ("[playlist]\nNumberOfEntries=1\nFile1=http://127.0.0.1:%d/stream\nTitle1=Test\nLength1=-1\nVersion=2\n" % port).encode()
             self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
