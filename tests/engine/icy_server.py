@@ -8,7 +8,8 @@ after LIFETIME_S seconds whatever happens. Routes:
                  with icy-metaint 8192 when asked, and a StreamTitle that
                  changes every TITLE_PERIOD_S (env, default 1) seconds:
                  "Artiste N - Titre été N" in UTF-8
-  /latin1        the same with titles in ISO-8859-1
+  /latin1        the same with titles in ISO-8859-1, every 1024 bytes: the first comes
+                 before a stream opened in its named type is ready
   /drop          the same, closing the connection after 24000 bytes
   /aac           radio.aac (ADTS) the same way
   /chained.ogg   chained.ogg in a loop (each pass adds two logical streams)
@@ -39,7 +40,7 @@ def load(name):
 
 ROUTES = {
     "/stream": dict(data=load("radio.mp3"), rate=16000, ctype="audio/mpeg", encoding="utf-8", drop=0),
-    "/latin1": dict(data=load("radio.mp3"), rate=16000, ctype="audio/mpeg", encoding="latin-1", drop=0),
+    "/latin1": dict(data=load("radio.mp3"), rate=16000, ctype="audio/mpeg", encoding="latin-1", drop=0, metaint=1024),
     "/drop": dict(data=load("radio.mp3"), rate=16000, ctype="audio/mpeg", encoding="utf-8", drop=24000),
     "/aac": dict(data=load("radio.aac"), rate=16000, ctype="audio/aac", encoding="utf-8", drop=0),
 }
@@ -88,7 +89,7 @@ class Handler(socketserver.StreamRequestHandler):
         meta = want_meta and route["encoding"] is not None
         head = "HTTP/1.0 200 OK\r\nContent-Type: %s\r\nicy-name: Radio Test Ondelys\r\nicy-genre: Essai\r\nicy-br: 128\r\n" % route["ctype"]
         if meta:
-            head += "icy-metaint: %d\r\n" % METAINT
+            head += "icy-metaint: %d\r\n" % route.get("metaint", METAINT)
         self.wfile.write((head + "\r\n").encode("latin-1"))
         data, rate = route["data"], route["rate"]
         t0 = time.time()
@@ -96,7 +97,7 @@ class Handler(socketserver.StreamRequestHandler):
         last_title = None
         try:
             while True:
-                n = METAINT if meta else 4096
+                n = route.get("metaint", METAINT) if meta else 4096
                 chunk = b""
                 while len(chunk) < n:
                     take = data[pos:pos + n - len(chunk)]

@@ -284,8 +284,9 @@ TEST_F(RadioTest, AStreamThatCannotOpenIsReported) {
     boxes.message("Erreur", "*");
     EnterOn(ids::StationList, 0);
     ASSERT_EQ(boxes.responder().seen.size(), 1u);
-    EXPECT_TRUE(boxes.responder().seen[0].text.startsWith("Erreur Flux : ")) << boxes.responder().seen[0].text.toStdString();
-    EXPECT_NE(boxes.responder().seen[0].text, "Erreur Flux : 0");
+    // Nobody listens on port 9: refused, and said so.
+    EXPECT_EQ(boxes.responder().seen[0].text,
+              "Erreur Flux : 2 (station injoignable, connexion refusée ou adresse introuvable)");
     EXPECT_EQ(Status(), "Connexion...");
     EXPECT_EQ(radio().channel, 0u);
     // Nothing played: the button has no pair to add.
