@@ -36,6 +36,7 @@ enum {
     AUDIO_ERROR_PARAMETER = 20,  /* bad parameter: unknown attribute/option/sync type, position past the end,
                                     memory streams or file ranges (not supported) */
     AUDIO_ERROR_TIMEOUT = 40,    /* the server did not answer within the connect bound (about 8 s) */
+    AUDIO_ERROR_CANCELLED = 50,  /* a URL opening given up by BASS_StreamCancelURLs or BASS_Free */
     AUDIO_ERROR_PLUGIN = 48,     /* plug-in refused (not ours, or wrong version) */
     AUDIO_ERROR_NOT_AVAILABLE = 37, /* asked of a stream that cannot do it (seek in block mode, no tags,
                                        length of a live stream) */
@@ -88,7 +89,8 @@ typedef void (*SyncRoutine)(uint32_t sync, uint32_t channel, uint32_t data, void
  * it is open, DEVICE if there is no such output or it cannot be opened. */
 ONDELYS_AUDIO_API int BASS_Init(int device, uint32_t freq, uint32_t flags, void *window, const void *clsid);
 /* Frees the current device and every stream created on it; another open
- * device, if any, becomes current. Not from a DSP routine. */
+ * device, if any, becomes current. URL openings aimed at it give up
+ * (CANCELLED) as with BASS_StreamCancelURLs. Not from a DSP routine. */
 ONDELYS_AUDIO_API int BASS_Free(void);
 /* Chooses the device new streams are created on (NOT_INIT if not open). */
 ONDELYS_AUDIO_API int BASS_SetDevice(int device);
@@ -124,9 +126,19 @@ ONDELYS_AUDIO_API uint32_t BASS_StreamCreateFile(int mem, const void *file, uint
 /* Opens an HTTP(S) stream (ICY metadata asked for, dropped connections
  * reconnected) on the current device. Blocks the calling thread until the
  * stream plays or fails, never longer than the connect bound (about 8 s, then
- * TIMEOUT). Follows .pls/.m3u playlists when option 21 is on. `offset` must
- * be 0; `download_proc` and `user` are ignored. Other calls are not held up. */
+ * TIMEOUT). Follows .pls/.m3u playlists when option 21 is on. The format is
+ * the one the server's Content-Type names when the stream's first bytes agree,
+ * else probed. Tag 5 of an Ogg stream is its comments' "StreamTitle='ARTIST -
+ * TITLE';", renewed with each logical stream. `offset` must be 0;
+ * `download_proc` and `user` are ignored. Other calls are not held up. */
 ONDELYS_AUDIO_API uint32_t BASS_StreamCreateURL(const char *url, uint32_t offset, uint32_t flags, void *download_proc, void *user);
+/* Ours: every BASS_StreamCreateURL under way in other threads gives up and
+ * returns 0 (CANCELLED) within about 0.1 s (a host name still being resolved
+ * holds it until the resolver answers); none of them makes a stream after
+ * this call (one that made its stream just before returns it as usual).
+ * Openings started afterwards are not touched. Any non-audio
+ * thread, sync routines included. */
+ONDELYS_AUDIO_API void BASS_StreamCancelURLs(void);
 
 /* Starts or resumes; `restart` (or a stream that has ended) starts again from
  * the beginning, which a block-mode stream cannot (NOT_AVAILABLE once ended).

@@ -87,6 +87,14 @@ uint32_t BASS_StreamCreateURL(const char *url, uint32_t offset, uint32_t flags, 
     return guarded(0u, [&] { return Engine::instance().create_url(url, flags); });
 }
 
+void BASS_StreamCancelURLs(void)
+{
+    guarded(0, [&] {
+        Engine::instance().cancel_url_opens();
+        return 0;
+    });
+}
+
 int BASS_ChannelPlay(uint32_t handle, int restart)
 {
     return guarded(0, [&] { return int(Engine::instance().play(handle, restart != 0)); });

@@ -4,6 +4,7 @@
 #include "icy_headers.h"
 #include "mp3_info_tag.h"
 #include "sample_limits.h"
+#include "stream_type.h"
 #include "ondelys_audio.h"
 
 #include <algorithm>
@@ -66,8 +67,14 @@ std::optional<Mp3InfoTag> read_mp3_info_tag(const std::string &path)
     return parse_mp3_info_tag(buf.data(), n);
 }
 
-int open_error_code(int averror, bool deadline_passed)
+// What is read of a URL stream before its demuxer is chosen: room for two MPEG frames at
+// 320 kbit/s wherever the stream begins, and arrives at once from a server's burst.
+constexpr std::size_t kHeadBytes = 4096;
+constexpr int kInputBuffer = 32768;
+
+int open_error_code(int averror, bool cancelled, bool deadline_passed)
 {
+    if (cancelled) return AUDIO_ERROR_CANCELLED;
     if (deadline_passed || averror == AVERROR(ETIMEDOUT)) return AUDIO_ERROR_TIMEOUT;
     if (averror == AVERROR_INVALIDDATA || averror == AVERROR(EINVAL) || averror == AVERROR_DECODER_NOT_FOUND
         || averror == AVERROR_DEMUXER_NOT_FOUND || averror == AVERROR_STREAM_NOT_FOUND || averror == AVERROR_EOF)
@@ -86,13 +93,45 @@ Decoder::~Decoder()
     av_packet_free(&packet_);
     avcodec_free_context(&codec_);
     avformat_close_input(&format_);
+    if (input_) av_freep(&input_->buffer);
+    avio_context_free(&input_);
+    avio_closep(&http_);
 }
 
 int Decoder::interrupt_cb(void *opaque)
 {
     auto *d = static_cast<Decoder *>(opaque);
-    if (d->abort_.load(std::memory_order_relaxed)) return 1;
+    if (d->abort_.load(std::memory_order_relaxed) || d->opening_cancelled()) return 1;
     return d->opening_timed_out();
+}
+
+int Decoder::read_input(void *opaque, uint8_t *buf, int size)
+{
+    auto *d = static_cast<Decoder *>(opaque);
+    if (d->head_served_ < d->head_.size()) {
+        const std::size_t n = std::min(std::size_t(size), d->head_.size() - d->head_served_);
+        std::memcpy(buf, d->head_.data() + d->head_served_, n);
+        d->head_served_ += n;
+        return int(n);
+    }
+    const int n = avio_read_partial(d->http_, buf, size);
+    return n == 0 ? AVERROR_EOF : n;
+}
+
+int64_t Decoder::seek_input(void *opaque, int64_t offset, int whence)
+{
+    auto *d = static_cast<Decoder *>(opaque);
+    if (whence == AVSEEK_SIZE) return avio_size(d->http_);
+    if ((whence & ~AVSEEK_FORCE) != SEEK_SET) return AVERROR(ENOSYS);
+    const auto head = int64_t(d->head_.size());
+    // Nothing read past the head yet: back into it without asking the server.
+    if (offset >= 0 && offset <= head && avio_tell(d->http_) == head) {
+        d->head_served_ = std::size_t(offset);
+        return offset;
+    }
+    const int64_t at = avio_seek(d->http_, offset, SEEK_SET);
+    if (at >= 0) d->head_served_ = d->head_.size();
+    return at;
 }
 
 std::unique_ptr<Decoder> Decoder::open_file(const std::string &path, const FormatRegistry &formats, int &error)
@@ -133,20 +172,20 @@ std::unique_ptr<Decoder> Decoder::open_file(const std::string &path, const Forma
 }
 
 std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatRegistry &formats,
-                                           std::chrono::milliseconds connect_timeout, int &error)
+                                           std::chrono::milliseconds connect_timeout,
+                                           const std::atomic<bool> *cancel, int &error)
 {
     LimitBlocks();
     std::unique_ptr<Decoder> d(new Decoder);
     d->network_ = true;
+    d->cancel_ = cancel;
     d->deadline_ = std::chrono::steady_clock::now() + connect_timeout;
-    d->format_ = avformat_alloc_context();
-    if (!d->format_) {
-        error = AUDIO_ERROR_MEMORY;
+    const auto failed = [&](int averror) {
+        error = open_error_code(averror, d->opening_cancelled(), std::chrono::steady_clock::now() > d->deadline_);
         return nullptr;
-    }
-    d->format_->interrupt_callback = {&Decoder::interrupt_cb, d.get()};
+    };
+    const AVIOInterruptCB interrupt{&Decoder::interrupt_cb, d.get()};
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "format_whitelist", formats.demuxer_whitelist().c_str(), 0);
     // A server may redirect anywhere; never to a local file or a device.
     av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
     av_dict_set(&options, "icy", "1", 0);
@@ -155,25 +194,67 @@ std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatR
     av_dict_set(&options, "reconnect_delay_max", "2", 0);
     av_dict_set(&options, "rw_timeout", std::to_string(std::chrono::microseconds(connect_timeout).count()).c_str(), 0);
     av_dict_set(&options, "user_agent", "Ondelys", 0);
-    const int ret = avformat_open_input(&d->format_, url.c_str(), nullptr, &options);
+    int ret = avio_open2(&d->http_, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
     av_dict_free(&options);
-    const bool late = std::chrono::steady_clock::now() > d->deadline_;
-    if (ret < 0) {
-        error = open_error_code(ret, late);
+    if (ret < 0) return failed(ret);
+
+    // Probing a live stream's format reads up to 128 KiB: seconds of a station sent in
+    // real time. What the server says it sends decides, when its first bytes agree.
+    std::string demuxer;
+    uint8_t *mime = nullptr;
+    if (av_opt_get(d->http_, "mime_type", AV_OPT_SEARCH_CHILDREN, &mime) >= 0 && mime) {
+        demuxer = demuxer_for_content_type(reinterpret_cast<const char *>(mime));
+        av_free(mime);
+    }
+    if (!formats.demuxer_allowed(demuxer)) demuxer.clear();
+    bool fits = false;
+    d->head_.resize(kHeadBytes);
+    std::size_t got = 0;
+    while (got < kHeadBytes && !fits) {
+        const int n = avio_read_partial(d->http_, d->head_.data() + got, int(kHeadBytes - got));
+        if (n <= 0) break;
+        got += std::size_t(n);
+        fits = !demuxer.empty() && stream_fits_demuxer(demuxer, d->head_.data(), got);
+    }
+    d->head_.resize(got);
+    if (d->opening_cancelled() || d->opening_timed_out()) return failed(AVERROR_EXIT);
+
+    const AVInputFormat *format = fits ? av_find_input_format(demuxer.c_str()) : nullptr;
+
+    auto *buffer = static_cast<unsigned char *>(av_malloc(kInputBuffer));
+    d->input_ = buffer ? avio_alloc_context(buffer, kInputBuffer, 0, d.get(), &Decoder::read_input, nullptr,
+                                            &Decoder::seek_input)
+                       : nullptr;
+    d->format_ = avformat_alloc_context();
+    if (!d->input_ || !d->format_) {
+        if (!d->input_) av_free(buffer);
+        error = AUDIO_ERROR_MEMORY;
         return nullptr;
     }
+    d->input_->seekable = d->http_->seekable;
+    d->format_->pb = d->input_;
+    d->format_->interrupt_callback = interrupt;
+    av_dict_set(&options, "format_whitelist", formats.demuxer_whitelist().c_str(), 0);
+    // Timestamps are not needed to play a station; waiting for one reads 50 packets first,
+    // over a second of a live stream.
+    av_dict_set(&options, "max_ts_probe", "0", 0);
+    ret = avformat_open_input(&d->format_, url.c_str(), format, &options);
+    av_dict_free(&options);
+    if (ret < 0) return failed(ret);
     if ((error = finish_open(*d, formats)) != AUDIO_OK) {
-        if (d->opening_timed_out()) error = AUDIO_ERROR_TIMEOUT;
+        if (d->opening_cancelled()) error = AUDIO_ERROR_CANCELLED;
+        else if (d->opening_timed_out()) error = AUDIO_ERROR_TIMEOUT;
         return nullptr;
     }
-    d->seekable_ = d->format_->pb && (d->format_->pb->seekable & AVIO_SEEKABLE_NORMAL);
+    d->seekable_ = d->input_->seekable & AVIO_SEEKABLE_NORMAL;
     uint8_t *headers = nullptr;
-    if (d->format_->pb && av_opt_get(d->format_->pb, "icy_metadata_headers", AV_OPT_SEARCH_CHILDREN, &headers) >= 0 && headers) {
+    if (av_opt_get(d->http_, "icy_metadata_headers", AV_OPT_SEARCH_CHILDREN, &headers) >= 0 && headers) {
         if (*headers) d->icy_headers_ = nul_separated_headers(reinterpret_cast<const char *>(headers));
         av_free(headers);
     }
     DecoderEvents ignored;
     d->poll_icy(ignored);
+    d->take_ogg_title(ignored);
     return d;
 }
 
@@ -211,14 +292,27 @@ int Decoder::finish_open(Decoder &d, const FormatRegistry &formats)
 
 void Decoder::poll_icy(DecoderEvents &events)
 {
-    if (!format_->pb) return;
+    if (!http_) return;
     uint8_t *meta = nullptr;
-    if (av_opt_get(format_->pb, "icy_metadata_packet", AV_OPT_SEARCH_CHILDREN, &meta) >= 0 && meta) {
+    if (av_opt_get(http_, "icy_metadata_packet", AV_OPT_SEARCH_CHILDREN, &meta) >= 0 && meta) {
         if (*meta && icy_metadata_ != reinterpret_cast<const char *>(meta)) {
             icy_metadata_ = reinterpret_cast<const char *>(meta);
             events.new_metadata = true;
         }
         av_free(meta);
+    }
+}
+
+void Decoder::take_ogg_title(DecoderEvents &events)
+{
+    if (!is_ogg_) return;
+    const AVDictionary *comments = format_->streams[stream_index_]->metadata;
+    const AVDictionaryEntry *artist = av_dict_get(comments, "artist", nullptr, 0);
+    const AVDictionaryEntry *title = av_dict_get(comments, "title", nullptr, 0);
+    std::string block = title_block(artist ? artist->value : "", title ? title->value : "");
+    if (!block.empty() && block != icy_metadata_) {
+        icy_metadata_ = std::move(block);
+        events.new_metadata = true;
     }
 }
 
@@ -254,6 +348,8 @@ bool Decoder::decode_more(std::vector<float> &out, DecoderEvents &events)
             if (is_ogg_ && (st->event_flags & AVSTREAM_EVENT_FLAG_METADATA_UPDATED)) {
                 st->event_flags &= ~AVSTREAM_EVENT_FLAG_METADATA_UPDATED;
                 events.new_logical_ogg = true;
+                // A station's Ogg stream has no ICY titles: its comments name the song.
+                if (network_) take_ogg_title(events);
             }
             avcodec_send_packet(codec_, packet_);
         }

@@ -11,6 +11,7 @@
 #include <vector>
 
 struct AVFormatContext;
+struct AVIOContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
@@ -40,15 +41,24 @@ public:
     // to an AUDIO_ERROR_* code.
     static std::unique_ptr<Decoder> open_file(const std::string &path, const FormatRegistry &formats, int &error);
     // Opens an HTTP(S) stream with ICY metadata; `connect_timeout` bounds the
-    // opening and each later read.
+    // opening and each later read. The demuxer the server's Content-Type names is
+    // used when the first bytes bear it out; otherwise the format is probed. While
+    // the opening lasts (until end_opening), `cancel` turning true makes it give up
+    // with AUDIO_ERROR_CANCELLED; the flag must outlive the opening.
     static std::unique_ptr<Decoder> open_url(const std::string &url, const FormatRegistry &formats,
-                                             std::chrono::milliseconds connect_timeout, int &error);
+                                             std::chrono::milliseconds connect_timeout,
+                                             const std::atomic<bool> *cancel, int &error);
 
     // Any thread: makes a blocking network read give up, so freeing never waits.
     void abort_io() { abort_.store(true, std::memory_order_relaxed); }
     // The opening bound also covers the first frames; after them reads are
     // bounded by the read timeout alone.
-    void end_opening() { deadline_ = {}; }
+    void end_opening()
+    {
+        deadline_ = {};
+        cancel_ = nullptr;
+    }
+    bool opening_cancelled() const { return cancel_ && cancel_->load(std::memory_order_relaxed); }
     bool opening_timed_out() const
     {
         return deadline_ != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() > deadline_;
@@ -77,9 +87,18 @@ private:
     static int finish_open(Decoder &d, const FormatRegistry &formats);
     void deliver(AVFrame *frame, std::vector<float> &out);
     void poll_icy(DecoderEvents &events);
+    void take_ogg_title(DecoderEvents &events);
     static int interrupt_cb(void *opaque);
+    static int read_input(void *opaque, uint8_t *buf, int size);
+    static int64_t seek_input(void *opaque, int64_t offset, int whence);
 
     AVFormatContext *format_ = nullptr;
+    // URL streams: the HTTP connection (ICY headers and titles come from it), and what the
+    // demuxer reads: its first bytes, kept from checking its type, then the rest of it.
+    AVIOContext *http_ = nullptr;
+    AVIOContext *input_ = nullptr;
+    std::vector<uint8_t> head_;
+    std::size_t head_served_ = 0;
     AVCodecContext *codec_ = nullptr;
     AVPacket *packet_ = nullptr;
     AVFrame *frame_ = nullptr;
@@ -102,6 +121,7 @@ private:
     int64_t origin_pts_ = INT64_MIN; // pts of frame 0, learnt from the first frame
 
     std::atomic<bool> abort_{false};
+    const std::atomic<bool> *cancel_ = nullptr; // for the opening only
     bool network_ = false;
     std::chrono::steady_clock::time_point deadline_{}; // for the opening only
     std::string icy_headers_;

@@ -52,16 +52,18 @@ bool ok()
 
 struct Deadline {
     std::chrono::steady_clock::time_point at;
+    const std::atomic<bool> *cancel;
     static int passed(void *opaque)
     {
-        return std::chrono::steady_clock::now() > static_cast<Deadline *>(opaque)->at;
+        const auto *d = static_cast<Deadline *>(opaque);
+        return d->cancel->load() || std::chrono::steady_clock::now() > d->at;
     }
 };
 
-// A station playlist's text, bounded in size and time.
-bool fetch_text(const std::string &url, std::string &text, int &error)
+// A station playlist's text, bounded in size and time, and given up once `cancel` is set.
+bool fetch_text(const std::string &url, const std::atomic<bool> *cancel, std::string &text, int &error)
 {
-    Deadline deadline{std::chrono::steady_clock::now() + kConnectTimeout};
+    Deadline deadline{std::chrono::steady_clock::now() + kConnectTimeout, cancel};
     AVIOInterruptCB interrupt{&Deadline::passed, &deadline};
     AVIOContext *io = nullptr;
     AVDictionary *options = nullptr;
@@ -70,7 +72,7 @@ bool fetch_text(const std::string &url, std::string &text, int &error)
     const int ret = avio_open2(&io, url.c_str(), AVIO_FLAG_READ, &interrupt, &options);
     av_dict_free(&options);
     if (ret < 0) {
-        error = Deadline::passed(&deadline) ? AUDIO_ERROR_TIMEOUT : AUDIO_ERROR_OPEN;
+        error = cancel->load() ? AUDIO_ERROR_CANCELLED : Deadline::passed(&deadline) ? AUDIO_ERROR_TIMEOUT : AUDIO_ERROR_OPEN;
         return false;
     }
     char buf[4096];
@@ -208,6 +210,8 @@ bool Engine::free_current()
         for (auto &[h, rec] : streams_)
             if (rec.owner == &it->second) doomed.push_back(h);
         for (uint32_t h : doomed) release_stream(h);
+        for (UrlOpening *opening : url_openings_)
+            if (opening->generation == it->second.generation) opening->cancel.store(true);
         devices_.erase(it); // closes the output: no render runs after this
         current_ = devices_.empty() ? -1 : devices_.begin()->first;
         if (!devices_.empty()) return ok();
@@ -300,32 +304,59 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
 {
     const auto target = current_target();
     if (!target) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
+    UrlOpening opening{target->generation};
+    {
+        std::lock_guard lock(mutex_);
+        url_openings_.push_back(&opening);
+    }
+    struct Unlist {
+        Engine &engine;
+        UrlOpening *opening;
+        ~Unlist()
+        {
+            std::lock_guard lock(engine.mutex_);
+            std::erase(engine.url_openings_, opening);
+        }
+    } unlist{*this, &opening};
+
     std::vector<std::string> candidates{url};
     int error = AUDIO_OK;
     const auto start = std::chrono::steady_clock::now(); // one bound for playlist and stream
     if (target->follow_playlists && looks_like_station_playlist(url)) {
         std::string text;
-        if (!fetch_text(url, text, error)) return with_code(error, 0u);
+        if (!fetch_text(url, &opening.cancel, text, error)) return with_code(error, 0u);
         candidates = parse_station_playlist(text);
         if (candidates.empty()) return with_code(AUDIO_ERROR_FORMAT, 0u);
     }
     for (const auto &candidate : candidates) {
+        if (opening.cancel.load()) return with_code(AUDIO_ERROR_CANCELLED, 0u);
         const auto left = kConnectTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (left <= std::chrono::milliseconds(0)) return with_code(AUDIO_ERROR_TIMEOUT, 0u);
-        auto decoder = Decoder::open_url(candidate, formats_, left, error);
-        if (decoder) return add_stream(std::move(decoder), flags, target->device, target->generation);
+        auto decoder = Decoder::open_url(candidate, formats_, left, &opening.cancel, error);
+        if (decoder) return add_stream(std::move(decoder), flags, target->device, target->generation, &opening.cancel);
     }
     return with_code(error, 0u);
 }
 
-uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation)
+void Engine::cancel_url_opens()
+{
+    std::lock_guard lock(mutex_);
+    for (UrlOpening *opening : url_openings_) opening->cancel.store(true);
+    set_last_error(AUDIO_OK);
+}
+
+uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation,
+                            const std::atomic<bool> *cancel)
 {
     // Decoding the first frames here proves the source plays, so a broken file
     // fails at creation rather than going silent later.
     std::vector<float> first;
     DecoderEvents ignored;
     if (!decoder->decode_more(first, ignored))
-        return with_code(decoder->opening_timed_out() ? AUDIO_ERROR_TIMEOUT : AUDIO_ERROR_FORMAT, 0u);
+        return with_code(decoder->opening_cancelled()   ? AUDIO_ERROR_CANCELLED
+                         : decoder->opening_timed_out() ? AUDIO_ERROR_TIMEOUT
+                                                        : AUDIO_ERROR_FORMAT,
+                         0u);
     decoder->end_opening();
 
     StreamOptions options;
@@ -352,6 +383,8 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
                                                post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
                                            });
     std::lock_guard lock(mutex_);
+    // Under the lock that cancelling takes: a cancelled opening never hands out a stream.
+    if (cancel && cancel->load()) return with_code(AUDIO_ERROR_CANCELLED, 0u);
     auto it = devices_.find(device);
     if (it == devices_.end() || it->second.generation != generation) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
     if (!it->second.mixer->attach(stream.get())) return with_code(AUDIO_ERROR_MEMORY, 0u);

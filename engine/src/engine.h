@@ -14,6 +14,7 @@
 #include "output.h"
 #include "stream.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -41,6 +42,7 @@ public:
 
     uint32_t create_file(const std::string &path, uint32_t flags);
     uint32_t create_url(const std::string &url, uint32_t flags);
+    void cancel_url_opens();
 
     bool play(uint32_t handle, bool restart);
     bool stop(uint32_t handle);
@@ -99,7 +101,9 @@ private:
     };
     std::optional<Target> current_target();
     int current_device();                // with mutex_ held: the calling thread's, else current_
-    uint32_t add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation);
+    // `cancel`: a URL opening's flag, checked once more before the stream is handed out.
+    uint32_t add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, int device, uint64_t generation,
+                        const std::atomic<bool> *cancel = nullptr);
     StreamRecord *find(uint32_t handle); // with mutex_ held; sets the handle error when absent
     uint64_t command_frame(const StreamRecord &rec); // with mutex_ held: where a command on it lands
     void release_stream(uint32_t handle);  // with mutex_ held
@@ -126,6 +130,14 @@ private:
     uint32_t next_handle_ = 1;           // streams, DSPs, syncs and plug-ins share one counter
     FormatRegistry formats_;             // has its own lock: read while opening outside mutex_
     std::map<std::string, uint32_t> plugins_;
+    // URL openings under way, each on its caller's stack until it returns, with the
+    // device generation it aims at; their flags are set by cancel_url_opens and by
+    // freeing that device.
+    struct UrlOpening {
+        uint64_t generation;
+        std::atomic<bool> cancel{false};
+    };
+    std::vector<UrlOpening *> url_openings_;
     bool follow_playlists_ = false;
     std::string capture_dir_;            // non-empty: the capture backend
     bool sdl_ready_ = false;

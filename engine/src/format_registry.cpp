@@ -1,5 +1,6 @@
 #include "format_registry.h"
 
+#include <algorithm>
 #include <sstream>
 
 extern "C" {
@@ -42,6 +43,12 @@ std::string FormatRegistry::demuxer_whitelist() const
         out += name;
     }
     return out;
+}
+
+bool FormatRegistry::demuxer_allowed(const std::string &name) const
+{
+    std::lock_guard lock(mutex_);
+    return std::find(demuxers_.begin(), demuxers_.end(), name) != demuxers_.end();
 }
 
 bool FormatRegistry::decoder_allowed(const char *name, int codec_id) const

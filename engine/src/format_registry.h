@@ -17,6 +17,8 @@ public:
 
     // Any thread: the value for libavformat's "format_whitelist" option.
     std::string demuxer_whitelist() const;
+    // Any thread: whether a demuxer (by libavformat name) may run.
+    bool demuxer_allowed(const std::string &name) const;
     // Any thread: whether a decoder (by libavcodec name and codec id) may run.
     bool decoder_allowed(const char *name, int codec_id) const;
 

@@ -27,4 +27,10 @@ std::string nul_separated_headers(const char *lines)
     return out;
 }
 
+std::string title_block(const std::string &artist, const std::string &title)
+{
+    if (title.empty()) return {};
+    return "StreamTitle='" + (artist.empty() ? title : artist + " - " + title) + "';";
+}
+
 } // namespace ondelys::audio

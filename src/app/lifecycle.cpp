@@ -4,6 +4,7 @@
 #include "audio/audio_api.h"
 #include "audio/main_player.h"
 #include "audio/player_state.h"
+#include "radio/stream_opening.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
 
@@ -30,6 +31,9 @@ void CheckSingleInstance() {
 }
 
 void ExitRoutine() {
+    // A station still connecting runs in the engine: it is given up and joined first. One
+    // that cannot be (a host name being resolved) keeps the engine loaded to the end.
+    const bool joined = JoinStreamOpenings();
     PlayerState &p = player();
     if (p.mainChannel && audio().ChannelStop) {
         audio().ChannelStop(p.mainChannel);
@@ -37,7 +41,8 @@ void ExitRoutine() {
     }
     if (audio().Free)
         audio().Free();
-    UnloadAudioApi();
+    if (joined)
+        UnloadAudioApi();
     EndProcess();
 }
 

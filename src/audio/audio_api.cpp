@@ -68,3 +68,9 @@ uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds) {
         reinterpret_cast<decltype(&BASS_ChannelSeconds2Bytes)>(tk::LibraryFunction(library, "BASS_ChannelSeconds2Bytes"));
     return convert ? convert(handle, seconds) : 0;
 }
+
+void AudioCancelURLs() {
+    auto cancel = reinterpret_cast<decltype(&BASS_StreamCancelURLs)>(tk::LibraryFunction(library, "BASS_StreamCancelURLs"));
+    if (cancel)
+        cancel();
+}

@@ -44,3 +44,5 @@ int AudioErrorCode();
 // The calling thread's current device; -1 when none is open.
 int AudioCurrentDevice();
 uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds);
+// Gives up every URL opening under way on other threads (nothing without an engine).
+void AudioCancelURLs();

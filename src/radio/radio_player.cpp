@@ -7,6 +7,7 @@
 #include "radio/favourites.h"
 #include "radio/radio_directory.h"
 #include "radio/radio_state.h"
+#include "radio/stream_error.h"
 #include "radio/stream_opening.h"
 #include "radio/stream_title.h"
 #include "toolkit/announce.h"
@@ -223,7 +224,7 @@ void AdvanceRadio() {
     if (handle) {
         Started(handle, source);
     } else if (openedByUser) {
-        tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Erreur Flux : %1").arg(error));
+        tk::MessageBox(QStringLiteral("Erreur"), StreamErrorText(error));
     } else {
         ++failedAttempts;
         PlanReconnection();

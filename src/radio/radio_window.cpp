@@ -19,7 +19,8 @@ namespace {
 // Where the keyboard was in the main window when the radio opened: it goes back there.
 int mainWindowFocus = -1;
 
-// While a start asked with Enter connects, the window takes no command; it says why.
+// While a start asked with Enter connects, the window takes no other start nor volume
+// step; it says why. Escape and Ctrl+W give the connection up instead.
 bool Busy() {
     if (!RadioConnecting())
         return false;
@@ -77,8 +78,6 @@ void OpenRadioWindow() {
 }
 
 void CloseRadioWindowCommand() {
-    if (Busy())
-        return;
     StopRadio(false);
     // The manager edits what the radio window lists: it goes with it.
     tk::CloseWindow(FavouritesWindow);
@@ -110,10 +109,7 @@ void RadioVolumeCommand(float step) {
         ChangeRadioVolume(step);
 }
 
-void StopRadioCommand() {
-    if (!Busy())
-        StopRadio(true);
-}
+void StopRadioCommand() { StopRadio(true); }
 
 void CountryChosen() {
     const int row = tk::ListSelectedIndex(CountryList);

@@ -12,7 +12,8 @@ public:
     // Creates the stream on engine device `device` (the thread chooses it itself, so what
     // the interface thread selects meanwhile cannot move it).
     StreamOpening(const QByteArray &url, uint32_t flags, int device);
-    // Abandons the opening: a stream that arrives later is freed at once.
+    // Abandons the opening: the engine gives it up, and a stream that arrives all the same
+    // is freed at once, never played.
     ~StreamOpening();
     StreamOpening(const StreamOpening &) = delete;
     StreamOpening &operator=(const StreamOpening &) = delete;
@@ -27,3 +28,9 @@ private:
     std::shared_ptr<Shared> shared_;
     bool taken_ = false;
 };
+
+// Before the engine is freed and unloaded: gives up every opening still under way and
+// joins its thread. False when one still ran after `bound` ms (a host name the resolver
+// has not answered, which nothing can interrupt): the engine must then stay loaded.
+// Interface thread only, like StreamOpening.
+bool JoinStreamOpenings(int bound = 3000);

@@ -10,7 +10,9 @@
 #include "mp3_info_tag.h"
 #include "sample_limits.h"
 #include "ondelys_audio.h"
+#include "icy_headers.h"
 #include "station_playlist.h"
+#include "stream_type.h"
 #include "stream.h"
 #include "utf16.h"
 #include "volume_ramp.h"
@@ -422,6 +424,61 @@ TEST(CoreParts, StationPlaylists)
     EXPECT_TRUE(looks_like_station_playlist("http://x/listen.PLS?sid=1"));
     EXPECT_TRUE(looks_like_station_playlist("http://x/a.m3u"));
     EXPECT_FALSE(looks_like_station_playlist("http://x/stream.mp3"));
+}
+
+TEST(CoreParts, ContentTypesNameTheirDemuxer)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"audio/mpeg", "mp3"}, {"Audio/MPEG; charset=x", "mp3"}, {"audio/x-mp3", "mp3"},
+        {"audio/aac", "aac"},  {"audio/aacp", "aac"},            {"audio/x-aac", "aac"},
+        {"audio/ogg", "ogg"},  {"application/ogg", "ogg"},       {"audio/opus", "ogg"},
+        {" audio/ogg ", "ogg"}, {"audio/flac", ""},              {"audio/x-scpls", ""},
+        {"text/html", ""},     {"", ""},                         {"audio/mpegurl", ""},
+    };
+    for (const auto &[type, demuxer] : cases) EXPECT_EQ(demuxer_for_content_type(type), demuxer) << type;
+}
+
+TEST(CoreParts, FirstBytesMustBearOutTheNamedDemuxer)
+{
+    const auto read = [](const char *name, std::size_t offset) {
+        std::ifstream in(fixture(name), std::ios::binary);
+        in.seekg(std::streamoff(offset));
+        std::vector<uint8_t> bytes(4096);
+        in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(bytes.size()));
+        bytes.resize(std::size_t(in.gcount()));
+        return bytes;
+    };
+    struct Case {
+        const char *demuxer;
+        const char *file;
+        std::size_t offset; // a live stream joined anywhere, mid-frame included
+        bool fits;
+    };
+    const Case cases[] = {
+        {"mp3", "radio.mp3", 0, true},        {"mp3", "radio.mp3", 20001, true},
+        {"mp3", "radio.mp3", 40000, true},    {"aac", "radio.aac", 0, true},
+        {"aac", "radio.aac", 30007, true},    {"ogg", "chained.ogg", 0, true},
+        {"mp3", "chained.ogg", 0, false},     {"aac", "chained.ogg", 0, false},
+        {"mp3", "radio.aac", 30007, false},   {"aac", "radio.mp3", 20001, false},
+        {"ogg", "radio.mp3", 20001, false},   {"mp3", "random.mp3", 0, false},
+        {"aac", "random.mp3", 0, false},      {"wav", "radio.mp3", 20001, false},
+    };
+    for (const Case &c : cases) {
+        const auto bytes = read(c.file, c.offset);
+        ASSERT_FALSE(bytes.empty()) << c.file;
+        EXPECT_EQ(stream_fits_demuxer(c.demuxer, bytes.data(), bytes.size()), c.fits)
+            << c.demuxer << " " << c.file << " @" << c.offset;
+    }
+    // Too little to hold two frames: not enough to trust the type.
+    const auto few = read("radio.mp3", 20001);
+    EXPECT_FALSE(stream_fits_demuxer("mp3", few.data(), 300));
+}
+
+TEST(CoreParts, OggCommentsBecomeATitleBlock)
+{
+    EXPECT_EQ(title_block("Artiste", "Titre été"), "StreamTitle='Artiste - Titre été';");
+    EXPECT_EQ(title_block("", "Titre"), "StreamTitle='Titre';");
+    EXPECT_EQ(title_block("Artiste", ""), "");
 }
 
 TEST(CoreParts, Mp3InfoTagGivesTheDecodedLength)

@@ -8,11 +8,14 @@ after LIFETIME_S seconds whatever happens. Routes:
                  with icy-metaint 8192 when asked, and a StreamTitle that
                  changes every TITLE_PERIOD_S (env, default 1) seconds:
                  "Artiste N - Titre été N" in UTF-8
-  /latin1        the same with titles in ISO-8859-1
+  /latin1        the same with titles in ISO-8859-1, every 1024 bytes: the first comes
+                 before a stream opened in its named type is ready
   /drop          the same, closing the connection after 24000 bytes
   /aac           radio.aac (ADTS) the same way
   /chained.ogg   chained.ogg in a loop (each pass adds two logical streams)
   /station.pls   a .pls playlist pointing at /stream
+  /ogg-as-mp3    chained.ogg sent as audio/mpeg: a server that names the wrong type
+  /late          waits LATE_S (env, default 2) seconds, then answers as /stream
   /silent        accepts and never answers
   /stall         answers the headers of /stream, then sends nothing
 """
@@ -26,6 +29,7 @@ import time
 FIXTURES = sys.argv[1]
 LIFETIME = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
 PERIOD = float(os.environ.get("TITLE_PERIOD_S", "1"))
+LATE = float(os.environ.get("LATE_S", "2"))
 METAINT = 8192
 
 
@@ -36,12 +40,13 @@ def load(name):
 
 ROUTES = {
     "/stream": dict(data=load("radio.mp3"), rate=16000, ctype="audio/mpeg", encoding="utf-8", drop=0),
-    "/latin1": dict(data=load("radio.mp3"), rate=16000, ctype="audio/mpeg", encoding="latin-1", drop=0),
+    "/latin1": dict(data=load("radio.mp3"), rate=16000, ctype="audio/mpeg", encoding="latin-1", drop=0, metaint=1024),
     "/drop": dict(data=load("radio.mp3"), rate=16000, ctype="audio/mpeg", encoding="utf-8", drop=24000),
     "/aac": dict(data=load("radio.aac"), rate=16000, ctype="audio/aac", encoding="utf-8", drop=0),
 }
 CHAINED = load("chained.ogg")
 ROUTES["/chained.ogg"] = dict(data=CHAINED, rate=len(CHAINED) // 2, ctype="application/ogg", encoding=None, drop=0)
+ROUTES["/ogg-as-mp3"] = dict(ROUTES["/chained.ogg"], ctype="audio/mpeg")
 
 
 def meta_block(title, encoding):
@@ -70,6 +75,9 @@ class Handler(socketserver.StreamRequestHandler):
             self.wfile.flush()
             time.sleep(LIFETIME)
             return
+        if path == "/late":
+            time.sleep(LATE)
+            path = "/stream"
         if path == "/station.pls":
             body = ("[playlist]\nNumberOfEntries=1\nFile1=http://127.0.0.1:%d/stream\nTitle1=Test\nLength1=-1\nVersion=2\n" % port).encode()
             self.wfile.write(b"HTTP/1.0 200 OK\r\nContent-Type: audio/x-scpls\r\nContent-Length: %d\r\n\r\n" % len(body) + body)
@@ -81,7 +89,7 @@ class Handler(socketserver.StreamRequestHandler):
         meta = want_meta and route["encoding"] is not None
         head = "HTTP/1.0 200 OK\r\nContent-Type: %s\r\nicy-name: Radio Test Ondelys\r\nicy-genre: Essai\r\nicy-br: 128\r\n" % route["ctype"]
         if meta:
-            head += "icy-metaint: %d\r\n" % METAINT
+            head += "icy-metaint: %d\r\n" % route.get("metaint", METAINT)
         self.wfile.write((head + "\r\n").encode("latin-1"))
         data, rate = route["data"], route["rate"]
         t0 = time.time()
@@ -89,7 +97,7 @@ class Handler(socketserver.StreamRequestHandler):
         last_title = None
         try:
             while True:
-                n = METAINT if meta else 4096
+                n = route.get("metaint", METAINT) if meta else 4096
                 chunk = b""
                 while len(chunk) < n:
                     take = data[pos:pos + n - len(chunk)]

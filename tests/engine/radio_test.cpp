@@ -230,13 +230,73 @@ namespace {
 void count_sync(uint32_t, uint32_t, uint32_t, void *user) { ++*static_cast<std::atomic<int> *>(user); }
 } // namespace
 
-TEST_F(Radio, ChainedOggStationSignalsEachNewLogicalStream)
+TEST_F(Radio, ChainedOggStationSignalsEachNewLogicalStreamAndItsTitle)
 {
     const uint32_t s = api.BASS_StreamCreateURL(url("/chained.ogg").c_str(), 0, kRadioFlags, nullptr, nullptr);
     ASSERT_NE(s, 0u) << api.BASS_ErrorGetCode();
+    const auto title = [&] {
+        const char *meta = api.BASS_ChannelGetTags(s, AUDIO_TAG_META);
+        return std::string(meta ? meta : "");
+    };
+    EXPECT_EQ(title(), "StreamTitle='Un';"); // the first stream's comments
     std::atomic<int> changes{0};
     ASSERT_NE(api.BASS_ChannelSetSync(s, AUDIO_SYNC_OGG_CHANGE, 0, &count_sync, &changes), 0u);
     ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
     // Two logical streams a second each, looped: about one change a second.
     EXPECT_TRUE(wait_until([&] { return changes >= 2; }, 4000ms));
+    EXPECT_TRUE(wait_until([&] { return title() == "StreamTitle='Deux';"; }, 3000ms)) << title();
+}
+
+TEST_F(Radio, AServerThatNamesTheWrongTypeStillPlays)
+{
+    const uint32_t s = api.BASS_StreamCreateURL(url("/ogg-as-mp3").c_str(), 0, kRadioFlags, nullptr, nullptr);
+    ASSERT_NE(s, 0u) << api.BASS_ErrorGetCode();
+    const char *meta = api.BASS_ChannelGetTags(s, AUDIO_TAG_META);
+    EXPECT_STREQ(meta ? meta : "", "StreamTitle='Un';"); // read as the Ogg it is
+    ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+    EXPECT_TRUE(wait_until([&] { return sounded(); }, 2000ms));
+}
+
+TEST_F(Radio, CancelledOpeningsGiveUpAtOnceAndMakeNoStream)
+{
+    struct Opener {
+        std::atomic<uint32_t> handle{1};
+        std::atomic<int> code{0};
+        std::thread thread;
+        Opener(const EngineApi &api, const std::string &url)
+            : thread([this, &api, url] {
+                  handle = api.BASS_StreamCreateURL(url.c_str(), 0, kRadioFlags, nullptr, nullptr);
+                  code = api.BASS_ErrorGetCode();
+              })
+        {
+        }
+    };
+    // Never answers; answers its headers only; answers after 2 s: each given up at once,
+    // none turns into a stream later.
+    for (const char *path : {"/silent", "/stall", "/late"}) {
+        Opener opener(api, url(path));
+        std::this_thread::sleep_for(300ms);
+        const auto t0 = std::chrono::steady_clock::now();
+        api.BASS_StreamCancelURLs();
+        opener.thread.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s) << path;
+        EXPECT_EQ(opener.handle, 0u) << path;
+        EXPECT_EQ(opener.code, AUDIO_ERROR_CANCELLED) << path;
+    }
+    std::this_thread::sleep_for(2500ms);
+    EXPECT_FALSE(sounded());
+
+    // An opening started after the call is not touched.
+    api.BASS_StreamCancelURLs();
+    const uint32_t s = api.BASS_StreamCreateURL(url("/stream").c_str(), 0, kRadioFlags, nullptr, nullptr);
+    EXPECT_NE(s, 0u) << api.BASS_ErrorGetCode();
+
+    // Freeing the device gives up the openings aimed at it.
+    Opener opener(api, url("/silent"));
+    std::this_thread::sleep_for(300ms);
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(api.BASS_Free());
+    opener.thread.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 1s);
+    EXPECT_EQ(opener.code, AUDIO_ERROR_CANCELLED);
 }

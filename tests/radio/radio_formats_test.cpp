@@ -1,6 +1,8 @@
 // The station directory, the favourites file and the stream titles, as text in and values out.
 #include "radio/favourites_file.h"
 #include "radio/station_directory.h"
+#include "radio/stream_error.h"
+#include "ondelys_audio.h"
 #include "radio/stream_title.h"
 
 #include <QJsonObject>
@@ -157,3 +159,20 @@ TEST(StreamTitle, ReadsUtf8AndFallsBackToLatin1) {
 }
 
 }  // namespace
+
+TEST(StreamError, KeepsTheCodeAndSaysWhyInWords) {
+    const std::pair<int, const char *> cases[] = {
+        {AUDIO_ERROR_TIMEOUT, "Erreur Flux : 40 (la station ne répond pas)"},
+        {AUDIO_ERROR_OPEN, "Erreur Flux : 2 (station injoignable, connexion refusée ou adresse introuvable)"},
+        {AUDIO_ERROR_FORMAT, "Erreur Flux : 41 (format du flux non pris en charge)"},
+        {AUDIO_ERROR_MEMORY, "Erreur Flux : 1 (mémoire insuffisante)"},
+        {AUDIO_ERROR_NOT_INIT, "Erreur Flux : 8 (sortie audio indisponible)"},
+        {AUDIO_ERROR_DEVICE, "Erreur Flux : 23 (sortie audio indisponible)"},
+        {AUDIO_ERROR_PARAMETER, "Erreur Flux : 20 (adresse du flux invalide)"},
+        // A code without words keeps the bare text.
+        {AUDIO_ERROR_UNKNOWN, "Erreur Flux : -1"},
+        {77, "Erreur Flux : 77"},
+    };
+    for (const auto &[code, text] : cases)
+        EXPECT_EQ(StreamErrorText(code), QString::fromUtf8(text)) << code;
+}

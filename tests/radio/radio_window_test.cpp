@@ -12,6 +12,7 @@
 #include "radio/radio_directory.h"
 #include "radio/radio_player.h"
 #include "radio/radio_state.h"
+#include "radio/stream_opening.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/os_services.h"
@@ -325,8 +326,9 @@ TEST_F(RadioTest, AStreamThatCannotOpenIsReported) {
     boxes.message("Erreur", "*");
     EnterOn(ids::StationList, 0);
     ASSERT_EQ(boxes.responder().seen.size(), 1u);
-    EXPECT_TRUE(boxes.responder().seen[0].text.startsWith("Erreur Flux : ")) << boxes.responder().seen[0].text.toStdString();
-    EXPECT_NE(boxes.responder().seen[0].text, "Erreur Flux : 0");
+    // Nobody listens on port 9: refused, and said so.
+    EXPECT_EQ(boxes.responder().seen[0].text,
+              "Erreur Flux : 2 (station injoignable, connexion refusée ou adresse introuvable)");
     EXPECT_EQ(Status(), "Connexion...");
     EXPECT_EQ(radio().channel, 0u);
     // Nothing played: the button has no pair to add.
@@ -370,6 +372,50 @@ TEST_F(RadioTest, ANewStartForgetsTheStationThatDropped) {
     EnterOn(ids::StationList, 1);
     // No attempt comes back for the station the user left.
     EXPECT_FALSE(RunTurnsUntil([&] { return Status() != "Connexion..."; }, 5s)) << Status().toStdString();
+}
+
+TEST_F(RadioTest, EscapeAndCtrlWGiveUpAConnectionAtOnceAndNothingSoundsLater) {
+    std::unique_ptr<Peer> icy(StartIcy());  // /late answers after 2 s
+    KnownDirectory(DirectoryJson(QStringLiteral("http://127.0.0.1:%1/late").arg(icy->port)));
+    for (int command : {85, 2}) {
+        SCOPED_TRACE(command);
+        OpenRadio();
+        ChooseCountry(0);
+        tk::FocusControl(ids::StationList);
+        tk::ListSelect(ids::StationList, 0);
+        DispatchCommand(80);
+        ASSERT_TRUE(RadioConnecting());
+        EXPECT_EQ(Status(), "Connexion...");
+        decks::RunTurns(300ms);
+        DispatchCommand(command);
+        EXPECT_FALSE(RadioConnecting());
+        if (command == 85)
+            EXPECT_EQ(Status(), "Arrêt");
+        else
+            EXPECT_FALSE(tk::IsWindowOpen(ids::RadioWindow));
+        // Past the moment the server answers: no stream, no sound, no box.
+        decks::RunTurns(3s);
+        EXPECT_EQ(radio().channel, 0u);
+        EXPECT_EQ(RecentPeak(decks::kMainDevice, 2.5), 0.0f);
+        EXPECT_TRUE(boxes.responder().seen.empty());
+    }
+}
+
+TEST_F(RadioTest, ExitJoinsAConnectionThatNeverAnswersAtOnce) {
+    std::unique_ptr<Peer> icy(StartIcy());
+    KnownDirectory(DirectoryJson(QStringLiteral("http://127.0.0.1:%1/silent").arg(icy->port)));
+    OpenRadio();
+    ChooseCountry(0);
+    tk::FocusControl(ids::StationList);
+    tk::ListSelect(ids::StationList, 0);
+    DispatchCommand(80);
+    decks::RunTurns(300ms);
+    ASSERT_TRUE(RadioConnecting());
+    // What the exit does before it frees and unloads the engine: well before the 8 s bound.
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(JoinStreamOpenings());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
+    StopRadio(false);
 }
 
 TEST_F(RadioTest, RadioVolumeStepsClampAndAreKept) {
