@@ -36,14 +36,16 @@ public:
     }
 };
 
+// State of the interface thread, the only one that sees keys and menus.
 // Alt went down and nothing else since.
 bool altAlone = false;
 // An entry was chosen: the menus close for its command, which says what comes next.
 bool entryChosen = false;
 
 QMenuBar *BarOf(QWidget *widget) {
+    // menuWidget(), not menuBar(): a window without menus must not be given an empty bar.
     auto *window = qobject_cast<QMainWindow *>(widget->window());
-    QMenuBar *bar = window ? window->menuBar() : nullptr;
+    auto *bar = window ? qobject_cast<QMenuBar *>(window->menuWidget()) : nullptr;
     return bar && !bar->actions().isEmpty() ? bar : nullptr;
 }
 
