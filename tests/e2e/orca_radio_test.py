@@ -14,7 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import pyatspi  # noqa: E402
 from atspi_client import app_of, check, find, finish, pump, wait_for  # noqa: E402
-from orca_session import ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, RETURN, RIGHT, TAB, KeyScript, Orca  # noqa: E402
+from orca_session import ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, RETURN, RIGHT, SHIFT, TAB, KeyScript, Orca  # noqa: E402
 
 BINARY, FIXTURES = sys.argv[1], sys.argv[2]
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
@@ -34,8 +34,9 @@ icy, icy_port = serve([os.path.join(HERE, "..", "engine", "icy_server.py"), FIXT
 with open(os.path.join(home, "served/download/radioversion.txt"), "w") as f:
     f.write("1")
 with open(os.path.join(home, "served/download/radio.json"), "w") as f:
-    json.dump([{"pays": "France", "radios": [{"nom": "Station test",
-                                              "url": "http://127.0.0.1:%d/stream" % icy_port}]}], f)
+    json.dump([{"pays": "France", "radios": [{"nom": "Station test", "url": "http://127.0.0.1:%d/stream" % icy_port},
+                                             {"nom": "Station lente", "url": "http://127.0.0.1:%d/late" % icy_port}]}],
+              f)
 directory, directory_port = serve([os.path.join(HERE, "..", "radio", "directory_server.py"),
                                    os.path.join(home, "served"), "300"])
 env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
@@ -72,6 +73,11 @@ step("Tab to the add-to-favourites button", TAB, expect="Ajouter aux favoris")
 step("Tab to the title", TAB, expect=["Titre diffusé", "Artiste", "Titre été"], within=2, wait=1.5)
 step("Alt+Down lowers the radio", DOWN, ALT, expect="Volume radio 95 %")
 step("Escape stops it", ESCAPE, expect="Arrêt")
+step("Shift+Tab to the button", TAB, SHIFT, expect="Ajouter aux favoris")
+step("Shift+Tab to the stations", TAB, SHIFT, expect="Station test")
+step("Down to the station that answers after 2 s", DOWN, expect="Station lente")
+step("Enter connects to it", RETURN, expect="Connexion...", wait=0.4)
+step("Escape gives the connection up at once", ESCAPE, expect="Arrêt", wait=3)
 step("Ctrl+W closes the radio window: back in the library", ord("w"), CONTROL, expect="Bibliothèque musicale",
      within=2, wait=2)
 
