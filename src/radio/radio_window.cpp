@@ -19,8 +19,8 @@ namespace {
 // Where the keyboard was in the main window when the radio opened: it goes back there.
 int mainWindowFocus = -1;
 
-// While a start asked with Enter connects, the window takes no other start nor volume
-// step; it says why. Escape and Ctrl+W give the connection up instead.
+// While a start asked with Enter connects, the window takes no other start, volume step or
+// favourites manager; it says why. Escape and Ctrl+W give the connection up instead.
 bool Busy() {
     if (!RadioConnecting())
         return false;

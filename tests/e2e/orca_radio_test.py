@@ -14,9 +14,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-import pyatspi  # noqa: E402
-from atspi_client import app_of, check, find, finish, pump, wait_for  # noqa: E402
-from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, F2, F4, RETURN, RIGHT, SPACE, TAB, UP,  # noqa: E402
+from atspi_client import app_of, check, finish, pump, wait_for  # noqa: E402
+from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, F2, F4, RETURN, RIGHT, SHIFT, SPACE, TAB, UP,  # noqa: E402
                           KeyScript, Orca)
 
 BINARY, FIXTURES = sys.argv[1], sys.argv[2]
@@ -38,7 +37,8 @@ with open(os.path.join(home, "served/download/radioversion.txt"), "w") as f:
     f.write("1")
 with open(os.path.join(home, "served/download/radio.json"), "w") as f:
     stream = "http://127.0.0.1:%d/stream" % icy_port
-    json.dump([{"pays": "France", "radios": [{"nom": "Station test", "url": stream}]},
+    json.dump([{"pays": "France", "radios": [{"nom": "Station test", "url": stream},
+                                             {"nom": "Station lente", "url": "http://127.0.0.1:%d/late" % icy_port}]},
                {"pays": "Belgique", "radios": [{"nom": "Station belge", "url": stream}]}], f)
 directory, directory_port = serve([os.path.join(HERE, "..", "radio", "directory_server.py"),
                                    os.path.join(home, "served"), "300"])
@@ -53,19 +53,9 @@ step("Alt opens the first menu", ALT_KEY, expect="Fichier")
 for _ in range(3):
     step("Right", RIGHT, wait=0.6)
 step("Right to the radio menu", RIGHT, expect="Streaming Radio")
-
-
-def open_radio_entry():
-    # Here a key press that opens a menu's popup sees it closed at once (the X server's
-    # passive grab for Orca's key listener); its entry is used through its own action.
-    entry = find(app_of(player.pid), pyatspi.ROLE_MENU_ITEM, "Ouvrir la fenêtre de la Radio.")
-    check(entry is not None, "the menu entry that opens the radio")
-    if entry is not None:
-        entry.queryAction().doAction(0)
-
-
-step("the radio opens from its menu entry", None, before=open_radio_entry, expect=["Une nouvelle Mise à jour des radios", "est disponible. Voulez-vous la télécharger ?"],
-     within=4, wait=4)
+step("Down to its entry", DOWN, expect="Ouvrir la fenêtre de la Radio")
+step("Return opens the radio", RETURN,
+     expect=["Une nouvelle Mise à jour des radios", "est disponible. Voulez-vous la télécharger ?"], within=4, wait=4)
 step("Enter accepts the update", RETURN, expect="Mise à jour terminée.", within=4, wait=3)
 # Only the control that has the focus is heard: never the station list that the program
 # fills beside the countries, nor the favourites list refilled behind a button.
@@ -82,6 +72,11 @@ step("Enter closes the box: the button again, not the favourites", RETURN, expec
 step("Tab to the title", TAB, expect=["Titre diffusé", "Artiste", "Titre été"], within=2, wait=1.5)
 step("Alt+Down lowers the radio", DOWN, ALT, expect="Volume radio 95 %")
 step("Escape stops it", ESCAPE, expect="Arrêt")
+step("Shift+Tab to the button", TAB, SHIFT, expect="Ajouter aux favoris")
+step("Shift+Tab to the stations", TAB, SHIFT, expect="Station test")
+step("Down to the station that answers after 2 s", DOWN, expect="Station lente")
+step("Enter connects to it", RETURN, expect="Connexion...", wait=0.4)
+step("Escape gives the connection up at once", ESCAPE, expect="Arrêt", wait=3)
 for way, key, modifiers in (("Escape", ESCAPE, 0), ("Ctrl+W", ord("w"), CONTROL), ("its close box (Alt+F4)", F4, ALT)):
     step("F2 opens the favourites manager", F2, expect=["Gestion des favoris", "Station test"], within=2, wait=2)
     step(way + " closes the manager alone: back on the favourites", key, modifiers, expect=["Favoris", "Station test"],
@@ -89,12 +84,11 @@ for way, key, modifiers in (("Escape", ESCAPE, 0), ("Ctrl+W", ord("w"), CONTROL)
 step("Ctrl+W closes the radio window: back in the library", ord("w"), CONTROL, expect="Bibliothèque musicale",
      within=2, wait=2)
 step("Alt again", ALT_KEY, expect="Fichier")
-step("Escape", ESCAPE, wait=0.8)
 for _ in range(3):
     step("Right", RIGHT, wait=0.6)
 step("Right to the radio menu again", RIGHT, expect="Streaming Radio")
-step("the radio opens again, up to date: the countries", None, before=open_radio_entry, expect=["Pays", "France"],
-     within=3, wait=3)
+step("Down to its entry", DOWN, expect="Ouvrir la fenêtre de la Radio")
+step("Return opens the radio again, up to date: the countries", RETURN, expect=["Pays", "France"], within=3, wait=3)
 step("its close box (Alt+F4) closes the radio window alone: back in the library", F4, ALT,
      expect="Bibliothèque musicale", within=2, wait=2)
 
