@@ -5,7 +5,27 @@
 #include "fuzz_check.h"
 #include "radio/favourites_file.h"
 
+#include <QJsonObject>
 #include <cstdint>
+
+namespace {
+
+// One instance for each place a value is found in a favourite.
+template <int Where>
+int Kind(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null: return 1;
+    case QJsonValue::Bool: return 2;
+    case QJsonValue::Double: return 3;
+    case QJsonValue::String: return value.toString().isEmpty() ? 4 : 5;
+    case QJsonValue::Array: return 6;
+    case QJsonValue::Object: return 7;
+    default: return 0;
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
 {
@@ -15,6 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         FUZZ_CHECK(!favourites);
     if (!favourites)
         return 0;
+    // Qt's reader is not instrumented: branching on the kinds of what it read gives the
+    // fuzzer features that keep varied documents in its corpus.
+    int kinds = 0;
+    for (const QJsonValue &entry : *favourites) {
+        kinds += Kind<0>(entry);
+        const QJsonObject object = entry.toObject();
+        kinds += Kind<1>(object.value(QLatin1String("nom"))) + Kind<2>(object.value(QLatin1String("url")));
+        for (auto member = object.begin(); member != object.end(); ++member)
+            if (member.key() != QLatin1String("nom") && member.key() != QLatin1String("url"))
+                kinds += Kind<3>(member.value());
+    }
+    FUZZ_CHECK(kinds >= 0);
     const std::optional<QJsonArray> again = ParseFavourites(FormatFavourites(*favourites));
     FUZZ_CHECK(again && *again == *favourites);
 

@@ -11,10 +11,19 @@ std::optional<QJsonArray> ParseFavourites(const QByteArray &text) {
     QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
-    // Held as a save writes it: Qt keeps a member name's leading U+FEFF in a parsed document
-    // ("\uFEFFurl" is not "url") but writes the name without it, so a favourite without an
-    // address would gain one at the next save.
-    return QJsonDocument::fromJson(QJsonDocument(document.array()).toJson(QJsonDocument::Compact)).array();
+    // Held as a save writes it. Qt keeps a text's leading U+FEFF in a parsed document but
+    // gives the text back without it, one at a time ("\uFEFFurl" is not "url" until saved,
+    // when a favourite without an address would gain one): the document is read as saved
+    // until that settles. One that keeps changing is refused, as a byte-order mark is.
+    QByteArray saved = QJsonDocument(document.array()).toJson(QJsonDocument::Compact);
+    for (int round = 0; round < 4; ++round) {
+        QJsonArray settled = QJsonDocument::fromJson(saved).array();
+        QByteArray again = QJsonDocument(settled).toJson(QJsonDocument::Compact);
+        if (again == saved)
+            return settled;
+        saved = std::move(again);
+    }
+    return std::nullopt;
 }
 
 QByteArray FormatFavourites(const QJsonArray &favourites) {

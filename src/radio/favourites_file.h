@@ -13,7 +13,8 @@ struct Favourite {
 };
 
 // Strict: no byte-order mark, and the root must be an array (anything else would be lost
-// by the next save). Nothing when the text does not qualify.
+// by the next save). Nothing when the text does not qualify, nor when its texts begin
+// with more byte-order marks than a few saves would take away.
 std::optional<QJsonArray> ParseFavourites(const QByteArray &text);
 // Pretty-printed UTF-8.
 QByteArray FormatFavourites(const QJsonArray &favourites);

@@ -128,6 +128,11 @@ TEST(FavouritesFile, ReadsAsItWillBeSaved) {
     const QJsonArray read = *ParseFavourites("[{\"nom\": \"A\", \"\xEF\xBB\xBFurl\": \"http://a\"}]");
     EXPECT_EQ(FavouriteAt(read, 0).url, "http://a");
     EXPECT_EQ(*ParseFavourites(FormatFavourites(read)), read);
+    // Qt takes one mark away a save: a name made of them settles in as many.
+    const QByteArray bom = "\xEF\xBB\xBF";
+    const QJsonArray settled = *ParseFavourites("[{\"" + bom + bom + "\": 4, \"nom\": \"B\"}]");
+    EXPECT_EQ(*ParseFavourites(FormatFavourites(settled)), settled);
+    EXPECT_FALSE(ParseFavourites("[{\"" + bom.repeated(6) + "nom\": \"C\"}]"));
 }
 
 TEST(StreamTitle, ExtractsWhatIsPlaying) {
