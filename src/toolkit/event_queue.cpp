@@ -2,6 +2,7 @@
 #include "periodic_work.h"
 #include "registry.h"
 #include "control_widgets.h"
+#include "controls.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -45,6 +46,11 @@ QKeyCombination Normalised(const QKeyEvent *key) {
     return QKeyCombination(mods, static_cast<Qt::Key>(code));
 }
 
+bool FocusKeeps(QKeyCombination key) {
+    const Control *c = FindControl(FocusedControl());
+    return c && c->ownKeys.contains(key);
+}
+
 // Takes window shortcuts before the focused control and reports typed characters.
 class KeyFilter : public QObject {
 public:
@@ -73,7 +79,7 @@ public:
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         auto found = window->shortcuts.constFind(Normalised(key));
-        if (found != window->shortcuts.constEnd()) {
+        if (found != window->shortcuts.constEnd() && !FocusKeeps(Normalised(key))) {
             // Claim the override so no other shortcut runs, then take the key press itself.
             event->accept();
             if (event->type() == QEvent::KeyPress)

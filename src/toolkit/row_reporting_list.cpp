@@ -1,6 +1,7 @@
 #include "row_reporting_list.h"
 
 #include <QAccessible>
+#include <QItemSelectionModel>
 
 namespace tk::detail {
 
@@ -16,6 +17,18 @@ void ReportCurrentRow(QAbstractItemView *view) {
     QAccessibleEvent event(view, QAccessible::Focus);
     event.setChild(list->indexOfChild(cell));
     QAccessible::updateAccessibility(&event);
+}
+
+void PlaceOnFirstRowLater(QAbstractItemView *view) {
+    QMetaObject::invokeMethod(
+        view,
+        [view] {
+            QAbstractItemModel *model = view->model();
+            if (!view->hasFocus() || view->currentIndex().isValid() || !model || model->rowCount() == 0)
+                return;
+            view->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tk::detail

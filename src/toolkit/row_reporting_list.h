@@ -9,6 +9,11 @@ namespace tk::detail {
 // Qt names a list that gains the focus and says nothing of its current row until the row
 // changes: Tab into a list, or back to it after a box, left the user without the row.
 void ReportCurrentRow(QAbstractItemView *view);
+// Rows filled into a list that has the focus leave it without a current row, and the user
+// without the row they are on (at start-up, after an import): once the turn's work is done,
+// a focused list still without one makes its first row current, which Qt reads out as
+// when the focus enters the list. Nothing is selected.
+void PlaceOnFirstRowLater(QAbstractItemView *view);
 
 template <typename View>
 class RowReportingList : public View {
@@ -24,6 +29,10 @@ protected:
             // made Orca walk three focus changes for one Tab; the row is reported once, below.
             auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
             View::focusInEvent(event);
+            // Qt does it only for the list's first focus; a list refilled since is placed too.
+            if (!this->currentIndex().isValid() && this->model() && this->model()->rowCount() > 0 &&
+                event->reason() != Qt::MouseFocusReason)
+                this->selectionModel()->setCurrentIndex(this->model()->index(0, 0), QItemSelectionModel::NoUpdate);
             QAccessible::installUpdateHandler(previous);
         }
         // Qt announces the list's own focus after this handler; the row must come after it.

@@ -160,6 +160,11 @@ void AddShortcut(int window, QKeyCombination key, int command) {
         w->shortcuts.insert(key, command);
 }
 
+void LeaveKeysToControl(int control, const QList<QKeyCombination> &keys) {
+    if (Control *c = FindControl(control))
+        c->ownKeys = keys;
+}
+
 void StartTimer(int window, int timer, int milliseconds) {
     Window *w = FindWindow(window);
     if (!w)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QKeyCombination>
+#include <QList>
 #include <QString>
 
 namespace tk {
@@ -29,6 +30,9 @@ void AddMenuSeparator(int menu);
 
 // Window shortcuts take their key before the focused control of that window sees it.
 void AddShortcut(int window, QKeyCombination key, int command);
+// Keys that `control` keeps while it has the focus, though its window has shortcuts for
+// them (Home and End move a text field's cursor).
+void LeaveKeysToControl(int control, const QList<QKeyCombination> &keys);
 
 // A repeating window timer; starting a number in use replaces it.
 void StartTimer(int window, int timer, int milliseconds);
