@@ -125,6 +125,7 @@ step("Shift+Enter starts the automix", RETURN, SHIFT, expect="Fabre – Cinq", w
 step("Ctrl+Enter crossfades to the next", RETURN, CONTROL, expect="Garnier – Six", wait=0.6)
 step("the crossfade 6 s before the end", None, expect="Emeric – Quatre", within=2.5, wait=2.5)
 step("Ctrl+P pre-listens", ord("p"), CONTROL, expect="Préécoute : Emeric – Quatre")
+step("Alt+Shift+Left seeks the pre-listen back", LEFT, ALT | SHIFT, expect="Préécoute : 0 seconde")
 step("Ctrl+P again stops it", ord("p"), CONTROL, expect="Préécoute arrêtée")
 step("Escape stops the main player", ESCAPE, expect="Arrêt")
 step("Tab to Activer effets", TAB, expect="Activer effets")
