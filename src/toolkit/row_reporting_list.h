@@ -29,10 +29,6 @@ protected:
             // made Orca walk three focus changes for one Tab; the row is reported once, below.
             auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
             View::focusInEvent(event);
-            // Qt does it only for the list's first focus; a list refilled since is placed too.
-            if (!this->currentIndex().isValid() && this->model() && this->model()->rowCount() > 0 &&
-                event->reason() != Qt::MouseFocusReason)
-                this->selectionModel()->setCurrentIndex(this->model()->index(0, 0), QItemSelectionModel::NoUpdate);
             QAccessible::installUpdateHandler(previous);
         }
         // Qt announces the list's own focus after this handler; the row must come after it.
