@@ -39,7 +39,16 @@ for n in $(seq $first $((first + 100))); do
 done
 [ -n "$display" ] || { echo "no X display could be started" >&2; cat "$logs/xvfb.log" >&2; exit 1; }
 export DISPLAY=$display
-openbox --sm-disable >"$logs/openbox.log" 2>&1 &
+# Openbox's own configuration, less its Alt+Shift+arrow bindings (send the window to another
+# desktop): they would take the cue player's keys before the player sees them.
+wm_config=$logs/openbox-rc.xml
+python3 - /etc/xdg/openbox/rc.xml "$wm_config" <<'PY'
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+text = re.sub(r'\s*<keybind key="S-A-(Left|Right|Up|Down)">.*?</keybind>', "", text, flags=re.S)
+open(sys.argv[2], "w", encoding="utf-8").write(text)
+PY
+openbox --sm-disable --config-file "$wm_config" >"$logs/openbox.log" 2>&1 &
 wm=$!
 # Programs start once openbox manages the screen: a window mapped before that is never
 # activated, and its keyboard focus never comes.

@@ -4,6 +4,7 @@
 #include "audio/audio_api.h"
 #include "audio/main_player.h"
 #include "audio/player_state.h"
+#include "library/database.h"
 #include "radio/stream_opening.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
@@ -15,10 +16,19 @@
 namespace {
 
 // Every road ends here with code 0. Static destructors are skipped on purpose: the
-// engine's threads may still be running, and what must last is already on disk.
+// engine's threads may still be running, and what must last is already on disk once
+// the database is closed.
 [[noreturn]] void EndProcess() {
+    CloseLibraryDatabase();
     std::fflush(nullptr);
     _exit(0);
+}
+
+// Yes only: No and Cancel keep the player running. "Non" comes first, since quitting
+// silences whatever is on air.
+bool QuitAnswered() {
+    return tk::dialogs().confirmYesNoCancel(QStringLiteral("Quitter"), QStringLiteral("Voulez-vous réellement quitter ?"),
+                                            tk::Icon::Information) == tk::Answer::Yes;
 }
 
 }  // namespace
@@ -47,10 +57,7 @@ void ExitRoutine() {
 }
 
 void QuitConfirmation() {
-    tk::Answer answer = tk::dialogs().askYesNoCancel(QStringLiteral("Quitter"),
-                                                     QStringLiteral("Voulez-vous réellement quitter ?"),
-                                                     tk::Icon::Information);
-    if (answer != tk::Answer::Yes)
+    if (!QuitAnswered())
         return;
     StopMainPlayer();
     WriteSettings();
@@ -58,5 +65,7 @@ void QuitConfirmation() {
         QThread::msleep(1);
     EndProcess();
 }
+
+bool CloseConfirmed() { return QuitAnswered(); }
 
 void FatalEnd() { EndProcess(); }

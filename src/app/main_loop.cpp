@@ -10,6 +10,7 @@
 #include "library/library_view.h"
 #include "radio/radio_player.h"
 #include "toolkit/periodic_work.h"
+#include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
 
 void AdvanceEachTurn() {
@@ -75,9 +76,12 @@ tk::Event RunOneTurn() {
 
 void RunMainLoop() {
     for (;;) {
-        if (RunOneTurn().code == tk::EventClose) {
-            WriteSettings();
-            ExitRoutine();
-        }
+        const tk::Event event = RunOneTurn();
+        if (event.code != tk::EventClose)
+            continue;
+        if (event.window == ids::MainWindow && !CloseConfirmed())
+            continue;
+        WriteSettings();
+        ExitRoutine();
     }
 }

@@ -7,8 +7,10 @@
 #include "audio/deck_display.h"
 #include "audio/output_devices.h"
 #include "audio/player_state.h"
+#include "audio/track_news.h"
 #include "library/library_view.h"
 #include "library/track_import.h"
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
@@ -38,7 +40,15 @@ struct Prepared {
 };
 Prepared prepared;
 
-void StartEntry(const TrackEntry &entry) { StartCrossfade(entry.path, entry.title); }
+QString NewsOf(const TrackEntry &entry) { return TrackNews(entry.artist, entry.title, entry.path); }
+
+void StartEntry(const TrackEntry &entry) { StartCrossfade(entry.path, entry.title, NewsOf(entry)); }
+
+// The field shows the entry's title; the screen reader hears who and what.
+void ShowEntry(const TrackEntry &entry) {
+    SetNowPlayingQuietly(entry.title);
+    tk::Announce(NewsOf(entry));
+}
 
 // The automatic advance comes in two steps: the next entry is prepared up to half a
 // second before its mark, and the player moves on to it on the first turn at or past
@@ -55,14 +65,14 @@ bool PrepareNext(uint64_t length) {
         return true;
     ++position;
     queue.select(position);
-    ShowNowPlaying(next.title);
+    ShowEntry(next);
     return false;
 }
 
 void MoveOnToPrepared() {
     ++position;
     queue.select(position);
-    ShowNowPlaying(prepared.entry.title);
+    ShowEntry(prepared.entry);
     CommitCrossfade(prepared.stream, prepared.entry.path, prepared.mark);
     prepared.stream = 0;
 }
@@ -148,8 +158,14 @@ void PlayAutomixRow() {
 }
 
 void AddSelectionToAutomix() {
-    for (int row : tk::ListSelectedRows(ids::LibraryList))
+    const std::vector<int> rows = SelectedLibraryRowsOrSayWhy();
+    if (rows.empty())
+        return;
+    for (int row : rows)
         AddRowToAutomix(row);
+    const qsizetype n = qsizetype(rows.size());
+    tk::Announce(n == 1 ? QStringLiteral("1 morceau ajouté à l'Auto-Mix")
+                        : QStringLiteral("%1 morceaux ajoutés à l'Auto-Mix").arg(n));
 }
 
 void AddRowToAutomix(int libraryRow) {
@@ -181,6 +197,7 @@ void ClearAutomix() {
     SetNowPlayingQuietly(QStringLiteral("Aucun fichier"));
     ShowTime(QStringLiteral("00:00"));
     tk::ListSelect(ids::AutomixList, -1);
+    tk::Announce(QStringLiteral("Liste Auto-Mix vidée"));
 }
 
 void TakeAutomixEntryForMove() {

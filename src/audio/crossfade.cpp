@@ -5,6 +5,7 @@
 #include "audio/deck_display.h"
 #include "audio/player_state.h"
 #include "audio/volume_steps.h"
+#include "toolkit/announce.h"
 
 #include <algorithm>
 #include <vector>
@@ -31,8 +32,9 @@ std::vector<Fading> &fading() {
 
 }  // namespace
 
-void StartCrossfade(const QString &path, const QString &shownText) {
-    ShowNowPlaying(shownText);
+void StartCrossfade(const QString &path, const QString &shownText, const QString &news) {
+    SetNowPlayingQuietly(shownText);
+    tk::Announce(news);
     if (const uint32_t incoming = PrepareCrossfade(path, 0))
         CommitCrossfade(incoming, path, 0);
 }

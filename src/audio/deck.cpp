@@ -59,14 +59,15 @@ bool DeckWasPlaying(const Deck &deck) {
                                audio().ChannelGetLength(deck.channel, AUDIO_POS_BYTE);
 }
 
-void SeekDeck(const Deck &deck, double delta) {
+double SeekDeck(const Deck &deck, double delta) {
     if (!deck.channel)
-        return;
+        return -1;
     const uint64_t length = audio().ChannelGetLength(deck.channel, AUDIO_POS_BYTE);
     const uint64_t position = audio().ChannelGetPosition(deck.channel, AUDIO_POS_BYTE);
     const double end = audio().ChannelBytes2Seconds(deck.channel, length);
     const double target = std::clamp(audio().ChannelBytes2Seconds(deck.channel, position) + delta, 0.0, end);
     audio().ChannelSetPosition(deck.channel, AudioSeconds2Bytes(deck.channel, target), AUDIO_POS_BYTE);
+    return target;
 }
 
 float ChangeDeckVolume(const Deck &deck, float step) {

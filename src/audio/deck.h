@@ -31,8 +31,9 @@ void RecreateDeck(DeckId id, uint64_t position, bool play);
 // (its card went away).
 bool DeckWasPlaying(const Deck &deck);
 
-// The seek commands: by `delta` seconds, within the track.
-void SeekDeck(const Deck &deck, double delta);
+// The seek commands: by `delta` seconds, within the track. Returns the new position in
+// seconds, or -1 when the deck has no track.
+double SeekDeck(const Deck &deck, double delta);
 // The volume commands: add, clamp to 0..1, apply. Returns the new volume.
 float ChangeDeckVolume(const Deck &deck, float step);
 // Sets the channel's volume to the deck's volume.

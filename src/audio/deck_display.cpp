@@ -2,7 +2,6 @@
 
 #include "audio/audio_api.h"
 #include "audio/format_min_sec.h"
-#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "ui/ids.h"
 
@@ -22,11 +21,6 @@ void SetTime(const QString &text) {
 }
 
 }  // namespace
-
-void ShowNowPlaying(const QString &text) {
-    SetNowPlayingQuietly(text);
-    tk::Announce(text);
-}
 
 void SetNowPlayingQuietly(const QString &text) {
     if (tk::ControlText(ids::NowPlayingField) != text)

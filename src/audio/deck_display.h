@@ -6,9 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-// The now-playing field, and the same news for the screen reader.
-void ShowNowPlaying(const QString &text);
-// The field alone.
+// The now-playing field alone: what the screen reader hears of a new track is said apart.
 void SetNowPlayingQuietly(const QString &text);
 void ShowTime(const QString &text);
 // The channel's whole length, rounded to the nearest second (halves to even).

@@ -6,6 +6,8 @@
 #include "audio/deck_display.h"
 #include "audio/output_devices.h"
 #include "audio/player_state.h"
+#include "audio/spoken_time.h"
+#include "audio/track_news.h"
 #include "audio/volume_steps.h"
 #include "library/library_view.h"
 #include "library/track_import.h"
@@ -15,21 +17,35 @@
 #include "toolkit/os_services.h"
 #include "ui/ids.h"
 
+#include <cmath>
 
 namespace {
 
-// The selected library row's file, once it is known to hold a byte; empty otherwise
-// (after telling the user when the file is missing).
-QString SelectedLibraryFile() {
-    const int row = tk::ListSelectedIndex(ids::LibraryList);
-    if (row < 0 || row >= RowPaths().size())
+struct LibraryTrack {
+    QString path;  // empty: none
+    QString news;  // what the screen reader says of it
+};
+
+// The selected library row's file, once it is known to hold a byte; none otherwise
+// (after telling the user why).
+LibraryTrack SelectedLibraryTrack() {
+    const int row = SelectedLibraryRowOrSayWhy();
+    if (row < 0)
         return {};
     const QString path = RowPaths().at(row);
     if (tk::FileSize(path) < 1) {
         tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
         return {};
     }
-    return path;
+    return {path, TrackNews(tk::ListText(ids::LibraryList, row, 0), tk::ListText(ids::LibraryList, row, 1), path)};
+}
+
+// The new position after a seek, in words; `deck` names the cue player.
+void SayPosition(const QString &deck, double seconds) {
+    if (seconds < 0)
+        tk::Announce(deck + QStringLiteral("Aucun morceau en cours"));
+    else
+        tk::Announce(deck + SpokenTime(std::llround(seconds)));
 }
 
 // Creates and starts the deck's stream of `path`; the old channel, active or not, is
@@ -55,31 +71,32 @@ void StartDeck(DeckId id, const QString &path, const QString &shownText, const Q
 void PlaySelectedCommand() {
     if (tk::FocusedControl() != ids::LibraryList)
         return;
-    const QString path = SelectedLibraryFile();
-    if (path.isEmpty())
+    const LibraryTrack track = SelectedLibraryTrack();
+    if (track.path.isEmpty())
         return;
-    StartMainTrack(path, FileNamePart(path));
+    StartMainTrack(track.path, FileNamePart(track.path), track.news);
     ApplyMasterVolume();
 }
 
 void CueSelectedCommand() {
-    const QString path = SelectedLibraryFile();
-    if (path.isEmpty())
+    const LibraryTrack track = SelectedLibraryTrack();
+    if (track.path.isEmpty())
         return;
-    ToggleCueTrack(path, FileNamePart(path));
+    ToggleCueTrack(track.path, FileNamePart(track.path), track.news);
     ApplyCueVolume();
 }
 
 void StopMainCommand() {
     StopMainPlayer();
     CancelAutomixMove();
+    tk::Announce(QStringLiteral("Arrêt"));
 }
 
-void StartMainTrack(const QString &path, const QString &shownText) {
-    StartDeck(DeckId::Main, path, shownText, shownText);
+void StartMainTrack(const QString &path, const QString &shownText, const QString &news) {
+    StartDeck(DeckId::Main, path, shownText, news);
 }
 
-void ToggleCueTrack(const QString &path, const QString &shownText) {
+void ToggleCueTrack(const QString &path, const QString &shownText, const QString &news) {
     PlayerState &p = player();
     if (ChannelActive(p.cueChannel)) {
         ReleaseChannel(p.cueChannel);
@@ -92,7 +109,7 @@ void ToggleCueTrack(const QString &path, const QString &shownText) {
         tk::Announce(QStringLiteral("Préécoute : carte absente"));
         return;
     }
-    StartDeck(DeckId::Cue, path, shownText, QStringLiteral("Préécoute : ") + shownText);
+    StartDeck(DeckId::Cue, path, shownText, QStringLiteral("Préécoute : ") + news);
 }
 
 void StopMainPlayer() {
@@ -105,8 +122,8 @@ void StopMainPlayer() {
     ShowTime(QStringLiteral("00:00"));
 }
 
-void SeekMain(double seconds) { SeekDeck(DeckOf(DeckId::Main), seconds); }
-void SeekCue(double seconds) { SeekDeck(DeckOf(DeckId::Cue), seconds); }
+void SeekMain(double seconds) { SayPosition(QString(), SeekDeck(DeckOf(DeckId::Main), seconds)); }
+void SeekCue(double seconds) { SayPosition(QStringLiteral("Préécoute : "), SeekDeck(DeckOf(DeckId::Cue), seconds)); }
 
 void ChangeMasterVolume(float step) {
     tk::Announce(QStringLiteral("Volume ") + VolumePercent(ChangeDeckVolume(DeckOf(DeckId::Main), step)));

@@ -6,8 +6,9 @@
 void PlaySelectedCommand();   // Enter, with the library list focused
 void CueSelectedCommand();    // Ctrl+P
 void StopMainCommand();       // Escape
-void StartMainTrack(const QString &path, const QString &shownText);
-void ToggleCueTrack(const QString &path, const QString &shownText);
+// `shownText` goes to the now-playing field, `news` to the screen reader.
+void StartMainTrack(const QString &path, const QString &shownText, const QString &news);
+void ToggleCueTrack(const QString &path, const QString &shownText, const QString &news);
 void StopMainPlayer();
 void SeekMain(double seconds);
 void SeekCue(double seconds);

@@ -4,6 +4,7 @@
 #include "audio/crossfade.h"
 #include "audio/effects.h"
 #include "audio/player_state.h"
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "ui/ids.h"
@@ -131,6 +132,8 @@ void SwitchOutput(DeckId id) {
     Deck deck = DeckOf(id);
     deck.device = device;
     s.card = {tk::ListText(s.control, row), false, device};
+    // A closed selector changed from the keyboard tells the screen reader nothing itself.
+    tk::Announce(s.card.name);
     if (id == DeckId::Main)
         ReleaseFadingChannels();
     if (!deck.channel)

@@ -4,6 +4,7 @@
 #include "library/row_loading.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "ui/ids.h"
@@ -96,6 +97,32 @@ const tk::TextTable &RowPaths() {
 
 int ShownPlaylistId() {
     return gShownPlaylistId;
+}
+
+namespace {
+
+void SayWhyNoRow() {
+    tk::Announce(RowPaths().isEmpty() ? QStringLiteral("Bibliothèque vide") : QStringLiteral("Aucun morceau sélectionné"));
+}
+
+}  // namespace
+
+int SelectedLibraryRowOrSayWhy() {
+    const int row = tk::ListSelectedIndex(ids::LibraryList);
+    if (row >= 0 && row < RowPaths().size())
+        return row;
+    SayWhyNoRow();
+    return -1;
+}
+
+std::vector<int> SelectedLibraryRowsOrSayWhy() {
+    std::vector<int> rows = tk::ListSelectedRows(ids::LibraryList);
+    std::sort(rows.begin(), rows.end());
+    const int count = RowPaths().size();
+    std::erase_if(rows, [count](int row) { return row < 0 || row >= count; });
+    if (rows.empty())
+        SayWhyNoRow();
+    return rows;
 }
 
 void DeleteTrack(const QString &path) {

@@ -4,6 +4,7 @@
 #include "toolkit/text_table.h"
 
 #include <QString>
+#include <vector>
 
 // The whole library sorted by "artist", "title", "album" or "duration". The rows arrive
 // while the main loop turns; every read of the list (RowPaths, the toolkit's list
@@ -22,6 +23,12 @@ void ClearLibraryView();
 const tk::TextTable &RowPaths();
 // 0 while the whole library is shown, else the playlist's id (-1 when it was not found).
 int ShownPlaylistId();
+
+// The selected row (as tk::ListSelectedIndex) when it has a path. Otherwise -1, and the
+// screen reader is told why nothing can happen: "Bibliothèque vide" or "Aucun morceau sélectionné".
+int SelectedLibraryRowOrSayWhy();
+// Every selected row that has a path, first to last; when none, the same news is told.
+std::vector<int> SelectedLibraryRowsOrSayWhy();
 
 // Removes a track from every playlist, then from the library.
 void DeleteTrack(const QString &path);

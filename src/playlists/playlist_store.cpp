@@ -3,11 +3,11 @@
 
 #include "library/library_view.h"
 #include "library/statements.h"
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "ui/ids.h"
 
-#include <algorithm>
 
 int FindPlaylistId(const QString &name) {
     return SelectPlaylistId(name);
@@ -33,34 +33,41 @@ bool CreatePlaylist(const QString &name) {
     return true;
 }
 
-void AddTrackToPlaylist(const QString &path, int id) {
+bool AddTrackToPlaylist(const QString &path, int id) {
     QString error;
-    if (!InsertMembership(id, path, &error))
-        tk::MessageBox(QStringLiteral("SQL"), error, tk::Icon::Error);
+    if (InsertMembership(id, path, &error))
+        return true;
+    tk::MessageBox(QStringLiteral("SQL"), error, tk::Icon::Error);
+    return false;
 }
 
 void DeletePlaylist(int id) {
     DeletePlaylistRows(id);
 }
 
-int ChoosePlaylist() {
+int ChoosePlaylist(QString *name) {
     const QStringList names = SelectPlaylistNames();
     const int chosen = tk::dialogs().chooseFromList(QStringLiteral("Choisir une playlist"), names);
     if (chosen < 0 || chosen >= names.size())
         return -1;
+    if (name)
+        *name = names[chosen];
     return FindPlaylistId(names[chosen]);
 }
 
 void AddSelectionToPlaylist() {
-    const int id = ChoosePlaylist();
+    QString name;
+    const int id = ChoosePlaylist(&name);
     if (id < 1)
         return;
-    const tk::TextTable &paths = RowPaths();
-    std::vector<int> selected = tk::ListSelectedRows(ids::LibraryList);
-    std::sort(selected.begin(), selected.end());
-    for (int row : selected)
-        if (row >= 0 && row < paths.size())
-            AddTrackToPlaylist(paths[row], id);
+    const std::vector<int> rows = SelectedLibraryRowsOrSayWhy();
+    if (rows.empty())
+        return;
+    int added = 0;
+    for (int row : rows)
+        added += AddTrackToPlaylist(RowPaths()[row], id) ? 1 : 0;
+    tk::Announce(added == 1 ? QStringLiteral("1 morceau ajouté à la playlist ") + name
+                            : QStringLiteral("%1 morceaux ajoutés à la playlist %2").arg(added).arg(name));
 }
 
 void NewPlaylistCommand() {

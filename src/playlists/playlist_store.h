@@ -12,11 +12,11 @@ void RefreshPlaylistSelector();
 std::optional<QString> SelectedPlaylistName();
 // Strips surrounding spaces; false for a blank name or a failed insert ("Erreur SQL").
 bool CreatePlaylist(const QString &name);
-// Shows "SQL" with the database's text when the insert fails.
-void AddTrackToPlaylist(const QString &path, int id);
+// Shows "SQL" with the database's text when the insert fails, and returns false.
+bool AddTrackToPlaylist(const QString &path, int id);
 void DeletePlaylist(int id);
-// The choose-playlist dialog: the chosen playlist's id, or -1.
-int ChoosePlaylist();
+// The choose-playlist dialog: the chosen playlist's id, or -1; `name` receives its name.
+int ChoosePlaylist(QString *name = nullptr);
 
 // Commands.
 void AddSelectionToPlaylist();

@@ -77,7 +77,7 @@ int ControlNumberOf(const QWidget *widget) {
 
 void RegisterControl(int number, QWidget *widget, Kind kind, int window) {
     FreeControl(number);
-    controls.insert(number, {widget, kind, window});
+    controls.insert(number, {widget, kind, window, {}});
     if (QLabel *label = pendingBuddies.take(number))
         NameByLabel(widget, label);
 }
@@ -402,14 +402,18 @@ void ListSetRows(int control, const std::vector<QString> &cells) {
 
 void ListSetTable(int control, TextTable rows) {
     SilentScope silent;
-    if (ListModel *m = ModelOf(control))
+    if (ListModel *m = ModelOf(control)) {
         m->setRows(std::move(rows));
+        PlaceOnFirstRowLater(static_cast<QAbstractItemView *>(ControlWidget(control)));
+    }
 }
 
 void ListAppendTable(int control, TextTable rows) {
     SilentScope silent;
-    if (ListModel *m = ModelOf(control))
+    if (ListModel *m = ModelOf(control)) {
         m->appendRows(std::move(rows));
+        PlaceOnFirstRowLater(static_cast<QAbstractItemView *>(ControlWidget(control)));
+    }
 }
 
 void ListWhenRead(int control, std::function<void()> bringAllRows) {

@@ -85,6 +85,9 @@ public:
     Answer askYesNoCancel(const QString &title, const QString &text, Icon icon) override {
         return Ask(title, text, icon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     }
+    Answer confirmYesNoCancel(const QString &title, const QString &text, Icon icon) override {
+        return Ask(title, text, icon, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    }
     QString input(const QString &title, const QString &prompt, const QString &preset) override {
         BoxScope box;
         bool ok = false;

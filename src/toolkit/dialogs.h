@@ -20,6 +20,9 @@ public:
     // the Enter a keyboard user presses by habit loses nothing.
     virtual Answer confirmDeletion(const QString &title, const QString &text) = 0;
     virtual Answer askYesNoCancel(const QString &title, const QString &text, Icon icon) = 0;
+    // The same question when Yes cannot be taken back (quitting silences what is on air): it
+    // opens with "Non" focused.
+    virtual Answer confirmYesNoCancel(const QString &title, const QString &text, Icon icon) = 0;
     // Empty text for a cancelled box.
     virtual QString input(const QString &title, const QString &prompt, const QString &preset) = 0;
     // `pattern` is "Label (*.a;*.b)|*.a;*.b"; empty results mean cancelled.

@@ -47,6 +47,11 @@ QKeyCombination Normalised(const QKeyEvent *key) {
     return QKeyCombination(mods, static_cast<Qt::Key>(code));
 }
 
+bool FocusKeeps(QKeyCombination key) {
+    const Control *c = FindControl(FocusedControl());
+    return c && c->ownKeys.contains(key);
+}
+
 // Takes window shortcuts before the focused control and reports typed characters.
 class KeyFilter : public QObject {
 public:
@@ -82,7 +87,7 @@ public:
             command = ofControl->value(combination);
         else if (window->shortcuts.contains(combination))
             command = window->shortcuts.value(combination);
-        if (command) {
+        if (command && !FocusKeeps(combination)) {
             // Claim the override so no other shortcut runs, then take the key press itself.
             event->accept();
             if (event->type() == QEvent::KeyPress)

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QKeyCombination>
+#include <QList>
 #include <QPointer>
 #include <QMainWindow>
 #include <QWidget>
@@ -40,6 +41,7 @@ struct Control {
     QPointer<QWidget> widget;
     Kind kind;
     int window;
+    QList<QKeyCombination> ownKeys;  // taken by the control, not by its window's shortcuts
 };
 
 Window *FindWindow(int number);

@@ -1,6 +1,7 @@
 #include "row_reporting_list.h"
 
 #include <QAccessible>
+#include <QItemSelectionModel>
 
 namespace tk::detail {
 
@@ -26,6 +27,18 @@ QuietUnlessFocused::QuietUnlessFocused(const QWidget *view) : quiet_(QAccessible
 QuietUnlessFocused::~QuietUnlessFocused() {
     if (quiet_)
         QAccessible::installUpdateHandler(previous_);
+}
+
+void PlaceOnFirstRowLater(QAbstractItemView *view) {
+    QMetaObject::invokeMethod(
+        view,
+        [view] {
+            QAbstractItemModel *model = view->model();
+            if (!view->hasFocus() || view->currentIndex().isValid() || !model || model->rowCount() == 0)
+                return;
+            view->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+        },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tk::detail

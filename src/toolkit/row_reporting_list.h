@@ -9,6 +9,11 @@ namespace tk::detail {
 // Qt names a list that gains the focus and says nothing of its current row until the row
 // changes: Tab into a list, or back to it after a box, left the user without the row.
 void ReportCurrentRow(QAbstractItemView *view);
+// Rows filled into a list that has the focus leave it without a current row, and the user
+// without the row they are on (at start-up, after an import): once the turn's work is done,
+// a focused list still without one makes its first row current, which Qt reads out as
+// when the focus enters the list. Nothing is selected.
+void PlaceOnFirstRowLater(QAbstractItemView *view);
 
 // While it lives, screen readers are told nothing when `view` lacks the keyboard focus.
 class QuietUnlessFocused {

@@ -168,6 +168,11 @@ void AddControlShortcut(int control, QKeyCombination key, int command) {
         w->controlShortcuts[control].insert(key, command);
 }
 
+void LeaveKeysToControl(int control, const QList<QKeyCombination> &keys) {
+    if (Control *c = FindControl(control))
+        c->ownKeys = keys;
+}
+
 void StartTimer(int window, int timer, int milliseconds) {
     Window *w = FindWindow(window);
     if (!w)

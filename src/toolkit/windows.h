@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QKeyCombination>
+#include <QList>
 #include <QString>
 
 namespace tk {
@@ -32,6 +33,9 @@ void AddShortcut(int window, QKeyCombination key, int command);
 // A shortcut that acts only while `control` has the focus (the key goes on to the other
 // controls of its window as usual: Delete on a list row, while the text fields keep theirs).
 void AddControlShortcut(int control, QKeyCombination key, int command);
+// Keys that `control` keeps while it has the focus, though its window has shortcuts for
+// them (Home and End move a text field's cursor).
+void LeaveKeysToControl(int control, const QList<QKeyCombination> &keys);
 
 // A repeating window timer; starting a number in use replaces it.
 void StartTimer(int window, int timer, int milliseconds);

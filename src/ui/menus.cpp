@@ -141,6 +141,8 @@ void CreateMainMenus() {
     AddMenus(kMenus);
     for (const Shortcut &s : kShortcuts)
         tk::AddShortcut(ids::MainWindow, s.key, s.command);
+    // In the search field Home and End edit the text; Up and Down still walk the list.
+    tk::LeaveKeysToControl(ids::SearchField, {QKeyCombination(Qt::Key_Home), QKeyCombination(Qt::Key_End)});
 }
 
 void AppendLateMenus() { AddMenus(kLateMenus); }

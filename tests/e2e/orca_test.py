@@ -12,8 +12,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pyatspi  # noqa: E402
 from atspi_client import app_of, check, find, finish, pump, type_text, wait_for, walk  # noqa: E402
-from orca_session import (ALT, CONTROL, DELETE, DOWN, END, ESCAPE, HOME, RETURN, SHIFT, TAB, UP,  # noqa: E402
-                          KeyScript, Orca)
+from orca_session import (ALT, CONTROL, DELETE, DOWN, END, ESCAPE, F4, HOME, LEFT, PAGE_DOWN, RETURN, RIGHT,  # noqa: E402
+                          SHIFT, TAB, UP, KeyScript, Orca)
 
 BINARY = sys.argv[1]
 
@@ -58,9 +58,13 @@ with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
     f.write(b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = 1\r\nDevicePreecoute = 2\r\n"
             b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n")
 
+library = os.path.join(settings, "bibliotheque.db")
 keys = KeyScript()
 step = keys.step
 step("start-up", None, expect="Bibliothèque musicale", within=20, wait=0)
+# Commands that need a track say why nothing happens.
+step("Enter in the empty library", RETURN, expect="Bibliothèque vide")
+step("Ctrl+P in the empty library", ord("p"), CONTROL, expect="Bibliothèque vide")
 step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4)
 for label, keysym, row in (("Down", DOWN, "Berger"), ("Down", DOWN, "Bezier"), ("Up", UP, "Berger"),
                            ("End", END, "Garnier"), ("Home", HOME, "Aline")):
@@ -84,9 +88,9 @@ step("new playlist", ord("n"), CONTROL | SHIFT, expect="Nom de la playlist", wit
 step("named Rock", None, wait=0.5, before=lambda: type_text("Rock"))
 step("Enter creates it", RETURN, wait=1.5)
 step("add to a playlist", ord("a"), ALT, expect="Rock", within=2, wait=2)
-step("Escape closes the list", ESCAPE, expect=ROW["Bezier"], within=2, wait=1.5)
+step("Enter chooses Rock", RETURN, expect=[ROW["Bezier"], "1 morceau ajouté à la playlist Rock"], within=2, wait=1.5)
 # Deck news reach the user while the focus stays in the list.
-step("Enter plays", RETURN, expect="c.mp3", within=1.5, wait=2)
+step("Enter plays", RETURN, expect="Bezier – Trois", within=1.5, wait=2)
 tree = {}
 
 
@@ -99,25 +103,80 @@ def read_tree():
 
 
 step("the tree holds the new texts", None, wait=0, before=read_tree)
+# Bezier lasts 5 s: back to its start, then forward to its end.
+step("Alt+Left seeks back", LEFT, ALT, expect="0 seconde")
+step("Alt+Right seeks forward", RIGHT, ALT, expect="5 secondes")
 step("Alt+Down lowers the volume", DOWN, ALT, expect="Volume 95 %")
 step("Alt+Up raises it", UP, ALT, expect="Volume 100 %")
 step("Down: the focus is still in the list", DOWN, expect=ROW["Emeric"])
 # The automix: Fabre and Garnier (8 s each), then Emeric. The user hears each new track without
 # leaving the list: started with Shift+Enter, moved on with Ctrl+Enter, and the crossfade that
 # comes by itself 6 s before Garnier's end. Then a pre-listen with Ctrl+P, started and stopped.
+ADDED_ONE = "1 morceau ajouté à l'Auto-Mix"
 step("Down to Fabre", DOWN, expect=ROW["Fabre"])
-step("Ctrl+J adds it to the automix", ord("j"), CONTROL, wait=0.8)
+step("Ctrl+J adds it to the automix", ord("j"), CONTROL, expect=ADDED_ONE, wait=0.8)
 step("Down to Garnier", DOWN, expect=ROW["Garnier"])
-step("Ctrl+J adds it after", ord("j"), CONTROL, wait=0.8)
+step("Ctrl+J adds it after", ord("j"), CONTROL, expect=ADDED_ONE, wait=0.8)
 step("Up", UP, expect=ROW["Fabre"])
 step("Up to Emeric", UP, expect=ROW["Emeric"])
-step("Ctrl+J adds it last", ord("j"), CONTROL, wait=0.8)
+step("Ctrl+J adds it last", ord("j"), CONTROL, expect=ADDED_ONE, wait=0.8)
 step("Tab to the automix list", TAB, expect=["Playlist Automix", ROW["Fabre"]])
-step("Shift+Enter starts the automix", RETURN, SHIFT, expect="Cinq", wait=0.6)
-step("Ctrl+Enter crossfades to the next", RETURN, CONTROL, expect="Six", wait=0.6)
-step("the crossfade 6 s before the end", None, expect="Quatre", within=2.5, wait=2.5)
-step("Ctrl+P pre-listens", ord("p"), CONTROL, expect="Préécoute : d.mp3")
+step("Shift+Enter starts the automix", RETURN, SHIFT, expect="Fabre – Cinq", wait=0.6)
+step("Ctrl+Enter crossfades to the next", RETURN, CONTROL, expect="Garnier – Six", wait=0.6)
+step("the crossfade 6 s before the end", None, expect="Emeric – Quatre", within=2.5, wait=2.5)
+step("Ctrl+P pre-listens", ord("p"), CONTROL, expect="Préécoute : Emeric – Quatre")
+step("Alt+Shift+Left seeks the pre-listen back", LEFT, ALT | SHIFT, expect="Préécoute : 0 seconde")
 step("Ctrl+P again stops it", ord("p"), CONTROL, expect="Préécoute arrêtée")
+step("Escape stops the main player", ESCAPE, expect="Arrêt")
+step("Tab to Activer effets", TAB, expect="Activer effets")
+step("Tab to the main card", TAB, expect=["Carte son principal", "Capture 1"])
+step("Page Down changes the card", PAGE_DOWN, expect="Capture 2")
+step("Tab to the pre-listen card", TAB, expect="Préécoute")
+step("Tab to Vider la liste Auto-Mix", TAB, expect="Vider la liste Auto-Mix")
+step("Space empties the automix", ord(" "), expect="Liste Auto-Mix vidée")
+# The close box asks as Quitter does, "Non" first; "Oui" ends the player with its library closed.
+step("Alt+F4 asks", F4, ALT, expect=["Voulez-vous réellement quitter ?", "Non"], within=2, wait=2)
+step("Shift+Tab to Oui", TAB, SHIFT, expect="Oui")
+step("Space quits", ord(" "), wait=1)
+ended = {}
+
+
+def start_again():
+    """The first player has ended; a new one starts on the same library."""
+    global player
+    try:
+        ended["code"] = player.wait(10)
+    except subprocess.TimeoutExpired:
+        ended["code"] = None
+    ended["left"] = [f for f in (library + "-wal", library + "-shm") if os.path.exists(f)]
+    player = subprocess.Popen([BINARY], env=env, cwd=home)
+
+
+# Aline, Bezier, Emeric, Fabre, Garnier: the first row is read at start-up, none is selected yet.
+step("start-up reads the current row", None, expect=["Bibliothèque musicale", ROW["Aline"]], within=20, wait=6,
+     before=start_again)
+for label, keysym, modifiers in (("Enter", RETURN, 0), ("Ctrl+J", ord("j"), CONTROL), ("Ctrl+P", ord("p"), CONTROL)):
+    step(label + " with no row selected", keysym, modifiers, expect="Aucun morceau sélectionné")
+step("End", END, expect=ROW["Garnier"])
+step("Shift+Up selects two rows", UP, SHIFT, expect=ROW["Fabre"])
+step("Ctrl+J adds both", ord("j"), CONTROL, expect="2 morceaux ajoutés à l'Auto-Mix")
+step("Up", UP, expect=ROW["Emeric"])
+step("Shift+Tab to the search field", TAB, SHIFT, expect="Recherche")
+search = {}
+
+
+def read_search():
+    frame = find(app_of(player.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2")
+    field = find(frame, pyatspi.ROLE_TEXT, "Recherche")
+    text = field.queryText() if field else None
+    search["text"], search["caret"] = (text.getText(0, -1), text.caretOffset) if text else (None, None)
+
+
+# "be" selects Bezier; Home then moves the field's cursor, not the list, so Down goes on to Emeric.
+step("typed be", None, wait=1.2, before=lambda: type_text("be"))
+step("Home moves the cursor", HOME, wait=0.6)
+step("the field's cursor is at its start", None, wait=0, before=read_search)
+step("Down moves the list from the field", DOWN, expect=ROW["Emeric"])
 
 
 orca = Orca(home)
@@ -144,6 +203,10 @@ finally:
         player.kill()
 
 keys.verify(orca.utterances())
+check(ended.get("code") == 0, "Oui in the close box's question ends the player with code 0 (%r)" % ended.get("code"))
+check(ended.get("left") == [], "the library is closed at the end: %r left behind" % ended.get("left"))
+check(search.get("text") == "be" and search.get("caret") == 0,
+      "Home in the search field moves its cursor to the start: %r" % search)
 check(tree.get("now playing") == "c.mp3", "after Enter the now-playing field reads %r" % tree.get("now playing"))
 check(any(re.fullmatch(r"Temps restant : 00:0[0-4]", t) for t in tree.get("time") or []),
       "after Enter the time display reads the time left: %r" % tree.get("time"))

@@ -195,6 +195,12 @@ try:
     check(code == 0, "the second instance ends with code 0 (%r)" % code)
     check(first.poll() is None, "the first instance runs on")
 
+    library = os.path.join(home, "data", "Ondelys", "bibliotheque.db")
+
+    def library_closed(road):
+        left = [f for f in (library + "-wal", library + "-shm") if os.path.exists(f)]
+        check(left == [], "%s leaves the library closed: %r left behind" % (road, left))
+
     # Quitting for real.
     if quit_item is not None:
         click(quit_item)
@@ -203,14 +209,25 @@ try:
             click(find(question, pyatspi.ROLE_PUSH_BUTTON, "Oui"))
         code = exit_code(first)
         check(code == 0, "Oui ends the player with code 0 (%r)" % code)
+        library_closed("Quitter")
 
-    # The close box ends the player at once, without a question.
+    # The close box asks the same question, "Non" first: quitting silences what is on air.
     third = subprocess.Popen([BINARY], env=env, cwd=home)
-    check(wait_for(lambda: (lambda a: a and find(a, pyatspi.ROLE_FRAME, "Ondelys Version 1.2"))(app_of(third.pid)), 30)
-          is not None, "the player starts again")
+    app = wait_for(lambda: (lambda a: a and find(a, pyatspi.ROLE_FRAME, "Ondelys Version 1.2") and a)(app_of(third.pid)),
+                   30)
+    check(app is not None, "the player starts again")
     check(close_box("Ondelys Version 1.2") == 1, "the close box is used")
+    question = dialog(app, "Quitter")
+    check(question is not None, "the close box asks first")
+    if question is not None:
+        check(any(a.name == "Voulez-vous réellement quitter ?" for a in walk(question)), "the close box's question")
+        focused = [a.name for a in walk(question)
+                   if a.getRole() == pyatspi.ROLE_PUSH_BUTTON and a.getState().contains(pyatspi.STATE_FOCUSED)]
+        check(focused == ["Non"], "the question opens on Non: %r" % focused)
+        click(find(question, pyatspi.ROLE_PUSH_BUTTON, "Oui"))
     code = exit_code(third)
-    check(code == 0, "a close request ends the player with code 0 (%r)" % code)
+    check(code == 0, "Oui after the close box ends the player with code 0 (%r)" % code)
+    library_closed("the close box")
 
     # A data folder that cannot hold the library: the player says so and starts all the same.
     blocked = dict(env, XDG_DATA_HOME=os.path.join(home, "blocked"))
@@ -225,6 +242,9 @@ try:
     check(wait_for(lambda: find(app_of(fourth.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
           is not None, "the player starts without its data folder")
     check(close_box("Ondelys Version 1.2") == 1, "and closes")
+    question = dialog(target, "Quitter")
+    if question is not None:
+        click(find(question, pyatspi.ROLE_PUSH_BUTTON, "Oui"))
     code = exit_code(fourth)
     check(code == 0, "ending with code 0 (%r)" % code)
 finally:

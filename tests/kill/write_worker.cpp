@@ -34,6 +34,7 @@ public:
     tk::Answer askYesNo(const QString &, const QString &) override { return tk::Answer::Yes; }
     tk::Answer confirmDeletion(const QString &, const QString &) override { return tk::Answer::Yes; }
     tk::Answer askYesNoCancel(const QString &, const QString &, tk::Icon) override { return tk::Answer::Yes; }
+    tk::Answer confirmYesNoCancel(const QString &, const QString &, tk::Icon) override { return tk::Answer::Yes; }
     QString input(const QString &, const QString &, const QString &) override { return {}; }
     QString openFile(const QString &, const QString &, const QString &) override { return take(); }
     QStringList openFiles(const QString &, const QString &, const QString &) override { return {take()}; }

@@ -11,7 +11,7 @@ from atspi_client import check, press, pump
 SHIFT, CONTROL, ALT = 1, 4, 8
 TAB, DOWN, UP, RIGHT, HOME, END, RETURN, ESCAPE, DELETE, ALT_KEY = (0xff09, 0xff54, 0xff52, 0xff53, 0xff50, 0xff57,
                                                                     0xff0d, 0xff1b, 0xffff, 0xffe9)
-LEFT, F10 = 0xff51, 0xffc7
+LEFT, PAGE_DOWN, F10 = 0xff51, 0xff56, 0xffc7
 SPACE, F2, F4 = 0x20, 0xffbf, 0xffc1
 
 

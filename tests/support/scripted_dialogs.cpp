@@ -6,7 +6,8 @@ namespace test {
 
 namespace {
 const char *kindName(BoxKind k) {
-    static const char *names[] = {"message", "yes/no", "yes/no (Non focused)", "yes/no/cancel", "input", "open file",
+    static const char *names[] = {"message", "yes/no", "yes/no (Non focused)", "yes/no/cancel",
+                                  "yes/no/cancel (Non focused)", "input", "open file",
                                   "open files", "save file", "folder", "choose list"};
     return names[static_cast<int>(k)];
 }
@@ -39,6 +40,9 @@ tk::Answer ScriptedDialogs::confirmDeletion(const QString &title, const QString 
 }
 tk::Answer ScriptedDialogs::askYesNoCancel(const QString &title, const QString &text, tk::Icon) {
     return next(BoxKind::YesNoCancel, title, text).answer;
+}
+tk::Answer ScriptedDialogs::confirmYesNoCancel(const QString &title, const QString &text, tk::Icon) {
+    return next(BoxKind::ConfirmYesNoCancel, title, text).answer;
 }
 QString ScriptedDialogs::input(const QString &title, const QString &prompt, const QString &) {
     Step s = next(BoxKind::Input, title, prompt);
@@ -87,6 +91,10 @@ DialogScript &DialogScript::deletion(const QString &title, const QString &text, 
 }
 DialogScript &DialogScript::yesNoCancel(const QString &title, const QString &text, tk::Answer answer) {
     current_->script.push_back({BoxKind::YesNoCancel, title, text, answer});
+    return *this;
+}
+DialogScript &DialogScript::confirmYesNoCancel(const QString &title, const QString &text, tk::Answer answer) {
+    current_->script.push_back({BoxKind::ConfirmYesNoCancel, title, text, answer});
     return *this;
 }
 DialogScript &DialogScript::input(const QString &title, const QString &prompt, const QString &answer) {

@@ -11,7 +11,7 @@
 
 namespace test {
 
-enum class BoxKind { Message, YesNo, Deletion, YesNoCancel, Input, OpenFile, OpenFiles, SaveFile, Folder, ChooseList };
+enum class BoxKind { Message, YesNo, Deletion, YesNoCancel, ConfirmYesNoCancel, Input, OpenFile, OpenFiles, SaveFile, Folder, ChooseList };
 
 struct Step {
     BoxKind kind;
@@ -38,6 +38,7 @@ public:
     tk::Answer askYesNo(const QString &title, const QString &text) override;
     tk::Answer confirmDeletion(const QString &title, const QString &text) override;
     tk::Answer askYesNoCancel(const QString &title, const QString &text, tk::Icon) override;
+    tk::Answer confirmYesNoCancel(const QString &title, const QString &text, tk::Icon) override;
     QString input(const QString &title, const QString &prompt, const QString &preset) override;
     QString openFile(const QString &title, const QString &preset, const QString &pattern) override;
     QStringList openFiles(const QString &title, const QString &preset, const QString &pattern) override;
@@ -60,6 +61,8 @@ public:
     // A question that opens with "Non" focused.
     DialogScript &deletion(const QString &title, const QString &text, bool yes);
     DialogScript &yesNoCancel(const QString &title, const QString &text, tk::Answer answer);
+    // A Yes/No/Cancel question that opens with "Non" focused.
+    DialogScript &confirmYesNoCancel(const QString &title, const QString &text, tk::Answer answer);
     DialogScript &input(const QString &title, const QString &prompt, const QString &answer);
     DialogScript &openFile(const QString &title, const QString &file);
     DialogScript &openFiles(const QString &title, const QStringList &files);

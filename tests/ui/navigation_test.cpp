@@ -2,6 +2,7 @@
 
 #include "ui/keyboard_navigation.h"
 
+#include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -111,6 +112,44 @@ TEST_F(Navigation, ArrowsWalkTheLastNavigatedListAndStopAtItsEnds) {
     Press(Qt::Key_End);
     Press(Qt::Key_Home);
     EXPECT_EQ(Selected(AutomixList), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows filled into a list leave it without a current row; in the list that has the focus the
+// first row becomes current (what a screen reader reads, as when the focus enters it), and
+// nothing is selected. A row the program selects meanwhile, or a list without the focus, is
+// left alone.
+TEST(RowsArriving, TheFocusedListIsPlacedOnItsFirstRowWithoutSelectingIt) {
+    test::EnsureMainWindow();
+    const struct {
+        const char *what;
+        int focus;
+        int filled;
+        int selectedAfter;  // -1: none
+        int current;        // -1: no current row
+    } cases[] = {
+        {"focused list", LibraryList, LibraryList, -1, 0},
+        {"focused list, a row selected after the fill", LibraryList, LibraryList, 2, 2},
+        {"list without the focus", SearchField, LibraryList, -1, -1},
+        {"the other list focused", AutomixList, LibraryList, -1, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        tk::ListSetRows(AutomixList, Rows({"Un"}));
+        test::Focus(c.focus);
+        tk::ListSetRows(c.filled, Rows({"Aline", "Berger", "Bezier"}));
+        if (c.selectedAfter >= 0)
+            tk::ListSelect(c.filled, c.selectedAfter);
+        QApplication::processEvents();
+        auto *view = static_cast<QAbstractItemView *>(test::Widget(c.filled));
+        EXPECT_EQ(view->currentIndex().isValid() ? view->currentIndex().row() : -1, c.current);
+        EXPECT_EQ(tk::ListSelectedRows(c.filled),
+                  c.selectedAfter >= 0 ? std::vector<int>{c.selectedAfter} : std::vector<int>{});
+        test::Drain();
+    }
 }
 
 }  // namespace

@@ -45,6 +45,9 @@ protected:
 TEST_P(Shortcuts, EachKeyRaisesItsCommandBeforeTheFocusedControl) {
     const int control = GetParam();
     for (const Shortcut &s : kShortcuts) {
+        // The search field keeps Home and End for its cursor (below).
+        if (control == SearchField && s.mods == None && (s.key == Qt::Key_Home || s.key == Qt::Key_End))
+            continue;
         test::Focus(control);
         if (control != SearchField)
             tk::ListSelect(control, 0);
@@ -78,6 +81,33 @@ TEST(PlainKeys, LeftAndRightReachTheFocusedControl) {
     QTest::keyClick(field, Qt::Key_Left);
     EXPECT_EQ(field->cursorPosition(), 0);
     EXPECT_EQ(test::NextEvent().code, tk::EventNone);
+}
+
+TEST(PlainKeys, HomeAndEndMoveTheSearchFieldsCursorAndLeaveTheListsAlone) {
+    test::EnsureMainWindow();
+    tk::ListSetRows(LibraryList, {"Aline", "a", "", "", "Berger", "b", "", ""});
+    tk::ListSelect(LibraryList, 1);
+    test::Focus(SearchField);
+    tk::SetControlText(SearchField, "abc");
+    auto *field = static_cast<QLineEdit *>(test::Widget(SearchField));
+    field->setCursorPosition(1);
+    test::Drain();
+    const struct {
+        Qt::Key key;
+        int cursor;
+    } presses[] = {{Qt::Key_Home, 0}, {Qt::Key_End, 3}, {Qt::Key_Home, 0}};
+    for (const auto &p : presses) {
+        QTest::keyClick(field, p.key);
+        EXPECT_EQ(field->cursorPosition(), p.cursor) << "key " << p.key;
+        EXPECT_EQ(test::NextEvent().code, tk::EventNone) << "key " << p.key << " raised a command";
+        EXPECT_EQ(tk::ListSelectedRows(LibraryList), std::vector<int>{1}) << "key " << p.key;
+    }
+    EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "abc");
+    // Up and Down still walk the list from the field.
+    QTest::keyClick(field, Qt::Key_Up);
+    tk::Event up = test::NextEvent();
+    EXPECT_EQ(up.code, tk::EventCommand);
+    EXPECT_EQ(up.id, 31);
 }
 
 TEST(PlainKeys, TypedCharactersArriveAfterTheFieldInsertedThem) {
