@@ -447,6 +447,15 @@ QString ListText(int control, int row, int column) {
     return m && column >= 0 && column < m->columnCount() ? m->text(row, column) : QString();
 }
 
+QString ListRowSpoken(int control, int row) {
+    ListModel *m = ModelOf(control);
+    const int columns = m ? m->columnCount() : 1;
+    QStringList cells;
+    for (int column = 0; column < columns; ++column)
+        cells.append(ListText(control, row, column));
+    return cells.join(QStringLiteral(". ")) + QLatin1Char('.');
+}
+
 int ListSelectedIndex(int control) {
     Control *c = ReadableList(control);
     if (!c)

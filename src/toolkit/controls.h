@@ -71,6 +71,8 @@ void ListAppendTable(int control, TextTable rows);
 void ListWhenRead(int control, std::function<void()> bringAllRows);
 int ListCount(int control);
 QString ListText(int control, int row, int column = 0);
+// A row as a screen reader reads it in the list: its cells, each ended by a full stop.
+QString ListRowSpoken(int control, int row);
 // The current row when it is selected, else the first selected row, else -1.
 int ListSelectedIndex(int control);
 bool ListIsSelected(int control, int row);

@@ -1,11 +1,22 @@
 #include "keyboard_navigation.h"
 
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "ui/ids.h"
 
 namespace {
+
 int target = -1;
+
+// A list moved from another control (the search field) does not take the screen reader
+// there, so its new row is told without moving the focus.
+void SelectRow(int list, int row) {
+    tk::ListSelect(list, row);
+    if (tk::FocusedControl() != list)
+        tk::Announce(tk::ListRowSpoken(list, row));
 }
+
+}  // namespace
 
 int NavigationTarget() { return target; }
 
@@ -20,19 +31,19 @@ void NavigateCommand(int command) {
     switch (command) {
     case 31:
         if (index > 0)
-            tk::ListSelect(target, index - 1);
+            SelectRow(target, index - 1);
         break;
     case 32:
         if (index < count - 1)
-            tk::ListSelect(target, index + 1);
+            SelectRow(target, index + 1);
         break;
     case 33:
         if (count > 0)
-            tk::ListSelect(target, 0);
+            SelectRow(target, 0);
         break;
     case 34:
         if (count > 0)
-            tk::ListSelect(target, count - 1);
+            SelectRow(target, count - 1);
         break;
     default:
         break;
@@ -103,7 +114,7 @@ void PrefixSearch(const QString &text) {
     const int row = tk::ListFindRow(ids::LibraryList, 0,
                                     [&](QByteArrayView artist) { return StartsWithMapped(artist, wanted, Lower); });
     if (row >= 0)
-        tk::ListSelect(ids::LibraryList, row);
+        SelectRow(ids::LibraryList, row);
 }
 
 void FirstLetterJump(char16_t code) {

@@ -172,8 +172,10 @@ def read_search():
     search["text"], search["caret"] = (text.getText(0, -1), text.caretOffset) if text else (None, None)
 
 
-# "be" selects Bezier; Home then moves the field's cursor, not the list, so Down goes on to Emeric.
-step("typed be", None, wait=1.2, before=lambda: type_text("be"))
+# "be" selects Bezier, told while the focus stays in the field; Home then moves the field's
+# cursor, not the list, so Down goes on to Emeric, told too.
+step("typed be: the row found is told", None, expect=ROW["Bezier"], within=1.5, wait=1.5,
+     before=lambda: type_text("be"))
 step("Home moves the cursor", HOME, wait=0.6)
 step("the field's cursor is at its start", None, wait=0, before=read_search)
 step("Down moves the list from the field", DOWN, expect=ROW["Emeric"])
