@@ -8,21 +8,15 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_client import app_of, check, finish, pump, wait_for  # noqa: E402
+from atspi_client import app_of, check, finish, pump, private_home, wait_for  # noqa: E402
 from orca_session import ALT_KEY, CONTROL, DOWN, ESCAPE, F10, LEFT, RIGHT, UP, KeyScript, Orca  # noqa: E402
 
 BINARY = sys.argv[1]
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
 
-home = tempfile.mkdtemp(prefix="ondelys-orca-menus-")
-for sub in ("data", "capture", "music"):
-    os.makedirs(os.path.join(home, sub))
-os.makedirs(os.path.join(home, "run"), mode=0o700)
-env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-           XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"))
+home, env = private_home("ondelys-orca-menus-", ("music",))
 music = os.path.join(home, "music")
 for name, artist, title, frequency in (("a.mp3", "Aline", "Un", 330), ("b.mp3", "Berger", "Deux", 440),
                                        ("c.mp3", "Bezier", "Trois", 550)):

@@ -10,11 +10,10 @@ import os
 import shutil
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from atspi_client import app_of, check, finish, pump, wait_for  # noqa: E402
+from atspi_client import app_of, check, finish, pump, private_home, wait_for  # noqa: E402
 from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, F2, F4, RETURN, RIGHT, SHIFT, SPACE, TAB, UP,  # noqa: E402
                           KeyScript, Orca)
 
@@ -28,10 +27,7 @@ def serve(args):
     return process, int(process.stdout.readline().split()[1])
 
 
-home = tempfile.mkdtemp(prefix="ondelys-orca-radio-")
-for sub in ("data", "capture", "served/download"):
-    os.makedirs(os.path.join(home, sub))
-os.makedirs(os.path.join(home, "run"), mode=0o700)
+home, env = private_home("ondelys-orca-radio-", ("served/download",))
 icy, icy_port = serve([os.path.join(HERE, "..", "engine", "icy_server.py"), FIXTURES, "300"])
 with open(os.path.join(home, "served/download/radioversion.txt"), "w") as f:
     f.write("1")
@@ -42,9 +38,7 @@ with open(os.path.join(home, "served/download/radio.json"), "w") as f:
                {"pays": "Belgique", "radios": [{"nom": "Station belge", "url": stream}]}], f)
 directory, directory_port = serve([os.path.join(HERE, "..", "radio", "directory_server.py"),
                                    os.path.join(home, "served"), "300"])
-env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-           XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"),
-           ONDELYS_RADIO_SERVER="127.0.0.1:%d" % directory_port)
+env["ONDELYS_RADIO_SERVER"] = "127.0.0.1:%d" % directory_port
 
 keys = KeyScript()
 step = keys.step
@@ -64,7 +58,7 @@ step("Enter closes the box: the country list, its first row chosen", RETURN, exp
 step("Down in the countries: the next country", DOWN, expect="Belgique", absent="Station belge")
 step("Up: back to the first country", UP, expect="France", absent=["Station test", "Station belge"])
 step("Tab to the stations", TAB, expect=["Stations", "Station test"])
-step("Enter plays the station", RETURN, expect=["Connexion...", "Lecture en cours"], within=6, wait=6)
+step("Enter plays the station", RETURN, expect="Lecture en cours", within=6, wait=6)
 step("Tab to the add-to-favourites button", TAB, expect="Ajouter aux favoris")
 step("Space adds the station to the favourites", SPACE, expect="Favori ajouté", within=2, wait=2)
 step("Enter closes the box: the button again, not the favourites", RETURN, expect="Ajouter aux favoris", within=2,

@@ -7,11 +7,11 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pyatspi  # noqa: E402
-from atspi_client import app_of, check, find, finish, pump, type_text, wait_for, walk  # noqa: E402
+from atspi_client import (app_of, check, find, finish, private_home, pump, type_text, wait_for,  # noqa: E402
+                          walk)
 from orca_session import (ALT, CONTROL, DELETE, DOWN, END, ESCAPE, F4, HOME, LEFT, PAGE_DOWN, RETURN, RIGHT,  # noqa: E402
                           SHIFT, TAB, UP, KeyScript, Orca)
 
@@ -39,12 +39,7 @@ ROW = {"Aline": "Aline. Un. Album A. 00:03.", "Berger": "Berger. Deux. Album B. 
        "Fabre": "Fabre. Cinq. Album E. 00:08.", "Garnier": "Garnier. Six. Album F. 00:08."}
 
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
-home = tempfile.mkdtemp(prefix="ondelys-orca-")
-for sub in ("data", "capture", "music"):
-    os.makedirs(os.path.join(home, sub))
-os.makedirs(os.path.join(home, "run"), mode=0o700)
-env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-           XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"))
+home, env = private_home("ondelys-orca-", ("music",))
 music = os.path.join(home, "music")
 make_track(music, "a.mp3", "Aline", "Un", "Album A", 3, 330)
 make_track(music, "b.mp3", "Berger", "Deux", "Album B", 4, 440)

@@ -5,13 +5,12 @@ Usage: screen_reader_test.py PATH_TO_ONDELYS"""
 import os
 import subprocess
 import sys
-import tempfile
 
 import pyatspi
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import atspi_client  # noqa: E402
-from atspi_client import app_of, check, find, finish, pump, wait_for, walk  # noqa: E402
+from atspi_client import app_of, check, find, finish, pump, private_home, wait_for, walk  # noqa: E402
 
 BINARY = sys.argv[1]
 
@@ -86,12 +85,7 @@ def close_box(title):
 
 
 SHIFT_MASK, CONTROL_MASK, RETURN = 1, 4, 0xff0d
-home = tempfile.mkdtemp(prefix="ondelys-a11y-")
-for sub in ("data", "capture"):
-    os.makedirs(os.path.join(home, sub))
-os.makedirs(os.path.join(home, "run"), mode=0o700)
-env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
-           XDG_RUNTIME_DIR=os.path.join(home, "run"), ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"))
+home, env = private_home("ondelys-a11y-")
 first = subprocess.Popen([BINARY], env=env, cwd=home)
 second = third = fourth = None
 try:

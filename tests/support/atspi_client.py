@@ -1,5 +1,7 @@
 """What the desktop tests and benchmarks share as AT-SPI clients of the player: checks that
 print as they go, waiting while the GLib loop turns, finding a program on the bus, keys."""
+import os
+import tempfile
 import time
 
 import pyatspi
@@ -85,3 +87,16 @@ def press(keysym, modifiers=0):
 
 def type_text(text):
     pyatspi.Registry.generateKeyboardEvent(0, text, pyatspi.KEY_STRING)
+
+
+def private_home(prefix, folders=()):
+    """A home of its own for one run of the player: data, capture output and a private runtime
+    folder, plus `folders`. Gives the folder and the player's environment."""
+    home = tempfile.mkdtemp(prefix=prefix)
+    for sub in ("data", "capture") + tuple(folders):
+        os.makedirs(os.path.join(home, sub))
+    os.makedirs(os.path.join(home, "run"), mode=0o700)
+    env = dict(os.environ, HOME=home, XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_RUNTIME_DIR=os.path.join(home, "run"),
+               ONDELYS_AUDIO_OUTPUT="capture:" + os.path.join(home, "capture"))
+    return home, env

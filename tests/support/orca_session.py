@@ -95,8 +95,8 @@ def now_of_day():
 
 class KeyScript:
     """Keys, each with what Orca must say after it, within `within` seconds and before the
-    next key, and what it must not say at all before the next key (`absent`: what another control would say). The first step
-    stands for the start of the program (no key)."""
+    next key, and what it must not say at all before the next key (`absent`: what another control
+    would say). The first step stands for the start of the program (no key)."""
 
     def __init__(self):
         self.steps = []
