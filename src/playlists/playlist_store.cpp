@@ -8,7 +8,6 @@
 #include "toolkit/dialogs.h"
 #include "ui/ids.h"
 
-
 int FindPlaylistId(const QString &name) {
     return SelectPlaylistId(name);
 }
