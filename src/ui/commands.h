@@ -1,6 +1,8 @@
-// Every command of the player. The numbers are those the menus and shortcuts raise; the
-// command table (menus, shortcuts, dispatch) uses these names only.
+// Every command of the player, and the one table that gives each its menu text, its keys
+// and what it does: the menus, the shortcuts and the dispatch all read that table.
 #pragma once
+
+#include <QString>
 
 enum class Command : int {
     OpenRadio = 1,
@@ -52,3 +54,13 @@ enum class Command : int {
     AddToPlaylist = 3000,
     About = 7053,
 };
+
+// Runs the command's handler; a command that may change what the main deck plays or which
+// automix entry comes next first takes back an advance prepared ahead and not yet heard.
+void DispatchCommand(Command command);
+// The text of the command's menu item, its shortcut shown after a tab.
+QString CommandMenuText(Command command);
+// Installs the shortcuts of every command that belongs to `window`.
+void AddCommandShortcuts(int window);
+// A menu item of `menu` for the command.
+void AddCommandMenuItem(int menu, Command command);

@@ -20,7 +20,7 @@ void SelectRow(int list, int row) {
 
 int NavigationTarget() { return target; }
 
-void NavigateCommand(int command) {
+void NavigateCommand(Command command) {
     int focused = tk::FocusedControl();
     if (focused == ids::LibraryList || focused == ids::AutomixList)
         target = focused;
@@ -29,19 +29,19 @@ void NavigateCommand(int command) {
     int index = tk::ListSelectedIndex(target);
     int count = tk::ListCount(target);
     switch (command) {
-    case 31:
+    case Command::SelectPrevious:
         if (index > 0)
             SelectRow(target, index - 1);
         break;
-    case 32:
+    case Command::SelectNext:
         if (index < count - 1)
             SelectRow(target, index + 1);
         break;
-    case 33:
+    case Command::SelectFirst:
         if (count > 0)
             SelectRow(target, 0);
         break;
-    case 34:
+    case Command::SelectLast:
         if (count > 0)
             SelectRow(target, count - 1);
         break;

@@ -1,10 +1,12 @@
 // Walking the lists from the keyboard: Up/Down/Home/End, the search field, the first-letter jump.
 #pragma once
 
+#include "ui/commands.h"
+
 #include <QString>
 
-// Commands 31 to 34 (previous, next, first, last row of the last navigated list).
-void NavigateCommand(int command);
+// The previous, next, first or last row of the last navigated list.
+void NavigateCommand(Command command);
 // Selects the first library row whose artist begins with `text`, case and accents folded by Unicode.
 void PrefixSearch(const QString &text);
 // Selects the first library row whose artist begins with the typed character.
