@@ -6,7 +6,6 @@
 #include "audio/player_state.h"
 #include "library/database.h"
 #include "radio/stream_opening.h"
-#include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
 
 #include <QThread>
@@ -24,21 +23,7 @@ namespace {
     _exit(0);
 }
 
-// Yes only: No and Cancel keep the player running. "Non" comes first, since quitting
-// silences whatever is on air.
-bool QuitAnswered() {
-    return tk::dialogs().confirmYesNoCancel(QStringLiteral("Quitter"), QStringLiteral("Voulez-vous réellement quitter ?"),
-                                            tk::Icon::Information) == tk::Answer::Yes;
-}
-
 }  // namespace
-
-void CheckSingleInstance() {
-    if (tk::AcquireSingleInstance())
-        return;
-    tk::MessageBox(QStringLiteral("Lecteur"), QStringLiteral("Le lecteur est déjà en cours d'exécution."));
-    FatalEnd();
-}
 
 void ExitRoutine() {
     // A station still connecting runs in the engine: it is given up and joined first. One
@@ -56,16 +41,12 @@ void ExitRoutine() {
     EndProcess();
 }
 
-void QuitConfirmation() {
-    if (!QuitAnswered())
-        return;
+void QuitPlayer() {
     StopMainPlayer();
     WriteSettings();
     for (int i = 0; i < 5; ++i)
         QThread::msleep(1);
     EndProcess();
 }
-
-bool CloseConfirmed() { return QuitAnswered(); }
 
 void FatalEnd() { EndProcess(); }

@@ -3,11 +3,8 @@
 // into the file and removed.
 #pragma once
 
-// Returns only when this is the first running instance.
-void CheckSingleInstance();
+// The main window's close box, once confirmed.
 [[noreturn]] void ExitRoutine();
-// Command 27: asks first; returns when the user declines.
-void QuitConfirmation();
-// The main window's close box asks the question of command 27; true when the user confirms.
-bool CloseConfirmed();
+// "Quitter", once confirmed: the main deck stops and the settings are written first.
+[[noreturn]] void QuitPlayer();
 [[noreturn]] void FatalEnd();

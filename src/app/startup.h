@@ -1,6 +1,23 @@
+// Start-up of the parts, before any window: the engine, TagLib, the library database and
+// the decks' cards.
 #pragma once
 
-// From launch to the first turn of the main loop; never returns.
-[[noreturn]] void RunPlayer();
-// The main window and its lists, as start-up builds them (also used by tests).
-void BuildMainWindow();
+#include <QString>
+#include <vector>
+
+// What start-up could not do, in the order it met it, as the boxes that tell the user.
+struct StartProblem {
+    QString title;
+    QString text;
+};
+struct StartReport {
+    std::vector<StartProblem> problems;
+    // The engine cannot run: the player ends once the problems are told.
+    bool fatal = false;
+};
+
+// Writes out and loads the engine and its plug-in, loads TagLib, opens the library
+// database and both decks' first cards. Stops at the first fatal problem.
+StartReport StartParts();
+// Reads the settings and opens each deck's card as they say; UI thread.
+void StartDecksFromSettings();

@@ -11,7 +11,7 @@
 #include "ui/playlist_commands.h"
 #include "ui/radio_window.h"
 #include "ui/favourites_window.h"
-#include "ui/session.h"
+#include "ui/quit.h"
 
 #include <QList>
 

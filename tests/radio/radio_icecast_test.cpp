@@ -1,6 +1,6 @@
 // Stations on a real Icecast 2 server (icecast_station.py), started with Enter in the radio
 // window and heard on the capture backend.
-#include "app/dispatch.h"
+#include "ui/dispatch.h"
 #include "app/settings.h"
 #include "deck_fixture.h"
 #include "radio/radio_directory.h"

@@ -1,7 +1,7 @@
 // The radio window in the player, on the capture backend: the directory from a local
 // directory server, stations from the loopback ICY server, boxes answered by script.
-#include "app/dispatch.h"
-#include "app/main_loop.h"
+#include "ui/dispatch.h"
+#include "ui/main_loop.h"
 #include "app/settings.h"
 #include "audio/deck.h"
 #include "audio/output_devices.h"

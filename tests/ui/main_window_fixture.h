@@ -2,8 +2,8 @@
 // in a private data folder.
 #pragma once
 
-#include "app/main_loop.h"
-#include "app/startup.h"
+#include "ui/main_loop.h"
+#include "ui/startup.h"
 #include "library/database.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"

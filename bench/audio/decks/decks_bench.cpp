@@ -7,10 +7,11 @@
 //          where each starts against the 6.0 s mark, against a bare loop polling the engine every
 //          10 ms, and how long the output ran dry meanwhile. Run under scripts/test-env/pulse.sh;
 //          `onset idle` runs it without the busy processes.
-#include "app/dispatch.h"
-#include "app/main_loop.h"
+#include "ui/commands.h"
+#include "ui/dispatch.h"
+#include "ui/main_loop.h"
 #include "app/settings.h"
-#include "app/startup.h"
+#include "ui/startup.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"
 #include "audio/deck.h"
@@ -192,7 +193,7 @@ int KeyToSound() {
         Turns(300ms);
         tk::PostEvent({tk::EventCommand, ids::MainWindow, 40, 0});
         player.push_back(UntilSound(capture, Clock::now(), [] { RunOneTurn(); }));
-        DispatchCommand(44);
+        DispatchCommand(Command::Stop);
         Turns(300ms);
         uint32_t h = 0;
         bare.push_back(UntilSound(capture, Clock::now(), [&] {
@@ -245,7 +246,7 @@ int InterfaceCpu(double seconds) {
         idle.push_back(LoopLoad(span));
         tk::ListSelect(ids::AutomixList, 0);
         tk::FocusControl(ids::AutomixList);
-        DispatchCommand(41);  // automix armed: the next entry waits for the last 6 s
+        DispatchCommand(Command::StartAutomix);  // automix armed: the next entry waits for the last 6 s
         for (int control : {ids::RotationSwitch, ids::EchoSwitch, ids::FlangerSwitch}) {
             tk::SetChecked(control, true);  // as a click leaves it, before the event is handled
             DispatchControl(control, tk::ControlClick);
@@ -370,7 +371,7 @@ int CrossfadeOnset(bool busy) {
         Turns(500ms);
         tk::ListSelect(ids::AutomixList, 0);
         tk::FocusControl(ids::AutomixList);
-        DispatchCommand(41);
+        DispatchCommand(Command::StartAutomix);
         windows = TurnsWatchingStarts(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(span)));
         rec.stop();
         playerErrors = OnsetErrors(rec.samples(), kSeconds);

@@ -3,7 +3,7 @@
 #include "deck_fixture.h"
 #include "library_test_fixture.h"
 
-#include "app/dispatch.h"
+#include "ui/dispatch.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"
 #include "audio/player_state.h"

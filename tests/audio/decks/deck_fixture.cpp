@@ -1,6 +1,6 @@
 #include "deck_fixture.h"
 
-#include "app/main_loop.h"
+#include "ui/main_loop.h"
 #include "app/settings.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"

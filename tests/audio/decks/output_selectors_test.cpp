@@ -1,7 +1,7 @@
 // The output selectors against device walks the engine cannot show on its own: unnamed
 // and disabled devices, cards that go and come back. The engine's device functions are
 // replaced by a scripted walk; nothing plays.
-#include "app/dispatch.h"
+#include "ui/dispatch.h"
 #include "audio/audio_api.h"
 #include "audio/output_devices.h"
 #include "audio/player_state.h"

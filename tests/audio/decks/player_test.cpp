@@ -2,8 +2,8 @@
 // holds is the proof. Ramp tracks carry their position in their right channel.
 #include "deck_fixture.h"
 
-#include "app/dispatch.h"
-#include "app/main_loop.h"
+#include "ui/dispatch.h"
+#include "ui/main_loop.h"
 #include "app/settings.h"
 #include "audio/audio_api.h"
 #include "audio/player_state.h"

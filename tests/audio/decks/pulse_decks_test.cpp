@@ -5,7 +5,7 @@
 #include "deck_fixture.h"
 #include "pulse_sinks.h"
 
-#include "app/dispatch.h"
+#include "ui/dispatch.h"
 #include "audio/audio_api.h"
 #include "audio/player_state.h"
 #include "toolkit/controls.h"

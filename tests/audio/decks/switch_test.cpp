@@ -2,7 +2,7 @@
 // one device's file and goes on in the other's from the same place.
 #include "deck_fixture.h"
 
-#include "app/dispatch.h"
+#include "ui/dispatch.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"
 #include "audio/player_state.h"

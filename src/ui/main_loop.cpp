@@ -1,6 +1,5 @@
 #include "main_loop.h"
 
-#include "app/dispatch.h"
 #include "app/lifecycle.h"
 #include "app/settings.h"
 #include "audio/automix.h"
@@ -10,6 +9,8 @@
 #include "library/library_view.h"
 #include "radio/radio_player.h"
 #include "toolkit/periodic_work.h"
+#include "ui/commands.h"
+#include "ui/dispatch.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
 
@@ -54,7 +55,7 @@ tk::Event RunOneTurn() {
         DispatchTimer(event.window, event.id);
         break;
     case tk::EventCommand:
-        DispatchCommand(event.id);
+        DispatchCommand(Command(event.id));
         break;
     case tk::EventControl:
         DispatchControl(event.id, event.type);

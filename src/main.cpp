@@ -1,5 +1,5 @@
 // Ondelys: a music player worked entirely from the keyboard.
-#include "app/startup.h"
+#include "ui/startup.h"
 #include "toolkit/translations.h"
 
 #include <QApplication>

@@ -23,79 +23,15 @@
 
 namespace {
 
-// `mainDeck`: the route may change what the main player plays or which automix entry
-// comes next, so an advance prepared ahead and not yet heard is taken back before it runs
-// (the next turn prepares it again if it still holds).
-struct CommandRoute {
-    int command;
-    void (*handler)();
-    bool mainDeck = false;
-};
-
-const CommandRoute kCommands[] = {
-    {1, OpenRadioWindow},
-    {2, CloseRadioWindowCommand},
-    {11, EmptyLibrary},
-    {12, NewPlaylistCommand},
-    {13,
-     [] {
-         if (OpenLibraryFile()) {
-             RefreshPlaylistSelector();
-             LoadLibraryView(QStringLiteral("artist"));
-         }
-     }},
-    {14, BackupLibrary},
-    {15, ImportM3uCommand},
-    {16, ImportChosenFiles},
-    {17, ImportFolderCommand},
-    {19, ExportM3uCommand},
-    {25, [] {}},
-    {27, QuitConfirmation},
-    {31, [] { NavigateCommand(31); }},
-    {32, [] { NavigateCommand(32); }},
-    {33, [] { NavigateCommand(33); }},
-    {34, [] { NavigateCommand(34); }},
-    {35, DeleteKeyCommand},
-    {36, DeletePlaylistCommand},
-    {40, PlaySelectedCommand, true},
-    {41, StartAutomixCommand, true},
-    {42, CrossfadeNextCommand, true},
-    {43, CueSelectedCommand},
-    {44, StopMainCommand, true},
-    {45, [] { SeekMain(-5.0); }, true},
-    {46, [] { SeekMain(+5.0); }, true},
-    {47, [] { ChangeMasterVolume(+0.05f); }, true},
-    {48, [] { ChangeMasterVolume(-0.05f); }, true},
-    {49, [] { SeekCue(-5.0); }},
-    {50, [] { SeekCue(+5.0); }},
-    {51, [] { ChangeCueVolume(+0.05f); }},
-    {52, [] { ChangeCueVolume(-0.05f); }},
-    {53, AddSelectionToAutomix, true},
-    {59, PasteFiles, true},
-    {60, TakeAutomixEntryForMove, true},
-    {61, PutMovedAutomixEntry, true},
-    {70, [] { LoadLibraryView(QStringLiteral("artist")); }},
-    {71, [] { LoadLibraryView(QStringLiteral("title")); }},
-    {72, [] { LoadLibraryView(QStringLiteral("album")); }},
-    {73, [] { LoadLibraryView(QStringLiteral("duration")); }},
-    {80, StartStationCommand},
-    {81, [] { RadioVolumeCommand(+0.05f); }},
-    {82, [] { RadioVolumeCommand(-0.05f); }},
-    {85, StopRadioCommand},
-    {88, OpenFavouritesManagerCommand},
-    {kCloseFavouritesManagerCommand, CloseFavouritesManager},
-    {kRemoveFavouriteCommand, RemoveChosenFavourite},
-    {3000, AddSelectionToPlaylist},
-    {7053, OpenAboutWindow},
-};
-
 constexpr int kAnyType = -1;
 
 struct ControlRoute {
     int control;
     int type;  // the event type served, or kAnyType
     void (*handler)();
-    bool mainDeck = false;  // as for commands
+    // The event may change what the main deck plays or which automix entry comes next: an
+    // advance prepared ahead and not yet heard is taken back first.
+    bool mainDeck = false;
 };
 
 const ControlRoute kControls[] = {
@@ -126,15 +62,6 @@ const ControlRoute kControls[] = {
 };
 
 }  // namespace
-
-void DispatchCommand(int command) {
-    for (const CommandRoute &r : kCommands)
-        if (r.command == command) {
-            if (r.mainDeck)
-                CancelAutomixAdvance();
-            return r.handler();
-        }
-}
 
 void DispatchControl(int control, int type) {
     for (const ControlRoute &r : kControls)

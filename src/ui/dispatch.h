@@ -1,7 +1,7 @@
-// Routes each command, control event and timer to the part of the player that owns it.
+// Routes each control event, timer and close request to the view or controller that owns it;
+// commands go through the command table (ui/commands.h).
 #pragma once
 
-void DispatchCommand(int command);
 void DispatchControl(int control, int type);
 void DispatchTimer(int window, int timer);
 // A close request of `window`: the radio window and the favourites manager close alone (as

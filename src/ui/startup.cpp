@@ -1,0 +1,57 @@
+#include "startup.h"
+
+#include "app/lifecycle.h"
+#include "app/startup.h"
+#include "library/library_view.h"
+#include "playlists/playlist_store.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "toolkit/os_services.h"
+#include "toolkit/periodic_work.h"
+#include "toolkit/windows.h"
+#include "ui/ids.h"
+#include "ui/main_loop.h"
+#include "ui/main_window.h"
+
+#include <QThread>
+
+namespace {
+
+// Returns only when this is the first running instance.
+void CheckSingleInstance() {
+    if (tk::AcquireSingleInstance())
+        return;
+    tk::MessageBox(QStringLiteral("Lecteur"), QStringLiteral("Le lecteur est déjà en cours d'exécution."));
+    FatalEnd();
+}
+
+}  // namespace
+
+void BuildMainWindow() {
+    // The decks advance at every turn of the loop, and while a box holds it.
+    tk::SetPeriodicWork(AdvanceEachTurn);
+    OpenMainWindow();
+    CheckSingleInstance();
+    CreateMainWindowControls();
+    StartDecksFromSettings();
+    CreateOutputSelectors();
+    CreateMainMenus();
+    QThread::msleep(300);
+    RefreshPlaylistSelector();
+    if (tk::ListCount(ids::PlaylistSelector) > 0)
+        tk::ListSelect(ids::PlaylistSelector, 0);
+    LoadLibraryView(QStringLiteral("artist"));
+    tk::FocusControl(ids::LibraryList);
+}
+
+void RunPlayer() {
+    const StartReport start = StartParts();
+    for (const StartProblem &problem : start.problems)
+        tk::MessageBox(problem.title, problem.text);
+    if (start.fatal)
+        FatalEnd();
+    BuildMainWindow();
+    tk::ActivateWindow(ids::MainWindow);
+    AppendLateMenus();
+    RunMainLoop();
+}
