@@ -47,11 +47,6 @@ QKeyCombination Normalised(const QKeyEvent *key) {
     return QKeyCombination(mods, static_cast<Qt::Key>(code));
 }
 
-bool FocusKeeps(QKeyCombination key) {
-    const Control *c = FindControl(FocusedControl());
-    return c && c->ownKeys.contains(key);
-}
-
 // Takes window shortcuts before the focused control and reports typed characters.
 class KeyFilter : public QObject {
 public:
@@ -80,14 +75,14 @@ public:
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const QKeyCombination combination = Normalised(key);
-        // The focused control's own shortcuts come before the window's.
+        // The focused control's own keys come before the window's shortcuts.
         std::optional<int> command;
-        const auto ofControl = window->controlShortcuts.constFind(FocusedControl());
-        if (ofControl != window->controlShortcuts.constEnd() && ofControl->contains(combination))
-            command = ofControl->value(combination);
+        const Control *focused = FindControl(FocusedControl());
+        if (focused && focused->keys.contains(combination))
+            command = focused->keys.value(combination);
         else if (window->shortcuts.contains(combination))
             command = window->shortcuts.value(combination);
-        if (command && !FocusKeeps(combination)) {
+        if (command && *command != kKeptKey) {
             // Claim the override so no other shortcut runs, then take the key press itself.
             event->accept();
             if (event->type() == QEvent::KeyPress)

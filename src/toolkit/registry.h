@@ -25,8 +25,6 @@ public:
     Window(int number, int flags);
     int number() const { return number_; }
     QHash<QKeyCombination, int> shortcuts;
-    // Keyed by control number: those that act only while that control has the focus.
-    QHash<int, QHash<QKeyCombination, int>> controlShortcuts;
     QHash<int, QTimer *> timers;
 
 protected:
@@ -37,11 +35,15 @@ private:
     int flags_;
 };
 
+inline constexpr int kKeptKey = 0;
+
 struct Control {
     QPointer<QWidget> widget;
     Kind kind;
     int window;
-    QList<QKeyCombination> ownKeys;  // taken by the control, not by its window's shortcuts
+    // Keys that mean something else while the control has the focus: the command they raise
+    // there, or kKeptKey for the control's own use of them. Both go before its window's shortcuts.
+    QHash<QKeyCombination, int> keys;
 };
 
 Window *FindWindow(int number);

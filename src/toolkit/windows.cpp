@@ -163,14 +163,14 @@ void AddShortcut(int window, QKeyCombination key, int command) {
 }
 
 void AddControlShortcut(int control, QKeyCombination key, int command) {
-    Control *c = FindControl(control);
-    if (Window *w = c ? FindWindow(c->window) : nullptr)
-        w->controlShortcuts[control].insert(key, command);
+    if (Control *c = FindControl(control))
+        c->keys.insert(key, command);
 }
 
 void LeaveKeysToControl(int control, const QList<QKeyCombination> &keys) {
     if (Control *c = FindControl(control))
-        c->ownKeys = keys;
+        for (QKeyCombination key : keys)
+            c->keys.insert(key, kKeptKey);
 }
 
 void StartTimer(int window, int timer, int milliseconds) {
