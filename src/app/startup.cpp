@@ -7,16 +7,16 @@
 #include "audio/audio_api.h"
 #include "audio/effects.h"
 #include "audio/player_state.h"
-#include "library/database.h"
-#include "library/library_view.h"
 #include "library/tag_library.h"
-#include "playlists/playlist_store.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
+#include "ui/library_files.h"
+#include "ui/library_view.h"
 #include "ui/main_window.h"
+#include "ui/playlist_commands.h"
 
 #include <QThread>
 
@@ -73,7 +73,7 @@ void RunPlayer() {
 
     if (!LoadTagLibrary())
         tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Impossible de charger libtag_c-2.dll"));
-    OpenLibraryDatabase();
+    OpenLibraryDatabaseShowingErrors();
 
     PlayerState &p = player();
     p.mainChannel = p.cueChannel = 0;

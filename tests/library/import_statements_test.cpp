@@ -5,6 +5,7 @@
 #include "library/import_statements.h"
 #include "library/statements.h"
 #include "library/track_import.h"
+#include "ui/import_commands.h"
 #include "scripted_dialogs.h"
 
 #include <map>

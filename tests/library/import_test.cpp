@@ -4,11 +4,14 @@
 #include "progress_watcher.h"
 
 #include "library/database.h"
-#include "library/import_commands.h"
-#include "library/library_view.h"
+#include "library/folder_import.h"
+#include "playlists/playlist_store.h"
+#include "ui/import_commands.h"
+#include "ui/library_files.h"
+#include "ui/library_view.h"
 #include "library/tag_library.h"
 #include "library/track_import.h"
-#include "playlists/playlist_store.h"
+#include "ui/playlist_commands.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
 #include "toolkit/os_services.h"
@@ -396,7 +399,7 @@ TEST_F(ImportTest, AFullDiskIsReportedAndKeepsTheRowsStored) {
     const QString folder = tk::DataFolder();
     CloseLibraryDatabase();
     if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=128k") != 0) {
-        OpenLibraryDatabase();
+        OpenLibraryDatabaseShowingErrors();
         GTEST_SKIP() << "mounting a small file system needs root";
     }
     // Whatever the test's outcome, the small file system goes and the usual library comes back.
@@ -405,10 +408,10 @@ TEST_F(ImportTest, AFullDiskIsReportedAndKeepsTheRowsStored) {
         ~Unmount() {
             CloseLibraryDatabase();
             ::umount(path.constData());
-            OpenLibraryDatabase();
+            OpenLibraryDatabaseShowingErrors();
         }
     } unmount{QFile::encodeName(folder)};
-    OpenLibraryDatabase();
+    OpenLibraryDatabaseShowingErrors();
     const QString many = musicFile(QStringLiteral("many"));
     ASSERT_TRUE(QDir().mkpath(many));
     for (int i = 0; i < 400; ++i)

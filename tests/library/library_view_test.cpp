@@ -2,9 +2,10 @@
 #include "library_test_fixture.h"
 
 #include "library/database.h"
-#include "library/library_view.h"
-#include "library/statements.h"
 #include "playlists/playlist_store.h"
+#include "ui/library_view.h"
+#include "library/statements.h"
+#include "ui/playlist_commands.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
 #include "toolkit/registry.h"
