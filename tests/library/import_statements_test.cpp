@@ -5,8 +5,8 @@
 #include "library/import_statements.h"
 #include "library/statements.h"
 #include "library/track_import.h"
-#include "ui/import_commands.h"
 #include "scripted_dialogs.h"
+#include "ui/import_commands.h"
 
 #include <map>
 #include <sqlite3.h>

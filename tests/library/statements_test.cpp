@@ -6,9 +6,9 @@
 #include "library/database.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
+#include "scripted_dialogs.h"
 #include "ui/library_files.h"
 #include "ui/playlist_commands.h"
-#include "scripted_dialogs.h"
 
 #include <QDir>
 #include <QFile>
