@@ -2,7 +2,7 @@
 // run, re-importing unchanged files. Run it as it is, and under `taskset -c 0` for one core.
 #include "bench_list_window.h"
 #include "library/database.h"
-#include "library/import_commands.h"
+#include "ui/import_commands.h"
 #include "library/tag_library.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
@@ -143,7 +143,7 @@ void ImportAgainstBareLoop(benchmark::State &state) {
         FreshLibrary();
         const Spent command = Measure(ImportFolderCommand);
         FreshLibrary();
-        const Spent walk = Measure([] { ImportFolder(gMusic); });
+        const Spent walk = Measure([] { ImportFolder(gMusic, std::nullopt); });
         state.SetIterationTime(command.wall);
         state.counters["bare_files_s"] = files / bare.wall;
         state.counters["command_files_s"] = files / command.wall;
@@ -159,9 +159,9 @@ void ImportAgainstBareLoop(benchmark::State &state) {
 
 void ReimportUnchangedFiles(benchmark::State &state) {
     FreshLibrary();
-    ImportFolder(gMusic);
+    ImportFolder(gMusic, std::nullopt);
     for (auto _ : state)
-        ImportFolder(gMusic);
+        ImportFolder(gMusic, std::nullopt);
     state.SetItemsProcessed(state.iterations() * gPaths.size());
 }
 

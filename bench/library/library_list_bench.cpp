@@ -2,7 +2,7 @@
 // ratio per pair), one prefix-search keystroke, resident memory.
 #include "bench_list_window.h"
 #include "library/database.h"
-#include "library/library_view.h"
+#include "ui/library_view.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"

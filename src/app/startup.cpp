@@ -22,6 +22,16 @@ StartReport Fatal(StartReport report, const QString &text) {
 
 }  // namespace
 
+std::vector<StartProblem> OpenLibraryDatabaseTelling() {
+    const ConnectionErrors errors = OpenLibraryDatabase();
+    std::vector<StartProblem> problems;
+    if (errors[QueryConnection])
+        problems.push_back({QStringLiteral("Erreur DB 0"), *errors[QueryConnection], tk::Icon::Error});
+    if (errors[UpsertConnection])
+        problems.push_back({QStringLiteral("Erreur DB 1"), *errors[UpsertConnection], tk::Icon::Error});
+    return problems;
+}
+
 StartReport StartParts() {
     StartReport report;
     InitEffects();
@@ -39,7 +49,8 @@ StartReport StartParts() {
 
     if (!LoadTagLibrary())
         report.problems.push_back({QStringLiteral("Erreur"), QStringLiteral("Impossible de charger libtag_c-2.dll")});
-    OpenLibraryDatabase();
+    for (StartProblem &problem : OpenLibraryDatabaseTelling())
+        report.problems.push_back(std::move(problem));
 
     PlayerState &p = player();
     p.mainChannel = p.cueChannel = 0;

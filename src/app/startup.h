@@ -2,6 +2,8 @@
 // the decks' cards.
 #pragma once
 
+#include "toolkit/dialogs.h"
+
 #include <QString>
 #include <vector>
 
@@ -9,6 +11,7 @@
 struct StartProblem {
     QString title;
     QString text;
+    tk::Icon icon = tk::Icon::None;
 };
 struct StartReport {
     std::vector<StartProblem> problems;
@@ -16,6 +19,8 @@ struct StartReport {
     bool fatal = false;
 };
 
+// Opens the library database; a connection that cannot open is told as "Erreur DB 0" or "Erreur DB 1".
+std::vector<StartProblem> OpenLibraryDatabaseTelling();
 // Writes out and loads the engine and its plug-in, loads TagLib, opens the library
 // database and both decks' first cards. Stops at the first fatal problem.
 StartReport StartParts();

@@ -8,13 +8,13 @@
 #include "audio/output_devices.h"
 #include "audio/player_state.h"
 #include "audio/track_news.h"
-#include "library/library_view.h"
 #include "library/track_import.h"
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
 #include "ui/ids.h"
+#include "ui/library_view.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "audio/spoken_time.h"
 #include "audio/track_news.h"
 #include "audio/volume_steps.h"
-#include "library/library_view.h"
 #include "library/track_import.h"
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
 #include "ui/ids.h"
+#include "ui/library_view.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "library/database.h"
 
-#include "toolkit/dialogs.h"
+#include "library/row_loading.h"
 #include "toolkit/os_services.h"
 
 #include <QDir>
@@ -16,8 +16,8 @@ struct ConnectionState {
     std::unordered_map<const char *, sqlite3_stmt *> statements;
 };
 
+// The two connections and their statement caches: UI thread only.
 ConnectionState gConnections[2];
-void (*gFinishReaders)() = nullptr;
 
 const char *const kSettings[] = {
     "PRAGMA journal_mode=WAL",
@@ -82,25 +82,22 @@ QString LibraryBackupPath() {
     return tk::DataFolder() + QStringLiteral("/bibliotheque.backup");
 }
 
-void OpenLibraryDatabase() {
+ConnectionErrors OpenLibraryDatabase() {
     QDir().mkpath(tk::DataFolder());
     QFile file(LibraryDatabasePath());
     if (!file.exists() && file.open(QIODevice::WriteOnly))
         file.close();
     CloseLibraryDatabase();
-    if (!OpenOne(QueryConnection, true))
-        tk::MessageBox(QStringLiteral("Erreur DB 0"), gConnections[QueryConnection].error, tk::Icon::Error);
-    if (!OpenOne(UpsertConnection, true))
-        tk::MessageBox(QStringLiteral("Erreur DB 1"), gConnections[UpsertConnection].error, tk::Icon::Error);
-}
-
-void SetLibraryReadersStop(void (*finish)()) {
-    gFinishReaders = finish;
+    ConnectionErrors errors;
+    for (LibraryConnection which : {QueryConnection, UpsertConnection}) {
+        if (!OpenOne(which, true))
+            errors[which] = gConnections[which].error;
+    }
+    return errors;
 }
 
 void CloseLibraryDatabase() {
-    if (gFinishReaders)
-        gFinishReaders();
+    listing().load.wait();
     CloseOne(QueryConnection);
     CloseOne(UpsertConnection);
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <optional>
 
 struct sqlite3;
 
@@ -13,14 +15,15 @@ enum LibraryConnection {
 QString LibraryDatabasePath();
 QString LibraryBackupPath();
 
+// The database's text for each connection (by LibraryConnection) that could not be used.
+using ConnectionErrors = std::array<std::optional<QString>, 2>;
+
 // Creates the folder and the file when missing, opens both connections and sets
-// up the tables; a connection that cannot open shows "Erreur DB 0" / "Erreur DB 1".
-void OpenLibraryDatabase();
-// Runs the readers' stop first: no connection to the file outlives the database.
+// up the tables; gives the text of each connection that cannot open.
+ConnectionErrors OpenLibraryDatabase();
+// First waits for the library list's load, which reads the file through a connection of
+// its own (its rows are kept for the view): no connection to the file outlives the database.
 void CloseLibraryDatabase();
-// Readers of the file through connections of their own (the library list's loads) give
-// here what makes them finish; the file is never closed or replaced under them.
-void SetLibraryReadersStop(void (*finish)());
 // Opens both connections again on the library file (after it was replaced),
 // with the per-connection settings; false when one of them cannot open.
 bool ReopenLibraryDatabase(QString *error);

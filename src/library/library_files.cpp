@@ -1,13 +1,7 @@
 #include "library/library_files.h"
 
 #include "library/database.h"
-#include "library/library_view.h"
-#include "library/statements.h"
-#include "playlists/playlist_store.h"
-#include "toolkit/controls.h"
-#include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
-#include "ui/ids.h"
 
 #include <QFile>
 #include <cerrno>
@@ -16,12 +10,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-const QString kLibraryTitle = QStringLiteral("Bibliothèque");
-
-void ShowError(const QString &reason) {
-    tk::MessageBox(QStringLiteral("Erreur"), reason, tk::Icon::Error);
-}
 
 // A copy of the library as it is now, write-ahead log included.
 bool CopyLibraryTo(const QString &target, QString *error) {
@@ -78,36 +66,22 @@ bool PrepareReplacement(const QString &source, const QString &target, QString *e
 
 }  // namespace
 
-void BackupLibrary() {
-    const QString target = tk::dialogs().saveFile(QStringLiteral("Sauvegarder bibliothèque"),
-                                                  QStringLiteral("bibliotheque.db"),
-                                                  QStringLiteral("Database (*.db)|*.db"));
-    if (target.isEmpty())
-        return;
+std::optional<QString> BackupLibraryTo(const QString &target) {
     QString error;
-    if (!CopyLibraryTo(target, &error)) {
-        ShowError(error);
-        return;
-    }
-    tk::MessageBox(kLibraryTitle, QStringLiteral("Sauvegarde terminée"));
+    if (!CopyLibraryTo(target, &error))
+        return error;
+    return std::nullopt;
 }
 
-bool OpenLibraryFile() {
-    const QString chosen = tk::dialogs().openFile(QStringLiteral("Ouvrir bibliothèque"), QString(),
-                                                  QStringLiteral("Database (*.db)|*.db"));
-    if (chosen.isEmpty())
-        return false;
+std::optional<QString> ReplaceLibraryWith(const QString &chosen) {
     const QString library = LibraryDatabasePath();
     const QString replacement = library + QStringLiteral(".new");
     QString error;
-    if (!PrepareReplacement(chosen, replacement, &error)) {
-        ShowError(error);
-        return false;
-    }
+    if (!PrepareReplacement(chosen, replacement, &error))
+        return error;
     if (!CopyLibraryTo(LibraryBackupPath(), &error)) {
         QFile::remove(replacement);
-        ShowError(error);
-        return false;
+        return error;
     }
     // The log was emptied by the copy above; a log left beside the new file would be
     // replayed into it.
@@ -118,30 +92,9 @@ bool OpenLibraryFile() {
         error = QString::fromLocal8Bit(std::strerror(errno));
         QFile::remove(replacement);
         ReopenLibraryDatabase(nullptr);
-        ShowError(error);
-        return false;
+        return error;
     }
-    if (!ReopenLibraryDatabase(&error)) {
-        ShowError(error);
-        return false;
-    }
-    tk::MessageBox(kLibraryTitle, QStringLiteral("Chargement terminé"));
-    return true;
-}
-
-void EmptyLibrary() {
-    if (tk::dialogs().confirmDeletion(QStringLiteral("Nouvelle bibliothèque"),
-                                      QStringLiteral("Voulez-vous vraiment vider complètement la bibliothèque ?")) !=
-        tk::Answer::Yes)
-        return;
-    QString error;
-    const bool emptied = EmptyAllTables(&error);
-    ClearLibraryView();
-    tk::ListClear(ids::PlaylistSelector);
-    RefreshPlaylistSelector();
-    LoadLibraryView(QStringLiteral("artist"));
-    if (emptied)
-        tk::MessageBox(kLibraryTitle, QStringLiteral("La bibliothèque a été vidée avec succès."));
-    else
-        ShowError(error);
+    if (!ReopenLibraryDatabase(&error))
+        return error;
+    return std::nullopt;
 }

@@ -1,7 +1,11 @@
-// The library file as a whole: save a copy, replace it by another, empty it.
+// The library file as a whole: save a copy, replace it by another.
 #pragma once
 
-void BackupLibrary();
-// True when another library was loaded; the caller then refreshes the views.
-bool OpenLibraryFile();
-void EmptyLibrary();
+#include <QString>
+#include <optional>
+
+// Copies the library as it is now, write-ahead log included, to `target`; the reason when it cannot.
+std::optional<QString> BackupLibraryTo(const QString &target);
+// Makes `chosen` (an SQLite file, read and not changed) the library, after keeping a copy of
+// the current one at LibraryBackupPath(); the reason when it did not happen.
+std::optional<QString> ReplaceLibraryWith(const QString &chosen);

@@ -1,5 +1,7 @@
 #include "library/row_loading.h"
 
+#include "library/database.h"
+
 #include <QFile>
 #include <functional>
 #include <sqlite3.h>
@@ -73,6 +75,7 @@ bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> 
 
 void RowLoad::start(const QString &databasePath, RowQuery query) {
     cancel();
+    started_ = true;
     stop_ = false;
     complete_ = false;
     sqlite3 *db = OpenRowSnapshot(databasePath);
@@ -98,14 +101,22 @@ ListedRows RowLoad::takeArrived() {
 }
 
 ListedRows RowLoad::finish() {
-    if (worker_.joinable())
-        worker_.join();
+    wait();
+    started_ = false;
     return takeArrived();
 }
 
+void RowLoad::wait() {
+    if (worker_.joinable())
+        worker_.join();
+}
+
 void RowLoad::cancel() {
-    if (!worker_.joinable())
+    started_ = false;
+    if (!worker_.joinable()) {
+        takeArrived();
         return;
+    }
     stop_ = true;
     {
         // The sort before the first row can take a while; this ends it.
@@ -115,4 +126,38 @@ void RowLoad::cancel() {
     }
     worker_.join();
     takeArrived();
+}
+
+Listing &listing() {
+    static Listing rows;
+    return rows;
+}
+
+void StartListing(std::optional<int> playlistId, RowQuery query) {
+    Listing &l = listing();
+    l.load.cancel();
+    l.playlistId = playlistId;
+    l.paths.clear();
+    l.load.start(LibraryDatabasePath(), query);
+}
+
+ListedRows TakeListedRows(bool all) {
+    Listing &l = listing();
+    ListedRows rows = all ? l.load.finish() : l.load.takeArrived();
+    if (rows.failed) {
+        // A query that fails leaves the list empty.
+        l.paths.clear();
+        rows.cells = tk::TextTable(4);
+        rows.paths = tk::TextTable(1);
+        return rows;
+    }
+    l.paths.append(std::move(rows.paths));
+    rows.paths = tk::TextTable(1);
+    return rows;
+}
+
+void ClearListing() {
+    Listing &l = listing();
+    l.load.cancel();
+    l.paths.clear();
 }

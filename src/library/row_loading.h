@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 struct sqlite3;
@@ -29,7 +30,8 @@ public:
 
     // Cancels a load still running and starts reading `query` from the file as it is now.
     void start(const QString &databasePath, RowQuery query);
-    bool running() const { return worker_.joinable(); }
+    // True from start() until finish() or cancel(): rows may still be waiting to be taken.
+    bool running() const { return started_; }
     // True once every row has been read (or the query failed): finish() will not wait.
     bool complete() const { return complete_; }
     // The rows that arrived since the last take.
@@ -38,8 +40,11 @@ public:
     ListedRows finish();
     // Stops a running load at once; its rows not yet taken are dropped.
     void cancel();
+    // Waits for the worker's end; the rows not yet taken stay for finish().
+    void wait();
 
 private:
+    bool started_ = false;
     std::thread worker_;
     std::atomic<bool> stop_{false};
     std::atomic<bool> complete_{false};
@@ -47,3 +52,21 @@ private:
     ListedRows arrived_;
     sqlite3 *reading_ = nullptr;
 };
+
+// The library list's rows as the part holds them: which listing they are, the paths of the
+// rows handed over so far (row i's path is paths[i]) and the load still bringing more.
+// UI thread only; the load's worker keeps to RowLoad's own guarded fields.
+struct Listing {
+    std::optional<int> playlistId;  // nothing: the whole library; else the playlist (-1: none of that name)
+    tk::TextTable paths{1};
+    RowLoad load;
+};
+Listing &listing();
+
+// Drops the rows and starts reading the listing's rows anew from the library file.
+void StartListing(std::optional<int> playlistId, RowQuery query);
+// The rows that arrived since the last take, their paths added to listing().paths; with
+// `all`, waits for the rest first and ends the load. A failed query empties the paths.
+ListedRows TakeListedRows(bool all);
+// Cancels the load and drops every row (emptying the library).
+void ClearListing();

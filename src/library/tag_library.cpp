@@ -34,8 +34,11 @@ struct TagFunctions {
     int (*length)(const TagLib_AudioProperties *) = nullptr;
 };
 
+// Written once by LoadTagLibrary on the UI thread, before any import starts the read-ahead
+// workers, which only read them.
 TagFunctions gTag;
 bool gLoaded = false;
+// Counted by whichever thread opens a file.
 std::atomic<long> gOpened{0};
 
 template <typename F>

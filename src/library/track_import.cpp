@@ -2,23 +2,24 @@
 
 #include "library/database.h"
 #include "library/duration_text.h"
-#include "library/library_view.h"
 #include "library/statements.h"
 #include "library/tag_library.h"
-#include "playlists/playlist_store.h"
-#include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
 
-void ImportFile(const QString &path) {
+std::optional<QString> ImportFile(const QString &path, std::optional<int> playlist) {
     if (tk::FileSize(path) < 1)
-        return;
+        return std::nullopt;
     TrackEntry entry;
     entry.path = path;
     // ResolveTrack leaves the row holding exactly the entry's values and stamp, so
     // writing it once more would change nothing.
     ResolveTrack(entry);
-    if (ShownPlaylistId() >= 1)
-        AddTrackToPlaylist(path, ShownPlaylistId());
+    if (!playlist)
+        return std::nullopt;
+    QString error;
+    if (InsertMembership(*playlist, path, &error))
+        return std::nullopt;
+    return error;
 }
 
 int ResolveTrack(TrackEntry &entry) {
@@ -61,6 +62,7 @@ void ApplyTags(const FileTags &tags, TrackEntry &entry) {
 
 namespace {
 
+// Upserts that failed since the import command began: UI thread only.
 int gStoreFailures = 0;
 
 }  // namespace
@@ -80,10 +82,16 @@ void ForgetStoreFailures() {
     gStoreFailures = 0;
 }
 
-void ReportStoreFailures() {
-    if (gStoreFailures > 0)
-        tk::MessageBox(QStringLiteral("Erreur"), DatabaseError(UpsertConnection), tk::Icon::Error);
+std::optional<QString> TakeStoreFailures() {
+    const bool failed = gStoreFailures > 0;
     gStoreFailures = 0;
+    if (!failed)
+        return std::nullopt;
+    return DatabaseError(UpsertConnection);
+}
+
+void DeleteTrack(const QString &path) {
+    DeleteTrackRows(path);
 }
 
 bool IsAudioFileName(const QString &name) {

@@ -5,9 +5,11 @@
 #include "library/track_entry.h"
 
 #include <QString>
+#include <optional>
 
-// Imports a file of at least one byte, and adds it to the shown playlist if any.
-void ImportFile(const QString &path);
+// Imports a file of at least one byte, and adds it to `playlist` when one is given (nothing:
+// the whole library only). Gives the database's text when that membership could not be stored.
+std::optional<QString> ImportFile(const QString &path, std::optional<int> playlist = std::nullopt);
 // Makes sure the library holds the entry's file and fills the entry: 1 when the
 // stored row was current (nothing read, nothing written), else 0 after reading and storing.
 int ResolveTrack(TrackEntry &entry);
@@ -21,13 +23,15 @@ void ReadTags(TrackEntry &entry);
 void ApplyTags(const FileTags &tags, TrackEntry &entry);
 // The upsert, stamped with the file's stamp now.
 bool StoreTrack(const TrackEntry &entry);
-// An import command starts by forgetting earlier failed upserts and ends by showing
-// "Erreur" with the database's text when some failed (a read-only, full or locked
-// library), so that the user knows the tracks were not kept.
+// An import command starts by forgetting earlier failed upserts and ends by telling the
+// user when some failed (a read-only, full or locked library), so that they know the
+// tracks were not kept: TakeStoreFailures gives the database's text then, and forgets.
 void ForgetStoreFailures();
-void ReportStoreFailures();
+std::optional<QString> TakeStoreFailures();
 // For stores that do not go through StoreTrack (a walk's batches).
 void NoteStoreFailure();
+// Removes a track from every playlist, then from the library.
+void DeleteTrack(const QString &path);
 
 // "mp3", "m4a", "wav" or "ogg" after the last "." of the name, in any case.
 bool IsAudioFileName(const QString &name);

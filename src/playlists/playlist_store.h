@@ -1,24 +1,25 @@
-// Named playlists in the library database and the playlist selector (control 9).
+// Named playlists in the library database.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // -1 when no playlist has exactly this name.
 int FindPlaylistId(const QString &name);
-// "Toutes les musiques" then every playlist name in name order; nothing selected.
-void RefreshPlaylistSelector();
-// The text of the playlist selector's selected entry; nothing when none is selected.
-std::optional<QString> SelectedPlaylistName();
-// Strips surrounding spaces; false for a blank name or a failed insert ("Erreur SQL").
-bool CreatePlaylist(const QString &name);
-// Shows "SQL" with the database's text when the insert fails, and returns false.
-bool AddTrackToPlaylist(const QString &path, int id);
-void DeletePlaylist(int id);
-// The choose-playlist dialog: the chosen playlist's id, or -1; `name` receives its name.
-int ChoosePlaylist(QString *name = nullptr);
+// Every playlist name in name order.
+QStringList PlaylistNames();
 
-// Commands.
-void AddSelectionToPlaylist();
-void NewPlaylistCommand();
-void DeletePlaylistCommand();
+// A new playlist's outcome: stored, refused for a blank name, or refused by the database
+// (`error` holds its text).
+struct PlaylistCreation {
+    enum Outcome { Created, Blank, Failed } outcome = Blank;
+    QString error;
+    explicit operator bool() const { return outcome == Created; }
+};
+// Strips surrounding spaces first.
+PlaylistCreation StorePlaylist(const QString &name);
+// The database's text when the membership could not be stored.
+std::optional<QString> StoreMembership(const QString &path, int id);
+// Memberships first, then the playlist; tracks stay.
+void DeletePlaylist(int id);

@@ -5,13 +5,16 @@
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/about_window.h"
-#include "ui/ids.h"
-#include "ui/keyboard_navigation.h"
-#include "ui/library_commands.h"
-#include "ui/playlist_commands.h"
-#include "ui/radio_window.h"
 #include "ui/favourites_window.h"
+#include "ui/ids.h"
+#include "ui/import_commands.h"
+#include "ui/keyboard_navigation.h"
+#include "ui/library_files.h"
+#include "ui/library_view.h"
+#include "ui/m3u_files.h"
+#include "ui/playlist_commands.h"
 #include "ui/quit.h"
+#include "ui/radio_window.h"
 
 #include <QList>
 
@@ -41,7 +44,13 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     // Fichier
     {Command::EmptyLibrary, EmptyLibrary, "Nouvelle Bibliothèque...\tCtrl+N", ids::MainWindow, {Key(Qt::Key_N, kCtrl)}},
-    {Command::OpenLibrary, OpenLibraryCommand, "&Charger une nouvelle Bibliothèque Musiquale...\tCtrl+O",
+    {Command::OpenLibrary,
+     [] {
+         if (OpenLibraryFile()) {
+             RefreshPlaylistSelector();
+             LoadLibraryView(QStringLiteral("artist"));
+         }
+     }, "&Charger une nouvelle Bibliothèque Musiquale...\tCtrl+O",
      ids::MainWindow, {Key(Qt::Key_O, kCtrl)}},
     {Command::ImportFolder, ImportFolderCommand, "&Ouvrir un Dossier Contenant des fichiers musicaux...\tShift+Ctrl+O",
      ids::MainWindow, {Key(Qt::Key_O, kCtrlShift)}},

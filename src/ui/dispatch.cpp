@@ -5,11 +5,6 @@
 #include "audio/effects.h"
 #include "audio/main_player.h"
 #include "audio/output_devices.h"
-#include "library/import_commands.h"
-#include "library/library_files.h"
-#include "library/library_view.h"
-#include "playlists/m3u_files.h"
-#include "playlists/playlist_store.h"
 #include "radio/favourites_window.h"
 #include "radio/radio_player.h"
 #include "radio/radio_window.h"
@@ -17,7 +12,12 @@
 #include "toolkit/events.h"
 #include "ui/about_window.h"
 #include "ui/ids.h"
+#include "ui/import_commands.h"
 #include "ui/keyboard_navigation.h"
+#include "ui/library_files.h"
+#include "ui/library_view.h"
+#include "ui/m3u_files.h"
+#include "ui/playlist_commands.h"
 
 #include <iterator>
 

@@ -6,13 +6,13 @@
 #include "audio/deck.h"
 #include "audio/main_player.h"
 #include "audio/player_state.h"
-#include "library/library_view.h"
 #include "radio/radio_player.h"
 #include "toolkit/periodic_work.h"
 #include "ui/commands.h"
 #include "ui/dispatch.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
+#include "ui/library_view.h"
 
 void AdvanceEachTurn() {
     CheckAutomix();

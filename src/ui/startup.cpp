@@ -2,16 +2,16 @@
 
 #include "app/lifecycle.h"
 #include "app/startup.h"
-#include "library/library_view.h"
-#include "playlists/playlist_store.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
 #include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
+#include "ui/library_view.h"
 #include "ui/main_loop.h"
 #include "ui/main_window.h"
+#include "ui/playlist_commands.h"
 
 #include <QThread>
 
@@ -47,7 +47,7 @@ void BuildMainWindow() {
 void RunPlayer() {
     const StartReport start = StartParts();
     for (const StartProblem &problem : start.problems)
-        tk::MessageBox(problem.title, problem.text);
+        tk::MessageBox(problem.title, problem.text, problem.icon);
     if (start.fatal)
         FatalEnd();
     BuildMainWindow();

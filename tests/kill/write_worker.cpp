@@ -8,12 +8,13 @@
 #include "app/settings.h"
 #include "audio/player_state.h"
 #include "library/database.h"
-#include "library/library_files.h"
 #include "library/statements.h"
-#include "playlists/m3u_files.h"
 #include "playlists/playlist_store.h"
 #include "radio/radio_state.h"
 #include "toolkit/dialogs.h"
+#include "ui/library_files.h"
+#include "ui/m3u_files.h"
+#include "ui/playlist_commands.h"
 
 #include <QApplication>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "library_test_fixture.h"
 #include "progress_watcher.h"
 
-#include "library/import_commands.h"
 #include "library/tag_library.h"
 #include "scripted_dialogs.h"
+#include "ui/import_commands.h"
 
 #include <QDir>
 #include <QFile>

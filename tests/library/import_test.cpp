@@ -4,8 +4,7 @@
 #include "progress_watcher.h"
 
 #include "library/database.h"
-#include "library/import_commands.h"
-#include "library/library_view.h"
+#include "library/folder_import.h"
 #include "library/tag_library.h"
 #include "library/track_import.h"
 #include "playlists/playlist_store.h"
@@ -14,6 +13,10 @@
 #include "toolkit/os_services.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
+#include "ui/import_commands.h"
+#include "ui/library_files.h"
+#include "ui/library_view.h"
+#include "ui/playlist_commands.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -247,6 +250,42 @@ TEST_F(ImportTest, ImportsGoIntoTheShownPlaylist) {
               QStringList{QStringLiteral("9")});
 }
 
+// The import itself needs no window: its caller names the playlist (here not the one on
+// screen), and the progress comes from the import, file by file.
+TEST_F(ImportTest, TheImportFillsThePlaylistItsCallerNames) {
+    ASSERT_TRUE(StorePlaylist(QStringLiteral("Cible")));
+    const int id = FindPlaylistId(QStringLiteral("Cible"));
+    ASSERT_EQ(ShownPlaylistId(), 0);
+    const QString members = QStringLiteral("SELECT count(*) FROM playlist_tracks WHERE playlist_id=%1").arg(id);
+    SetRecurseSubfolders(false);
+    {
+        FolderImport import(WalkFolder(musicFolder()), id);
+        ASSERT_EQ(import.total(), 8);
+        QStringList seen;
+        for (int done = 1; !import.finished(); ++done) {
+            EXPECT_EQ(import.step(), std::nullopt);
+            EXPECT_EQ(import.done(), done);
+            seen << import.lastFileName();
+        }
+        seen.sort();
+        EXPECT_EQ(seen, (QStringList{"SONG.MP3", "broken.ogg", "empty.mp3", "song.Ogg", "tone.m4a", "tone.mp3",
+                                     "tone.ogg", "tone.wav"}));
+    }
+    SetRecurseSubfolders(true);
+    // The empty file is passed over: no track, no membership.
+    EXPECT_EQ(Query(members), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
+
+    const QString nested = musicFile(QStringLiteral("sub/nested.mp3"));
+    EXPECT_EQ(ImportFile(nested, std::nullopt), std::nullopt);
+    EXPECT_EQ(Query(members), QStringList{QStringLiteral("7")});
+    EXPECT_EQ(ImportFile(nested, id), std::nullopt);
+    EXPECT_EQ(Query(members), QStringList{QStringLiteral("8")});
+    ASSERT_EQ(sqlite3_exec(Connection(QueryConnection), "DROP TABLE playlist_tracks", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(ImportFile(nested, id), QStringLiteral("no such table: playlist_tracks"));
+}
+
 TEST_F(ImportTest, LinkedFoldersAreFollowedButNeverRoundInALoop) {
     QTemporaryDir outside;
     ASSERT_TRUE(fixtures::MakeTone(outside.filePath(QStringLiteral("far.mp3")), {"Far", "Hal", ""}));
@@ -396,7 +435,7 @@ TEST_F(ImportTest, AFullDiskIsReportedAndKeepsTheRowsStored) {
     const QString folder = tk::DataFolder();
     CloseLibraryDatabase();
     if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=128k") != 0) {
-        OpenLibraryDatabase();
+        OpenLibraryDatabaseShowingErrors();
         GTEST_SKIP() << "mounting a small file system needs root";
     }
     // Whatever the test's outcome, the small file system goes and the usual library comes back.
@@ -405,10 +444,10 @@ TEST_F(ImportTest, AFullDiskIsReportedAndKeepsTheRowsStored) {
         ~Unmount() {
             CloseLibraryDatabase();
             ::umount(path.constData());
-            OpenLibraryDatabase();
+            OpenLibraryDatabaseShowingErrors();
         }
     } unmount{QFile::encodeName(folder)};
-    OpenLibraryDatabase();
+    OpenLibraryDatabaseShowingErrors();
     const QString many = musicFile(QStringLiteral("many"));
     ASSERT_TRUE(QDir().mkpath(many));
     for (int i = 0; i < 400; ++i)

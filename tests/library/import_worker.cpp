@@ -1,8 +1,8 @@
 // Imports the folder named on the command line into the library of $XDG_DATA_HOME,
 // as the folder command does once its boxes are answered; killed mid-way by a test.
 #include "library/database.h"
-#include "library/import_commands.h"
 #include "library/tag_library.h"
+#include "ui/import_commands.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -15,6 +15,6 @@ int main(int argc, char **argv) {
         return 2;
     }
     OpenLibraryDatabase();
-    ImportFolder(QString::fromLocal8Bit(argv[1]));
+    ImportFolder(QString::fromLocal8Bit(argv[1]), std::nullopt);
     return 0;
 }

@@ -3,13 +3,14 @@
 #include "library_test_fixture.h"
 
 #include "library/database.h"
-#include "library/library_files.h"
-#include "library/library_view.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
 #include "ui/ids.h"
+#include "ui/library_files.h"
+#include "ui/library_view.h"
+#include "ui/playlist_commands.h"
 
 #include <QFile>
 #include <QTemporaryDir>

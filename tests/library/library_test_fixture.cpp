@@ -1,13 +1,14 @@
 #include "library_test_fixture.h"
 
 #include "library/database.h"
-#include "library/library_view.h"
 #include "library/tag_library.h"
-#include "playlists/playlist_store.h"
 #include "toolkit/controls.h"
 #include "toolkit/registry.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
+#include "ui/library_files.h"
+#include "ui/library_view.h"
+#include "ui/playlist_commands.h"
 
 #include <QAbstractItemView>
 #include <QFile>
@@ -27,7 +28,7 @@ void LibraryTest::SetUp() {
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(LibraryDatabasePath() + QLatin1String(suffix));
     QFile::remove(LibraryBackupPath());
-    OpenLibraryDatabase();
+    OpenLibraryDatabaseShowingErrors();
     RefreshPlaylistSelector();
     LoadLibraryView(QStringLiteral("artist"));
 }

@@ -2,7 +2,6 @@
 #include "library_test_fixture.h"
 
 #include "library/database.h"
-#include "library/library_view.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
@@ -11,6 +10,8 @@
 #include "toolkit/windows.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
+#include "ui/library_view.h"
+#include "ui/playlist_commands.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -243,4 +244,19 @@ TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
     EXPECT_EQ(view->model()->rowCount(), 100002);
     EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), 0);
     EXPECT_EQ(RowPaths(), byArtist);
+}
+
+// The list's loading thread reads the file through a connection of its own: closing the
+// library ends it first, and the rows it read still reach the list afterwards.
+TEST_F(LibraryTest, ClosingTheLibraryEndsTheListsLoadAndKeepsItsRows) {
+    const char *fill = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999) "
+                       "INSERT INTO tracks SELECT '/m/' || i || '.mp3', 'Artiste ' || i, 't', 'a', '', 0 FROM n;";
+    ASSERT_EQ(sqlite3_exec(Connection(UpsertConnection), fill, nullptr, nullptr, nullptr), SQLITE_OK);
+    const QStringList byArtist = Query(QStringLiteral("SELECT path FROM tracks ORDER BY artist"));
+    LoadLibraryView(QStringLiteral("artist"));
+    CloseLibraryDatabase();
+    EXPECT_TRUE(listing().load.complete());
+    EXPECT_EQ(RowPaths(), byArtist);
+    EXPECT_EQ(tk::ListCount(ids::LibraryList), 50000);
+    EXPECT_FALSE(LibraryLoading());
 }

@@ -7,6 +7,8 @@
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
+#include "ui/library_files.h"
+#include "ui/playlist_commands.h"
 
 #include <QDir>
 #include <QFile>
@@ -185,7 +187,7 @@ TEST_F(StatementsTest, EmptyingRestartsPlaylistNumbering) {
 TEST_F(StatementsTest, ReopeningKeepsRowsAndTables) {
     ASSERT_TRUE(UpsertTrack(Entry(QStringLiteral("/m/kept.mp3"), QStringLiteral("k")), 7));
     CloseLibraryDatabase();
-    OpenLibraryDatabase();
+    OpenLibraryDatabaseShowingErrors();
     EXPECT_TRUE(TrackExists(QStringLiteral("/m/kept.mp3")));
     EXPECT_EQ(Query(QStringLiteral("PRAGMA journal_mode")), QStringList{QStringLiteral("wal")});
 }
@@ -193,7 +195,7 @@ TEST_F(StatementsTest, ReopeningKeepsRowsAndTables) {
 TEST_F(StatementsTest, StartingWithoutAFileCreatesTheTables) {
     CloseLibraryDatabase();
     QFile::remove(LibraryDatabasePath());
-    OpenLibraryDatabase();
+    OpenLibraryDatabaseShowingErrors();
     EXPECT_EQ(Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
                                    "ORDER BY name")),
               (QStringList{QStringLiteral("playlist_tracks"), QStringLiteral("playlists"), QStringLiteral("tracks")}));
@@ -220,7 +222,7 @@ TEST_F(StatementsTest, AnUnusableLibraryIsReportedAndStatementsFailQuietly) {
             test::DialogScript script;
             script.message(QStringLiteral("Erreur DB 0"), QString::fromLatin1(c.text));
             script.message(QStringLiteral("Erreur DB 1"), QString::fromLatin1(c.text));
-            OpenLibraryDatabase();
+            OpenLibraryDatabaseShowingErrors();
         }
         EXPECT_FALSE(UpsertTrack(Entry(QStringLiteral("/m/x.mp3"), QStringLiteral("x")), 0));
         EXPECT_FALSE(TrackExists(QStringLiteral("/m/x.mp3")));

@@ -3,14 +3,16 @@
 #include "library_test_fixture.h"
 #include "progress_watcher.h"
 
-#include "library/library_view.h"
 #include "library/statements.h"
-#include "playlists/m3u_files.h"
+#include "playlists/m3u_transfer.h"
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
+#include "ui/library_view.h"
+#include "ui/m3u_files.h"
+#include "ui/playlist_commands.h"
 
 #include <QDir>
 #include <QFile>

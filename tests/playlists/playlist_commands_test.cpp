@@ -2,13 +2,14 @@
 #include "library_test_fixture.h"
 
 #include "library/database.h"
-#include "library/library_view.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
 #include "toolkit/registry.h"
 #include "ui/ids.h"
+#include "ui/library_view.h"
+#include "ui/playlist_commands.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

@@ -7,7 +7,7 @@
 #include "audio/deck.h"
 #include "audio/effects.h"
 #include "audio/player_state.h"
-#include "library/library_view.h"
+#include "ui/library_view.h"
 #include "library/tag_library.h"
 #include "library/track_import.h"
 #include "main_window_fixture.h"

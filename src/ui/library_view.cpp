@@ -1,9 +1,8 @@
-#include "library/library_view.h"
+#include "ui/library_view.h"
 
-#include "library/database.h"
 #include "library/row_loading.h"
 #include "library/statements.h"
-#include "playlists/playlist_store.h"
+#include "library/track_import.h"
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
@@ -13,10 +12,6 @@
 #include <utility>
 
 namespace {
-
-tk::TextTable gRowPaths{1};
-int gShownPlaylistId = 0;
-RowLoad gLoad;
 
 // The user stays where they were: on the row that took the first deleted row's place, or on
 // the new last row.
@@ -29,17 +24,15 @@ void SelectRowInPlaceOf(int row) {
 void Show(ListedRows rows) {
     if (rows.failed) {
         // A query that fails leaves the list empty.
-        gRowPaths.clear();
         tk::ListSetTable(ids::LibraryList, tk::TextTable(4));
         return;
     }
-    gRowPaths.append(std::move(rows.paths));
     tk::ListAppendTable(ids::LibraryList, std::move(rows.cells));
 }
 
 void BringAllRows() {
-    if (gLoad.running())
-        Show(gLoad.finish());
+    if (listing().load.running())
+        Show(TakeListedRows(true));
 }
 
 void FinishLoad() {
@@ -47,56 +40,51 @@ void FinishLoad() {
     BringAllRows();
 }
 
-void StartLoad(RowQuery query) {
-    gLoad.cancel();
-    gRowPaths.clear();
+void StartLoad(std::optional<int> playlistId, RowQuery query) {
     tk::ListSetTable(ids::LibraryList, tk::TextTable(4));
-    SetLibraryReadersStop(FinishLoad);
-    gLoad.start(LibraryDatabasePath(), query);
+    StartListing(playlistId, query);
     tk::ListWhenRead(ids::LibraryList, BringAllRows);
 }
 
 }  // namespace
 
 void LoadLibraryView(const QString &column) {
-    gShownPlaylistId = 0;
-    StartLoad(LibraryRowsQuery(column));
+    StartLoad(std::nullopt, LibraryRowsQuery(column));
 }
 
 void LoadPlaylistView(int id) {
-    gShownPlaylistId = id;
-    StartLoad(PlaylistRowsQuery(id));
+    StartLoad(id, PlaylistRowsQuery(id));
 }
 
 void AdvanceLibraryLoad() {
-    if (!gLoad.running())
+    const RowLoad &load = listing().load;
+    if (!load.running())
         return;
-    if (gLoad.complete()) {
+    if (load.complete()) {
         FinishLoad();
     } else {
-        Show(gLoad.takeArrived());
+        Show(TakeListedRows(false));
     }
 }
 
 bool LibraryLoading() {
-    return gLoad.running();
+    return listing().load.running();
 }
 
 void ClearLibraryView() {
-    gLoad.cancel();
+    ClearListing();
     tk::ListWhenRead(ids::LibraryList, {});
-    gRowPaths.clear();
     tk::ListClear(ids::LibraryList);
 }
 
 const tk::TextTable &RowPaths() {
-    if (gLoad.running())
+    if (listing().load.running())
         FinishLoad();
-    return gRowPaths;
+    return listing().paths;
 }
 
 int ShownPlaylistId() {
-    return gShownPlaylistId;
+    return listing().playlistId.value_or(0);
 }
 
 namespace {
@@ -125,10 +113,6 @@ std::vector<int> SelectedLibraryRowsOrSayWhy() {
     return rows;
 }
 
-void DeleteTrack(const QString &path) {
-    DeleteTrackRows(path);
-}
-
 void DeleteSelectedTracks() {
     if (tk::dialogs().confirmDeletion(QStringLiteral("Bibliothèque"),
                                       QStringLiteral("Supprimer les morceaux sélectionnés ?")) != tk::Answer::Yes)
@@ -153,14 +137,4 @@ void DeleteKeyCommand() {
     DeleteSelectedTracks();
     LoadLibraryView(QStringLiteral("artist"));
     SelectRowInPlaceOf(first);
-}
-
-void PlaylistSelectorEvent() {
-    const std::optional<QString> chosen = SelectedPlaylistName();
-    if (!chosen)
-        return;
-    if (*chosen == QLatin1String(ids::kAllMusic))
-        LoadLibraryView(QStringLiteral("artist"));
-    else
-        LoadPlaylistView(FindPlaylistId(*chosen));
 }

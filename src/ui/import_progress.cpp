@@ -1,4 +1,4 @@
-#include "library/import_progress.h"
+#include "ui/import_progress.h"
 
 #include "toolkit/controls.h"
 #include "toolkit/events.h"

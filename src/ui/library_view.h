@@ -1,4 +1,4 @@
-// The library list (control 8): what it shows and the path behind each row.
+// The library list (control 8): the view of the library part's listing.
 #pragma once
 
 #include "toolkit/text_table.h"
@@ -30,11 +30,7 @@ int SelectedLibraryRowOrSayWhy();
 // Every selected row that has a path, first to last; when none, the same news is told.
 std::vector<int> SelectedLibraryRowsOrSayWhy();
 
-// Removes a track from every playlist, then from the library.
-void DeleteTrack(const QString &path);
 // Asks, then deletes the selected rows' tracks and shows the whole library.
 void DeleteSelectedTracks();
 // The Delete key: nothing while the search field has the focus.
 void DeleteKeyCommand();
-// Any event of the playlist selector.
-void PlaylistSelectorEvent();

@@ -1,0 +1,74 @@
+#include "playlists/m3u_transfer.h"
+
+#include "library/statements.h"
+#include "library/track_import.h"
+#include "playlists/m3u.h"
+#include "playlists/playlist_store.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+M3uExport WriteM3uFile(const std::optional<QString> &playlistName, const QString &file) {
+    // Written beside the target and renamed over it: an export cut short (a crash, a
+    // full disk) leaves the earlier file whole rather than empty or half written.
+    // A folder where only the file itself may be written still gets its export.
+    QSaveFile out(file);
+    out.setDirectWriteFallback(true);
+    if (!out.open(QIODevice::WriteOnly))
+        return {M3uExport::CannotCreate, {}};
+    std::vector<ExportedTrack> rows;
+    bool ok = true;
+    if (!playlistName) {
+        rows = SelectLibraryExport(&ok);
+    } else {
+        const int id = FindPlaylistId(*playlistName);
+        if (id == -1) {
+            out.write(FormatM3u({}));
+            out.commit();
+            return {M3uExport::PlaylistNotFound, {}};
+        }
+        rows = SelectPlaylistExport(id, &ok);
+    }
+    std::vector<M3uTrack> tracks;
+    tracks.reserve(rows.size());
+    for (ExportedTrack &row : rows)
+        tracks.push_back({std::move(row.artist), std::move(row.title), std::move(row.path)});
+    const QByteArray bytes = FormatM3u(tracks);
+    const bool written = out.write(bytes) == bytes.size() && out.commit();
+    if (!written)
+        return {M3uExport::WriteFailed, out.errorString()};
+    return {M3uExport::Exported, {}};
+}
+
+std::optional<QStringList> ReadM3uFile(const QString &file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return ParseM3u(bytes, QFileInfo(file).absolutePath());
+}
+
+int CountM3uEntries(const QString &file) {
+    const std::optional<QStringList> paths = ReadM3uFile(file);
+    return paths ? int(paths->size()) : 0;
+}
+
+std::optional<QString> M3uImport::step() {
+    const QString &path = paths_[next_++];
+    if (!TrackExists(path)) {
+        TrackEntry entry;
+        entry.path = path;
+        ResolveTrack(entry);
+    }
+    if (!playlist_)
+        return std::nullopt;
+    ++added_;
+    return StoreMembership(path, *playlist_);
+}
+
+QString M3uImport::lastFileName() const {
+    return next_ > 0 ? FileNamePart(paths_[next_ - 1]) : QString();
+}

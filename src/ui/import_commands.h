@@ -1,0 +1,23 @@
+// The commands that import files: the file box, a folder, a paste from the file manager.
+#pragma once
+
+#include <QString>
+#include <optional>
+
+void ImportChosenFiles();
+void ImportFolderCommand();
+void PasteFiles();
+
+// Imports every audio file of the folder, and of its sub-folders when RecurseSubfolders,
+// into `playlist` when one is given, letting the loop's periodic work run meanwhile.
+void ImportFolder(const QString &folder, std::optional<int> playlist);
+// A pasted file or folder, into the playlist on screen.
+void ImportPastedPath(const QString &path);
+
+// Where imports go: the playlist on screen, or the whole library only.
+std::optional<int> ShownImportTarget();
+// Shows "Erreur" with the database's text when some tracks of the import could not be kept.
+void ReportStoreFailures();
+
+// Pasted paths longer than this are refused: a cut path could name another file or folder.
+inline constexpr int kPastedPathLimit = 1023;
