@@ -10,14 +10,14 @@
 #include "library/library_view.h"
 #include "playlists/m3u_files.h"
 #include "playlists/playlist_store.h"
-#include "radio/favourites_window.h"
-#include "radio/radio_player.h"
-#include "radio/radio_window.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "ui/about_window.h"
+#include "ui/commands.h"
+#include "ui/favourites_window.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
+#include "ui/radio_window.h"
 
 #include <iterator>
 
@@ -83,8 +83,8 @@ const CommandRoute kCommands[] = {
     {82, [] { RadioVolumeCommand(-0.05f); }},
     {85, StopRadioCommand},
     {88, OpenFavouritesManagerCommand},
-    {kCloseFavouritesManagerCommand, CloseFavouritesManager},
-    {kRemoveFavouriteCommand, RemoveChosenFavourite},
+    {int(Command::CloseFavouritesManager), CloseFavouritesManager},
+    {int(Command::RemoveFavourite), RemoveChosenFavourite},
     {3000, AddSelectionToPlaylist},
     {7053, OpenAboutWindow},
 };

@@ -12,6 +12,7 @@
 #include "toolkit/periodic_work.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
+#include "ui/radio_window.h"
 
 void AdvanceEachTurn() {
     CheckAutomix();
@@ -70,6 +71,7 @@ tk::Event RunOneTurn() {
     if (event.code == tk::EventChar && event.id >= 32)
         FirstLetterJump(char16_t(event.id));
     AdvanceRadio();
+    ShowRadio();
     WriteSettings();
     return event;
 }

@@ -12,6 +12,7 @@
 #include "library/statements.h"
 #include "playlists/m3u_files.h"
 #include "playlists/playlist_store.h"
+#include "radio/radio_settings.h"
 #include "radio/radio_state.h"
 #include "toolkit/dialogs.h"
 
