@@ -123,8 +123,8 @@ void Connect(const Source &source, bool byUser, const QString &news) {
     audio().SetConfig(AUDIO_CONFIG_BUFFER, 0);
     // A favourite goes where stations go: the main player's output.
     SelectDeckDevice(DeckId::Main);
-    stream.opening = std::make_unique<StreamOpening>(source.url.toUtf8(),
-                                              source.station ? kStationFlags : kFavouriteFlags, AudioCurrentDevice());
+    stream.opening = std::make_unique<StreamOpening>(
+        source.url.toUtf8(), source.station ? kStationFlags : kFavouriteFlags, AudioCurrentDevice());
     stream.connecting = source;
     stream.openedByUser = byUser;
 }
@@ -246,8 +246,9 @@ void CheckRadioStream() {
         if (Clock::now() < *stream.nextAttempt)
             return;
         stream.nextAttempt.reset();
-        Connect(*stream.playing, false,
-                QStringLiteral("Reconnexion (essai %1 sur %2)...").arg(stream.failedAttempts + 1).arg(kReconnectAttempts));
+        const QString news =
+            QStringLiteral("Reconnexion (essai %1 sur %2)...").arg(stream.failedAttempts + 1).arg(kReconnectAttempts);
+        Connect(*stream.playing, false, news);
         return;
     }
     const uint32_t active = radio().channel ? audio().ChannelIsActive(radio().channel) : AUDIO_ACTIVE_STOPPED;

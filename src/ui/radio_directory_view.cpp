@@ -43,7 +43,8 @@ void CheckRadioUpdate() {
 }
 
 bool DownloadRadioDirectory() {
-    if (std::optional<QString> error = StoreDownloadedDirectory(FetchWhileTurning(QStringLiteral("/download/radio.json")))) {
+    const HttpReply reply = FetchWhileTurning(QStringLiteral("/download/radio.json"));
+    if (std::optional<QString> error = StoreDownloadedDirectory(reply)) {
         Error(*error);
         return false;
     }
