@@ -1,14 +1,11 @@
-// The settings file (decks' devices and volumes, radio volume) and the radio settings file.
+// The settings file: decks' devices and volumes, radio volume.
 #pragma once
 
 #include <QString>
 
 QString SettingsFilePath();
-QString RadioSettingsFilePath();
 
 void ReadSettings();
 // Writes the file when its content differs from what it should hold, through a new
 // file renamed over the old one, so the file always holds the values of the last turn.
 void WriteSettings();
-void ReadRadioVersion();
-void WriteRadioVersion();

@@ -1,9 +1,5 @@
 #include "favourites.h"
 
-#include "toolkit/controls.h"
-#include "toolkit/dialogs.h"
-#include "ui/ids.h"
-
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
@@ -11,10 +7,11 @@
 
 namespace {
 
-// Nothing while the file on disk does not parse: nothing may then overwrite it.
+// Nothing while the file on disk does not parse: nothing may then overwrite it. UI thread
+// only.
 std::optional<QJsonArray> favourites;
 
-void ReportInvalid() { tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("radio-user.json invalide")); }
+const QString kInvalid = QStringLiteral("radio-user.json invalide");
 
 // Through a new file renamed over the old one: a failed or cut save leaves the old file.
 QString Save(const QJsonArray &document) {
@@ -25,17 +22,15 @@ QString Save(const QJsonArray &document) {
     return {};
 }
 
-// Saves the changed document; on failure says why and goes back to what the file holds.
-bool Commit(const QJsonArray &changed) {
+// Saves the changed document; on failure goes back to what the file holds.
+FavouriteChange Commit(const QJsonArray &changed) {
     if (const QString error = Save(changed); !error.isEmpty()) {
-        tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Impossible d'enregistrer radio-user.json : %1").arg(error));
         QFile file(FavouritesFilePath());
         favourites = file.open(QIODevice::ReadOnly) ? ParseFavourites(file.readAll()) : std::nullopt;
-        FillFavouritesList();
-        return false;
+        return {false, true, QStringLiteral("Impossible d'enregistrer radio-user.json : %1").arg(error)};
     }
     favourites = changed;
-    return true;
+    return {true, true, {}};
 }
 
 }  // namespace
@@ -45,42 +40,34 @@ QString FavouritesFilePath() {
     return path;
 }
 
-void LoadFavourites() {
+std::optional<QString> LoadFavourites() {
     QFile file(FavouritesFilePath());
     if (file.size() > 0) {
         favourites = file.open(QIODevice::ReadOnly) ? ParseFavourites(file.readAll()) : std::nullopt;
         if (!favourites)
-            ReportInvalid();
-        return;
+            return kInvalid;
+        return std::nullopt;
     }
     favourites = QJsonArray();
     Save(*favourites);
+    return std::nullopt;
 }
 
-void FillFavouritesList() {
-    for (int list : {ids::FavouritesList, ids::FavouritesEditorList}) {
-        tk::ListClear(list);
-        for (int row = 0; row < FavouriteCount(); ++row) {
-            // A favourite written without a name by hand is shown by its address, not as a blank.
-            const Favourite f = FavouriteAt(*favourites, row);
-            tk::ListAddRow(list, {f.name.isEmpty() ? f.url : f.name});
-        }
-        if (tk::ListCount(list) > 0)
-            tk::ListSelect(list, 0);
+QStringList FavouriteNames() {
+    QStringList names;
+    for (int row = 0; row < FavouriteCount(); ++row) {
+        const Favourite f = FavouriteAt(*favourites, row);
+        names << (f.name.isEmpty() ? f.url : f.name);
     }
+    return names;
 }
 
-void AddFavourite(const QString &name, const QString &url) {
-    if (name.isEmpty() || url.isEmpty()) {
-        tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Nom ou URL vide"));
-        return;
-    }
+FavouriteChange AddFavourite(const QString &name, const QString &url) {
+    if (name.isEmpty() || url.isEmpty())
+        return {false, false, QStringLiteral("Nom ou URL vide")};
     if (!favourites)
-        return ReportInvalid();
-    if (!Commit(WithFavourite(*favourites, {name, url})))
-        return;
-    tk::MessageBox(QStringLiteral("OK"), QStringLiteral("Favori ajouté"));
-    FillFavouritesList();
+        return {false, false, kInvalid};
+    return Commit(WithFavourite(*favourites, {name, url}));
 }
 
 std::optional<Favourite> GetFavourite(int row) {
@@ -91,27 +78,21 @@ std::optional<Favourite> GetFavourite(int row) {
 
 int FavouriteCount() { return favourites ? int(favourites->size()) : 0; }
 
-bool ReplaceFavourite(int row, const Favourite &favourite) {
+FavouriteChange ReplaceFavourite(int row, const Favourite &favourite) {
     if (row < 0 || row >= FavouriteCount())
-        return false;
+        return {};
     QJsonArray changed = *favourites;
     QJsonObject entry = changed.at(row).toObject();
     entry[QStringLiteral("nom")] = favourite.name;
     entry[QStringLiteral("url")] = favourite.url;
     changed[row] = entry;
-    if (!Commit(changed))
-        return false;
-    FillFavouritesList();
-    return true;
+    return Commit(changed);
 }
 
-bool RemoveFavourite(int row) {
+FavouriteChange RemoveFavourite(int row) {
     if (row < 0 || row >= FavouriteCount())
-        return false;
+        return {};
     QJsonArray changed = *favourites;
     changed.removeAt(row);
-    if (!Commit(changed))
-        return false;
-    FillFavouritesList();
-    return true;
+    return Commit(changed);
 }

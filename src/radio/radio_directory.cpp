@@ -1,56 +1,31 @@
 #include "radio_directory.h"
 
-#include "app/settings.h"
 #include "radio/directory_server.h"
-#include "radio/http_get.h"
+#include "radio/radio_settings.h"
 #include "radio/radio_state.h"
 #include "radio/station_directory.h"
-#include "toolkit/controls.h"
-#include "toolkit/dialogs.h"
-#include "toolkit/events.h"
 #include "toolkit/os_services.h"
-#include "ui/ids.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
-#include <atomic>
-#include <thread>
 
 namespace {
 
-std::optional<StationDirectory> directory;
-QString chosenCountry;
-// Whether the server answered this opening's version check: when it did not, the directory
-// is not asked of it again (a dead address would be waited for twice).
-bool serverAnswered = false;
-
-// The request runs on a thread of its own while the loop keeps turning, so the decks keep
-// their moments; the radio window takes no input meanwhile.
-HttpReply FetchWhileTurning(const QString &path) {
-    PrepareHttp();
-    HttpReply reply;
-    std::atomic<bool> done = false;
-    std::thread worker([&] {
-        reply = HttpGet(RadioServerUrl(path));
-        done = true;
-    });
-    tk::WaitWhileTurning(ids::RadioWindow, [&] { return done.load(); });
-    worker.join();
-    return reply;
-}
-
-void Error(const QString &text) { tk::MessageBox(QStringLiteral("Erreur"), text); }
+// What was read of the directory, and whether the server answered this opening's version
+// check. UI thread only.
+struct Directory {
+    std::optional<StationDirectory> stations;
+    bool serverAnswered = false;
+} directory;
 
 // Through a new file renamed over the old one, so a failed write leaves the old directory.
-bool StoreDirectory(const QByteArray &bytes) {
+std::optional<QString> StoreDirectory(const QByteArray &bytes) {
     QDir().mkpath(tk::DataFolder());
     QSaveFile file(DirectoryFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        Error(QStringLiteral("Impossible d'écrire radio.json"));
-        return false;
-    }
-    return true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QStringLiteral("Impossible d'écrire radio.json");
+    return std::nullopt;
 }
 
 // The directory the player ships, so a first opening without a server still lists stations.
@@ -63,85 +38,62 @@ QByteArray StarterDirectory() {
 
 QString DirectoryFilePath() { return tk::DataFolder() + QStringLiteral("/radio.json"); }
 
-void CheckRadioUpdate() {
-    ReadRadioVersion();
-    const HttpReply reply = FetchWhileTurning(QStringLiteral("/download/radioversion.txt"));
-    serverAnswered = reply.ok;
-    const QString version = ServedDirectoryVersion(reply.ok ? reply.body : QByteArray());
-    if (version.isEmpty()) {
-        tk::MessageBox(QString(), QStringLiteral("Impossible de vérifier les mises à jour."));
-        return;
-    }
-    if (SameDirectoryVersion(version, radio().directoryVersion))
-        return;
-    if (tk::dialogs().askYesNo(QStringLiteral("Une nouvelle Mise à jour des radios"),
-                               QStringLiteral(" est disponible.\r\nVoulez-vous la télécharger ?")) != tk::Answer::Yes)
-        return;
-    // Recorded only once its directory is here, so a failed download is offered again.
-    if (DownloadRadioDirectory()) {
-        radio().directoryVersion = version;
-        WriteRadioVersion();
-    }
+DirectoryRequest::DirectoryRequest(const QString &path) {
+    PrepareHttp();
+    worker_ = std::thread([this, url = RadioServerUrl(path)] {
+        reply_ = HttpGet(url);
+        done_ = true;
+    });
 }
 
-bool DownloadRadioDirectory() {
-    const HttpReply reply = FetchWhileTurning(QStringLiteral("/download/radio.json"));
+DirectoryRequest::~DirectoryRequest() { worker_.join(); }
+
+QString NoteVersionCheck(const HttpReply &reply) {
+    directory.serverAnswered = reply.ok;
+    return ServedDirectoryVersion(reply.ok ? reply.body : QByteArray());
+}
+
+bool DirectoryToDownload() { return !QFile::exists(DirectoryFilePath()) && directory.serverAnswered; }
+
+std::optional<QString> StoreDownloadedDirectory(const HttpReply &reply) {
     // An error page or a cut transfer would destroy the directory the user has.
-    if (!reply.ok || !IsStationDirectory(reply.body)) {
-        Error(QStringLiteral("Téléchargement impossible."));
-        return false;
-    }
-    if (!StoreDirectory(reply.body))
-        return false;
-    tk::MessageBox(QStringLiteral("Radio"), QStringLiteral("Mise à jour terminée."));
-    directory.reset();
-    return true;
+    if (!reply.ok || !IsStationDirectory(reply.body))
+        return QStringLiteral("Téléchargement impossible.");
+    if (std::optional<QString> error = StoreDirectory(reply.body))
+        return error;
+    directory.stations.reset();
+    return std::nullopt;
 }
 
-void LoadRadioDirectory() {
-    if (!QFile::exists(DirectoryFilePath()) && serverAnswered)
-        DownloadRadioDirectory();
+void AcceptDirectoryVersion(const QString &version) {
+    radio().directoryVersion = version;
+    WriteRadioVersion();
+}
+
+QStringList ReadRadioDirectory() {
+    QStringList errors;
     QByteArray text;
     if (!QFile::exists(DirectoryFilePath())) {
-        // Nothing downloaded yet: the shipped directory becomes the user's, its version not
-        // recorded so that the server's directory is offered as soon as it answers.
         text = StarterDirectory();
-        StoreDirectory(text);
+        if (std::optional<QString> error = StoreDirectory(text))
+            errors << *error;
     } else if (QFile file(DirectoryFilePath()); file.open(QIODevice::ReadOnly)) {
         text = file.readAll();
     } else {
-        Error(QStringLiteral("Fichier introuvable"));
+        errors << QStringLiteral("Fichier introuvable");
     }
-    directory = ParseStationDirectory(text);
-    if (!directory)
-        Error(QStringLiteral("JSON invalide"));
+    directory.stations = ParseStationDirectory(text);
+    if (!directory.stations)
+        errors << QStringLiteral("JSON invalide");
+    return errors;
 }
 
-void FillCountryList() {
-    tk::ListClear(ids::CountryList);
-    if (directory)
-        for (const QString &name : CountryNames(*directory))
-            tk::ListAddRow(ids::CountryList, {name});
-    // The first country chosen with its stations listed: with a single row, no arrow key
-    // would select it, and Enter would find an empty station list.
-    if (tk::ListCount(ids::CountryList) > 0) {
-        tk::ListSelect(ids::CountryList, 0);
-        FillStationList(tk::ListText(ids::CountryList, 0));
-    }
-}
+QStringList RadioCountries() { return directory.stations ? CountryNames(*directory.stations) : QStringList(); }
 
-void FillStationList(const QString &country) {
-    chosenCountry = country;
-    tk::ListClear(ids::StationList);
-    if (directory)
-        for (const QString &name : StationNames(*directory, country))
-            tk::ListAddRow(ids::StationList, {name});
-    if (tk::ListCount(ids::StationList) > 0)
-        tk::ListSelect(ids::StationList, 0);
+QStringList RadioStations(const QString &country) {
+    return directory.stations ? StationNames(*directory.stations, country) : QStringList();
 }
-
-QString ChosenCountry() { return chosenCountry; }
 
 std::optional<QString> FindStationUrl(const QString &country, const QString &station) {
-    return directory ? FindStationUrl(*directory, country, station) : std::nullopt;
+    return directory.stations ? FindStationUrl(*directory.stations, country, station) : std::nullopt;
 }

@@ -4,16 +4,11 @@
 #include "audio/deck.h"
 #include "audio/output_devices.h"
 #include "audio/volume_steps.h"
-#include "radio/favourites.h"
 #include "radio/radio_directory.h"
 #include "radio/radio_state.h"
 #include "radio/stream_error.h"
 #include "radio/stream_opening.h"
 #include "radio/stream_title.h"
-#include "toolkit/announce.h"
-#include "toolkit/controls.h"
-#include "toolkit/dialogs.h"
-#include "ui/ids.h"
 
 #include <chrono>
 #include <cstring>
@@ -36,15 +31,18 @@ struct Source {
     bool station;  // a directory station: its titles follow the stream
 };
 
-std::optional<Source> playing;       // from a start that answered until a stop or giving up
-std::optional<Source> connecting;    // the source of `opening`
-std::unique_ptr<StreamOpening> opening;
-bool openedByUser = false;
-int failedAttempts = 0;
-std::optional<Clock::time_point> nextAttempt;
-QString status = QStringLiteral("Prêt");
+// The stream played and the connection under way. UI thread only.
+struct Stream {
+    std::optional<Source> playing;     // from a start that answered until a stop or giving up
+    std::optional<Source> connecting;  // the source of `opening`
+    std::unique_ptr<StreamOpening> opening;
+    bool openedByUser = false;
+    int failedAttempts = 0;
+    std::optional<Clock::time_point> nextAttempt;
+} stream;
 
-// The newest title text the stream sent, handed from the engine's notification thread.
+// The newest title text the stream sent: written by the engine's notification thread,
+// read by the UI thread, under its mutex.
 struct TitleMailbox {
     std::mutex mutex;
     uint32_t channel = 0;
@@ -53,10 +51,17 @@ struct TitleMailbox {
 } mailbox;
 
 void SetStatus(const QString &text, bool say = true) {
-    status = text;
-    tk::SetControlText(ids::RadioStatus, text);
+    RadioState &r = radio();
+    r.status = text;
+    ++r.statusSets;
     if (say)
-        tk::Announce(text);
+        r.news << text;
+}
+
+void SetTitle(const QString &text) {
+    RadioState &r = radio();
+    r.title = text;
+    ++r.titleSets;
 }
 
 void FreeChannel() {
@@ -81,7 +86,7 @@ void ShowTitle(const QByteArray &bytes) {
     const QString title = ExtractStreamTitle(raw);
     if (!title.isEmpty() && title != r.lastTitle) {
         r.lastTitle = title;
-        tk::SetControlText(ids::StreamTitleField, title);
+        SetTitle(title);
     }
     if (std::optional<QString> spaced = SpacedStreamTitle(raw); spaced && *spaced != r.lastTitle)
         r.lastTitle = *spaced;
@@ -113,15 +118,15 @@ void DeliverTitle() {
 }
 
 void Connect(const Source &source, bool byUser, const QString &news) {
-    opening.reset();
+    stream.opening.reset();
     SetStatus(news);
     audio().SetConfig(AUDIO_CONFIG_BUFFER, 0);
     // A favourite goes where stations go: the main player's output.
     SelectDeckDevice(DeckId::Main);
-    opening = std::make_unique<StreamOpening>(source.url.toUtf8(),
-                                              source.station ? kStationFlags : kFavouriteFlags, AudioCurrentDevice());
-    connecting = source;
-    openedByUser = byUser;
+    stream.opening = std::make_unique<StreamOpening>(
+        source.url.toUtf8(), source.station ? kStationFlags : kFavouriteFlags, AudioCurrentDevice());
+    stream.connecting = source;
+    stream.openedByUser = byUser;
 }
 
 void Started(uint32_t handle, const Source &source) {
@@ -139,33 +144,33 @@ void Started(uint32_t handle, const Source &source) {
     audio().ChannelPlay(handle, 0);
     SetStatus(QStringLiteral("Lecture en cours"));
     if (!source.station)
-        tk::SetControlText(ids::StreamTitleField, source.name);
-    playing = source;
-    failedAttempts = 0;
+        SetTitle(source.name);
+    stream.playing = source;
+    stream.failedAttempts = 0;
     UpdateStreamTitle();
 }
 
 // The stream and all that would bring it back: a connection under way, a planned attempt.
 void LeaveCurrentStream() {
-    opening.reset();
-    connecting.reset();
-    playing.reset();
-    nextAttempt.reset();
+    stream.opening.reset();
+    stream.connecting.reset();
+    stream.playing.reset();
+    stream.nextAttempt.reset();
     FreeChannel();
 }
 
 // After a drop: the next attempt after a pause that grows, or the end.
 void PlanReconnection() {
-    if (failedAttempts == kReconnectAttempts) {
-        playing.reset();
+    if (stream.failedAttempts == kReconnectAttempts) {
+        stream.playing.reset();
         SetStatus(QStringLiteral("Flux arrêté : la station ne répond plus."));
         return;
     }
-    const int pause = 2 << failedAttempts;
-    nextAttempt = Clock::now() + std::chrono::seconds(pause);
+    const int pause = 2 << stream.failedAttempts;
+    stream.nextAttempt = Clock::now() + std::chrono::seconds(pause);
     SetStatus(QStringLiteral("Flux interrompu : nouvelle tentative dans %1 secondes (%2 sur %3).")
                   .arg(pause)
-                  .arg(failedAttempts + 1)
+                  .arg(stream.failedAttempts + 1)
                   .arg(kReconnectAttempts));
 }
 
@@ -179,26 +184,25 @@ void PlayStation(const QString &country, const QString &station) {
     Connect({*url, station, true}, true, QStringLiteral("Connexion..."));
 }
 
-void PlayFavourite() {
-    std::optional<Favourite> favourite = GetFavourite(tk::ListSelectedIndex(ids::FavouritesList));
-    if (!favourite || favourite->url.isEmpty())
+void PlayFavourite(const Favourite &favourite) {
+    if (favourite.url.isEmpty())
         return;
     LeaveCurrentStream();
-    Connect({favourite->url, favourite->name, false}, true, QStringLiteral("Connexion..."));
+    Connect({favourite.url, favourite.name, false}, true, QStringLiteral("Connexion..."));
 }
 
 void StopRadio(bool say) {
     LeaveCurrentStream();
     SetStatus(QStringLiteral("Arrêt"), say);
-    tk::SetControlText(ids::StreamTitleField, QString());
+    SetTitle(QString());
 }
 
-bool RadioConnecting() { return opening && openedByUser; }
+bool RadioConnecting() { return stream.opening && stream.openedByUser; }
 
-void ChangeRadioVolume(float step) {
+QString ChangeRadioVolume(float step) {
     radio().volume = StepVolume(radio().volume, step);
     ApplyRadioVolume();
-    tk::Announce(QStringLiteral("Volume radio ") + VolumePercent(radio().volume));
+    return QStringLiteral("Volume radio ") + VolumePercent(radio().volume);
 }
 
 void ApplyRadioVolume() {
@@ -215,35 +219,36 @@ void UpdateStreamTitle() {
 
 void AdvanceRadio() {
     DeliverTitle();
-    if (!opening || !opening->finished())
+    if (!stream.opening || !stream.opening->finished())
         return;
-    const uint32_t handle = opening->take();
-    const int error = opening->error();
-    opening.reset();
-    const Source source = *std::exchange(connecting, std::nullopt);
+    const uint32_t handle = stream.opening->take();
+    const int error = stream.opening->error();
+    stream.opening.reset();
+    const Source source = *std::exchange(stream.connecting, std::nullopt);
     if (handle) {
         Started(handle, source);
-    } else if (openedByUser) {
-        tk::MessageBox(QStringLiteral("Erreur"), StreamErrorText(error));
+    } else if (stream.openedByUser) {
+        radio().failure = StreamErrorText(error);
     } else {
-        ++failedAttempts;
+        ++stream.failedAttempts;
         PlanReconnection();
     }
 }
 
 bool RadioNeedsTurns() {
-    return opening || ChannelActive(radio().channel);
+    return stream.opening || ChannelActive(radio().channel);
 }
 
-void WatchRadioStream() {
-    if (!playing || opening)
+void CheckRadioStream() {
+    if (!stream.playing || stream.opening)
         return;
-    if (nextAttempt) {
-        if (Clock::now() < *nextAttempt)
+    if (stream.nextAttempt) {
+        if (Clock::now() < *stream.nextAttempt)
             return;
-        nextAttempt.reset();
-        Connect(*playing, false,
-                QStringLiteral("Reconnexion (essai %1 sur %2)...").arg(failedAttempts + 1).arg(kReconnectAttempts));
+        stream.nextAttempt.reset();
+        const QString news =
+            QStringLiteral("Reconnexion (essai %1 sur %2)...").arg(stream.failedAttempts + 1).arg(kReconnectAttempts);
+        Connect(*stream.playing, false, news);
         return;
     }
     const uint32_t active = radio().channel ? audio().ChannelIsActive(radio().channel) : AUDIO_ACTIVE_STOPPED;
@@ -251,8 +256,8 @@ void WatchRadioStream() {
         return;
     // Ended by itself or dropped for good: the engine has freed it.
     FreeChannel();
-    failedAttempts = 0;
+    stream.failedAttempts = 0;
     PlanReconnection();
 }
 
-QString RadioStatusText() { return playing || opening ? status : QStringLiteral("Prêt"); }
+QString RadioStatusText() { return stream.playing || stream.opening ? radio().status : QStringLiteral("Prêt"); }

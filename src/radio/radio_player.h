@@ -1,19 +1,24 @@
-// The radio player: a third channel beside the two decks, fed by a station's stream.
+// The radio player: a third channel beside the two decks, fed by a station's stream. What
+// it shows and says is left in radio() for the radio window to take.
 #pragma once
+
+#include "radio/favourites_file.h"
 
 #include <QString>
 
 // Starts the station's stream on the main player's device. The stream is created on a
-// thread of its own; until it answers, RadioConnecting() holds.
+// thread of its own; until it answers, RadioConnecting() holds. Nothing happens for a
+// station the directory does not have.
 void PlayStation(const QString &country, const QString &station);
-// Starts the favourite selected in the favourites list, on the main player's device too.
-void PlayFavourite();
+// Starts a favourite, on the main player's device too; nothing for one without an address.
+void PlayFavourite(const Favourite &favourite);
 // `say`: the status is announced (not when the window closes with it).
 void StopRadio(bool say);
 // A start asked with Enter waits for its stream; once it answers, the radio applies its
 // volume and shows its title, as after a start that needed no connection.
 bool RadioConnecting();
-void ChangeRadioVolume(float step);
+// Returns what to say: the new volume.
+QString ChangeRadioVolume(float step);
 void ApplyRadioVolume();
 // Shows the channel's title now, from its metadata or its headers.
 void UpdateStreamTitle();
@@ -21,8 +26,8 @@ void UpdateStreamTitle();
 void AdvanceRadio();
 // True while a stream plays or connects: AdvanceRadio has work each turn.
 bool RadioNeedsTurns();
-// Every second (the radio window's timer): a stream that ended or dropped is said so, and
-// connected again a few times before the player gives up.
-void WatchRadioStream();
+// Every second while the radio window is open: a stream that ended or dropped is said so,
+// and connected again a few times before the player gives up.
+void CheckRadioStream();
 // The status line as it should read when the window opens.
 QString RadioStatusText();

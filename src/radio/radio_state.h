@@ -1,9 +1,11 @@
-// The radio player's state that outlives its window.
+// The radio player's state that outlives its window, and what its views show of it.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
+// UI thread only.
 struct RadioState {
     uint32_t channel = 0;
     float volume = 1.0f;
@@ -15,6 +17,18 @@ struct RadioState {
     QString stationAddress;
     // The last title shown or remembered, so the same title is not shown twice.
     QString lastTitle;
+
+    // The status line and the title field as the player last set them. Each setting is
+    // counted, so a view shows every change once, and a view opened later only the
+    // changes made after it opened.
+    QString status = QStringLiteral("Prêt");
+    int statusSets = 0;
+    QString title;
+    int titleSets = 0;
+    // What the player has to say, in order; the view says it and empties the list.
+    QStringList news;
+    // Why a start the user asked for failed, for a box; the view takes it.
+    QString failure;
 };
 
 RadioState &radio();

@@ -13,6 +13,7 @@
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/library_view.h"
+#include "ui/radio_window.h"
 
 void AdvanceEachTurn() {
     CheckAutomix();
@@ -71,6 +72,7 @@ tk::Event RunOneTurn() {
     if (event.code == tk::EventChar && event.id >= 32)
         FirstLetterJump(char16_t(event.id));
     AdvanceRadio();
+    ShowRadio();
     WriteSettings();
     return event;
 }

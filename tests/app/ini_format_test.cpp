@@ -1,4 +1,4 @@
-#include "app/ini_format.h"
+#include "toolkit/ini_format.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

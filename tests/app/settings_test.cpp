@@ -1,5 +1,6 @@
 #include "app/settings.h"
 #include "audio/player_state.h"
+#include "radio/radio_settings.h"
 #include "radio/radio_state.h"
 #include "toolkit/os_services.h"
 

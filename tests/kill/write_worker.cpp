@@ -10,6 +10,7 @@
 #include "library/database.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
+#include "radio/radio_settings.h"
 #include "radio/radio_state.h"
 #include "toolkit/dialogs.h"
 #include "ui/library_files.h"

@@ -1,14 +1,15 @@
 // Stations on a real Icecast 2 server (icecast_station.py), started with Enter in the radio
 // window and heard on the capture backend.
 #include "ui/dispatch.h"
-#include "app/settings.h"
 #include "deck_fixture.h"
 #include "radio/radio_directory.h"
 #include "radio/radio_player.h"
+#include "radio/radio_settings.h"
 #include "radio/radio_state.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/windows.h"
+#include "ui/commands.h"
 #include "ui/ids.h"
 
 #include <QDir>
@@ -134,7 +135,7 @@ protected:
         }
         radio().directoryVersion = "1";
         WriteRadioVersion();
-        DispatchCommand(1);
+        DispatchCommand(Command::OpenRadio);
         ASSERT_TRUE(tk::IsWindowOpen(ids::RadioWindow));
         tk::ListSelect(ids::CountryList, 0);
         DispatchControl(ids::CountryList, tk::ControlClick);
@@ -160,7 +161,7 @@ protected:
         if (server)
             bare = std::async(std::launch::async, ServerFirstSound, icecast->port, std::string(kStations[row].mount),
                               Clock::now());
-        DispatchCommand(80);
+        DispatchCommand(Command::PlayStation);
         EXPECT_TRUE(RunTurnsUntil([] { return !RadioConnecting(); }, 10s));
         EXPECT_EQ(Status(), "Lecture en cours");
         decks::RunTurns(1500ms);
@@ -191,7 +192,7 @@ TEST_F(RadioIcecast, EachStreamSoundsWithinASecondAndShowsItsTitles) {
         const QRegularExpression title(s.title);
         EXPECT_TRUE(RunTurnsUntil([&] { return title.match(tk::ControlText(ids::StreamTitleField)).hasMatch(); }, 6s))
             << tk::ControlText(ids::StreamTitleField).toStdString();
-        DispatchCommand(85);
+        DispatchCommand(Command::StopRadio);
         EXPECT_EQ(Status(), "Arrêt");
     }
     // Titles that change on the air follow.

@@ -12,12 +12,15 @@
 #include "radio/radio_directory.h"
 #include "radio/radio_player.h"
 #include "radio/radio_state.h"
+#include "radio/radio_settings.h"
 #include "radio/stream_opening.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/os_services.h"
 #include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
+#include "ui/commands.h"
+#include "ui/favourites_window.h"
 #include "ui/ids.h"
 
 #include <QApplication>
@@ -140,7 +143,7 @@ protected:
     }
 
     void OpenRadio() {
-        DispatchCommand(1);
+        DispatchCommand(Command::OpenRadio);
         ASSERT_TRUE(tk::IsWindowOpen(ids::RadioWindow));
     }
 
@@ -153,7 +156,7 @@ protected:
     void EnterOn(int list, int row) {
         tk::FocusControl(list);
         tk::ListSelect(list, row);
-        DispatchCommand(80);
+        DispatchCommand(Command::PlayStation);
         ASSERT_TRUE(RunTurnsUntil([] { return !RadioConnecting(); }, 12s));
         decks::RunTurns(50ms);
     }
@@ -295,7 +298,7 @@ TEST_F(RadioTest, AStationPlaysOnTheMainOutputWithItsTitlesAndBecomesAFavourite)
     const QJsonArray saved = *ParseFavourites(Read(FavouritesFilePath()));
     EXPECT_EQ(FavouriteAt(saved, saved.size() - 1).url, url);
 
-    DispatchCommand(85);
+    DispatchCommand(Command::StopRadio);
     EXPECT_EQ(Status(), "Arrêt");
     EXPECT_EQ(tk::ControlText(ids::StreamTitleField), "");
     EXPECT_EQ(radio().channel, 0u);
@@ -377,19 +380,19 @@ TEST_F(RadioTest, ANewStartForgetsTheStationThatDropped) {
 TEST_F(RadioTest, EscapeAndCtrlWGiveUpAConnectionAtOnceAndNothingSoundsLater) {
     std::unique_ptr<Peer> icy(StartIcy());  // /late answers after 2 s
     KnownDirectory(DirectoryJson(QStringLiteral("http://127.0.0.1:%1/late").arg(icy->port)));
-    for (int command : {85, 2}) {
-        SCOPED_TRACE(command);
+    for (Command command : {Command::StopRadio, Command::CloseRadio}) {
+        SCOPED_TRACE(int(command));
         OpenRadio();
         ChooseCountry(0);
         tk::FocusControl(ids::StationList);
         tk::ListSelect(ids::StationList, 0);
-        DispatchCommand(80);
+        DispatchCommand(Command::PlayStation);
         ASSERT_TRUE(RadioConnecting());
         EXPECT_EQ(Status(), "Connexion...");
         decks::RunTurns(300ms);
-        DispatchCommand(command);
+        DispatchCommand(int(command));
         EXPECT_FALSE(RadioConnecting());
-        if (command == 85)
+        if (command == Command::StopRadio)
             EXPECT_EQ(Status(), "Arrêt");
         else
             EXPECT_FALSE(tk::IsWindowOpen(ids::RadioWindow));
@@ -408,7 +411,7 @@ TEST_F(RadioTest, ExitJoinsAConnectionThatNeverAnswersAtOnce) {
     ChooseCountry(0);
     tk::FocusControl(ids::StationList);
     tk::ListSelect(ids::StationList, 0);
-    DispatchCommand(80);
+    DispatchCommand(Command::PlayStation);
     decks::RunTurns(300ms);
     ASSERT_TRUE(RadioConnecting());
     // What the exit does before it frees and unloads the engine: well before the 8 s bound.
@@ -421,13 +424,13 @@ TEST_F(RadioTest, ExitJoinsAConnectionThatNeverAnswersAtOnce) {
 TEST_F(RadioTest, RadioVolumeStepsClampAndAreKept) {
     struct Case {
         float from;
-        int command;
+        Command command;
         float to;
     };
-    for (const Case &c : {Case{0.98f, 81, 1.0f}, Case{0.03f, 82, 0.0f}, Case{std::nanf(""), 81, 0.0f},
-                          Case{0.5f, 82, 0.45f}}) {
+    for (const Case &c : {Case{0.98f, Command::RadioVolumeUp, 1.0f}, Case{0.03f, Command::RadioVolumeDown, 0.0f},
+                          Case{std::nanf(""), Command::RadioVolumeUp, 0.0f}, Case{0.5f, Command::RadioVolumeDown, 0.45f}}) {
         radio().volume = c.from;
-        DispatchCommand(c.command);
+        DispatchCommand(int(c.command));
         EXPECT_FLOAT_EQ(radio().volume, c.to) << c.from;
     }
     WriteSettings();
@@ -448,7 +451,7 @@ TEST_F(RadioTest, TheFavouritesFileIsMadeWhenMissingOrEmptyAndNeverOverwrittenWh
     OpenRadio();
     EXPECT_EQ(tk::ListCount(ids::FavouritesList), 0);
     boxes.message("Erreur", "radio-user.json invalide");
-    AddFavourite("B", "http://b");
+    AddToFavourites("B", "http://b");
     EXPECT_EQ(Read(FavouritesFilePath()), withBom);
 }
 
@@ -456,7 +459,7 @@ TEST_F(RadioTest, TheManagerEditsFavouritesAndAFailedSaveSaysWhy) {
     KnownDirectory("[]");
     Write(FavouritesFilePath(), R"([{"nom": "A", "url": "http://a", "note": "gardée"}, {"nom": "B", "url": "http://b"}])");
     OpenRadio();
-    DispatchCommand(88);
+    DispatchCommand(Command::OpenFavouritesManager);
     ASSERT_TRUE(tk::IsWindowOpen(ids::FavouritesWindow));
     EXPECT_EQ(Rows(ids::FavouritesEditorList), QStringList({"A", "B"}));
     EXPECT_EQ(tk::ControlText(ids::FavouriteNameField), "A");
@@ -481,7 +484,7 @@ TEST_F(RadioTest, TheManagerEditsFavouritesAndAFailedSaveSaysWhy) {
     QFile::remove(FavouritesFilePath());
     ASSERT_TRUE(QDir().mkdir(FavouritesFilePath()));
     boxes.message("Erreur", "*");
-    AddFavourite("D", "http://d");
+    AddToFavourites("D", "http://d");
     ASSERT_EQ(boxes.responder().seen.back().title, "Erreur");
     EXPECT_TRUE(boxes.responder().seen.back().text.startsWith("Impossible d'enregistrer radio-user.json : "));
     EXPECT_EQ(tk::ListCount(ids::FavouritesList), 0);
@@ -501,7 +504,7 @@ TEST_F(RadioTest, TheCloseBoxClosesTheRadioAloneAndTheMainPlayerPlaysOn) {
     const QString track = decks::MakeRamp("close-box.wav", 0.3, 30);
     decks::ImportTracks({track});
     decks::SelectLibraryTrack(track);
-    DispatchCommand(40);
+    DispatchCommand(Command::Play);
     ASSERT_TRUE(RunTurnsUntil([] { return RecentPeak(decks::kMainDevice, 0.2) > 0.2f; }, 5s));
 
     std::unique_ptr<Peer> icy(StartIcy());
@@ -519,7 +522,7 @@ TEST_F(RadioTest, TheCloseBoxClosesTheRadioAloneAndTheMainPlayerPlaysOn) {
     decks::RunTurns(1s);
     EXPECT_TRUE(ChannelActive(player().mainChannel));
     EXPECT_GT(RecentPeak(decks::kMainDevice, 0.5), 0.2f);
-    DispatchCommand(44);
+    DispatchCommand(Command::Stop);
 }
 
 TEST_F(RadioTest, TheManagerClosesAloneByItsKeysOrItsCloseBox) {
@@ -542,7 +545,7 @@ TEST_F(RadioTest, TheManagerClosesAloneByItsKeysOrItsCloseBox) {
     int row = 0;
     for (const Way &way : ways) {
         SCOPED_TRACE(way.name);
-        DispatchCommand(88);
+        DispatchCommand(Command::OpenFavouritesManager);
         ASSERT_TRUE(tk::IsWindowOpen(ids::FavouritesWindow));
         ASSERT_EQ(tk::FocusedControl(), ids::FavouritesEditorList);
         row = (row + 1) % 3;
@@ -560,7 +563,7 @@ TEST_F(RadioTest, DeleteOnAFavouriteInTheManagerRemovesItAndTheFieldsKeepTheirDe
     KnownDirectory("[]");
     Write(FavouritesFilePath(), R"([{"nom": "A", "url": "http://a"}, {"nom": "B", "url": "http://b"}])");
     OpenRadio();
-    DispatchCommand(88);
+    DispatchCommand(Command::OpenFavouritesManager);
     ASSERT_EQ(tk::FocusedControl(), ids::FavouritesEditorList);
     tk::ListSelect(ids::FavouritesEditorList, 1);
     DispatchControl(ids::FavouritesEditorList, tk::ControlClick);

@@ -5,6 +5,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/windows.h"
+#include "ui/commands.h"
 #include "ui/ids.h"
 
 using namespace ids;
@@ -32,6 +33,16 @@ void ShowRow(int row) {
     FavouriteChosenForEditing();
 }
 
+// The box of a failed change, and the lists again when the favourites changed; true when
+// the change was saved.
+bool Shown(const FavouriteChange &change) {
+    if (!change.error.isEmpty())
+        tk::MessageBox(QStringLiteral("Erreur"), change.error);
+    if (change.changed && !change.saved)
+        FillFavouritesLists();
+    return change.saved;
+}
+
 }  // namespace
 
 void OpenFavouritesManager() {
@@ -46,10 +57,8 @@ void OpenFavouritesManager() {
     tk::CreateButton(FavouritesWindow, FavouriteAddButton, QStringLiteral("Ajouter"), Rect{330, 200, 150, 35});
     tk::CreateButton(FavouritesWindow, FavouriteChangeButton, QStringLiteral("Modifier"), Rect{520, 200, 150, 35});
     tk::CreateButton(FavouritesWindow, FavouriteRemoveButton, QStringLiteral("Supprimer"), Rect{330, 260, 340, 35});
-    tk::AddShortcut(FavouritesWindow, Qt::Key_Escape, kCloseFavouritesManagerCommand);
-    tk::AddShortcut(FavouritesWindow, Qt::CTRL | Qt::Key_W, kCloseFavouritesManagerCommand);
-    tk::AddControlShortcut(FavouritesEditorList, Qt::Key_Delete, kRemoveFavouriteCommand);
-    FillFavouritesList();
+    AddCommandShortcuts(FavouritesWindow);
+    FillFavouritesLists();
     tk::ActivateWindow(FavouritesWindow);
     tk::FocusControl(FavouritesEditorList);
     ShowRow(0);
@@ -60,7 +69,7 @@ void CloseFavouritesManager() {
         return;
     const int row = tk::ListSelectedIndex(FavouritesEditorList);
     tk::CloseWindow(FavouritesWindow);
-    FillFavouritesList();
+    FillFavouritesLists();
     // The row the manager was on, as the user left it.
     if (row >= 0 && row < tk::ListCount(FavouritesList))
         tk::ListSelect(FavouritesList, row);
@@ -77,7 +86,7 @@ void FavouriteChosenForEditing() {
 void AddFavouriteFromEditor() {
     const Favourite f = Edited();
     const int before = FavouriteCount();
-    AddFavourite(f.name, f.url);
+    AddToFavourites(f.name, f.url);
     if (FavouriteCount() > before)
         ShowRow(FavouriteCount() - 1);
 }
@@ -91,8 +100,10 @@ void ChangeChosenFavourite() {
         tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Nom ou URL vide"));
         return;
     }
-    if (ReplaceFavourite(row, f))
+    if (Shown(ReplaceFavourite(row, f))) {
+        FillFavouritesLists();
         tk::Announce(QStringLiteral("Favori modifié"));
+    }
     ShowRow(row);
 }
 
@@ -104,7 +115,27 @@ void RemoveChosenFavourite() {
     if (tk::dialogs().confirmDeletion(QStringLiteral("Supprimer"),
                                       QStringLiteral("Supprimer le favori « %1 » ?").arg(name)) != tk::Answer::Yes)
         return;
-    if (RemoveFavourite(row))
+    if (Shown(RemoveFavourite(row))) {
+        FillFavouritesLists();
         tk::Announce(QStringLiteral("Favori supprimé"));
+    }
     ShowRow(row);
+}
+
+void FillFavouritesLists() {
+    const QStringList names = FavouriteNames();
+    for (int list : {FavouritesList, FavouritesEditorList}) {
+        tk::ListClear(list);
+        for (const QString &name : names)
+            tk::ListAddRow(list, {name});
+        if (tk::ListCount(list) > 0)
+            tk::ListSelect(list, 0);
+    }
+}
+
+void AddToFavourites(const QString &name, const QString &url) {
+    if (!Shown(AddFavourite(name, url)))
+        return;
+    tk::MessageBox(QStringLiteral("OK"), QStringLiteral("Favori ajouté"));
+    FillFavouritesLists();
 }

@@ -2,22 +2,32 @@
 
 #include "app/settings.h"
 #include "radio/favourites.h"
-#include "radio/favourites_window.h"
-#include "radio/radio_directory.h"
 #include "radio/radio_player.h"
 #include "radio/radio_state.h"
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
 #include "toolkit/windows.h"
+#include "ui/commands.h"
+#include "ui/favourites_window.h"
 #include "ui/ids.h"
+#include "ui/radio_directory_view.h"
+
+#include <utility>
 
 using namespace ids;
 using tk::Rect;
 
 namespace {
 
-// Where the keyboard was in the main window when the radio opened: it goes back there.
-int mainWindowFocus = -1;
+// What the radio window keeps of its own. UI thread only.
+struct RadioView {
+    // Where the keyboard was in the main window when the radio opened: it goes back there.
+    int mainWindowFocus = -1;
+    // The player's settings of the status line and the title field already shown.
+    int statusSets = 0;
+    int titleSets = 0;
+} view;
 
 // While a start asked with Enter connects, the window takes no other start, volume step or
 // favourites manager; it says why. Escape and Ctrl+W give the connection up instead.
@@ -39,27 +49,22 @@ void CreateRadioControls() {
     tk::CreatePlainList(RadioWindow, StationList, Rect{220, 70, 460, 280});
     tk::SetAccessibleName(StationList, QStringLiteral("Stations"));
     tk::CreateButton(RadioWindow, AddFavouriteButton, QStringLiteral("Ajouter aux favoris"), Rect{560, 360, 300, 35});
+    // What the player set before the window opened is not shown again.
+    view.statusSets = radio().statusSets;
+    view.titleSets = radio().titleSets;
 
     const int menu = tk::AddMenu(RadioWindow, QStringLiteral("Lecture"));
-    tk::AddMenuItem(menu, 80, QStringLiteral("&Lancer la lecture du Flux...\tEnter..."));
-    tk::AddMenuItem(menu, 85, QStringLiteral("&Escape : Stop la lecture du flux en cours ..."));
-    tk::AddMenuItem(menu, 81, QStringLiteral("&Haugmenter le volume de 5  Pourcent...\tAlt+Flèche Haut"));
-    tk::AddMenuItem(menu, 82, QStringLiteral("&Diminuer le volume de5 Pourcent...\tAlt+Flèche Bas"));
+    for (Command command : {Command::PlayStation, Command::StopRadio, Command::RadioVolumeUp, Command::RadioVolumeDown})
+        AddCommandMenuItem(menu, command);
     tk::AddMenuSeparator(menu);
-
-    tk::AddShortcut(RadioWindow, Qt::Key_Return, 80);
-    tk::AddShortcut(RadioWindow, Qt::Key_Escape, 85);
-    tk::AddShortcut(RadioWindow, Qt::ALT | Qt::Key_Up, 81);
-    tk::AddShortcut(RadioWindow, Qt::ALT | Qt::Key_Down, 82);
-    tk::AddShortcut(RadioWindow, Qt::Key_F2, 88);
-    tk::AddShortcut(RadioWindow, Qt::CTRL | Qt::Key_W, 2);
+    AddCommandShortcuts(RadioWindow);
 }
 
 }  // namespace
 
 void OpenRadioWindow() {
     if (!tk::IsWindowOpen(RadioWindow))
-        mainWindowFocus = tk::FocusedControl();
+        view.mainWindowFocus = tk::FocusedControl();
     // Wider than the 700 its controls were laid out for, so the favourites are on screen.
     tk::OpenWindow(RadioWindow,
                    QStringLiteral("La radio facile ! Enter pour lire, escape pour stoper, et CTRL+W pour fermer la "
@@ -71,20 +76,22 @@ void OpenRadioWindow() {
     tk::FocusControl(CountryList);
     CheckRadioUpdate();
     LoadRadioDirectory();
-    LoadFavourites();
+    if (std::optional<QString> error = LoadFavourites())
+        tk::MessageBox(QStringLiteral("Erreur"), *error);
     FillCountryList();
-    FillFavouritesList();
+    FillFavouritesLists();
     tk::StartTimer(RadioWindow, RadioWatchTimer, 1000);
 }
 
 void CloseRadioWindowCommand() {
     StopRadio(false);
+    ShowRadio();
     // The manager edits what the radio window lists: it goes with it.
     tk::CloseWindow(FavouritesWindow);
     tk::CloseWindow(RadioWindow);
     tk::ActivateWindow(MainWindow);
     // Opened from the menu bar, the radio leaves no control of the main window focused.
-    tk::FocusControl(mainWindowFocus >= 0 ? mainWindowFocus : LibraryList);
+    tk::FocusControl(view.mainWindowFocus >= 0 ? view.mainWindowFocus : LibraryList);
 }
 
 void StartStationCommand() {
@@ -95,21 +102,26 @@ void StartStationCommand() {
         const int row = tk::ListSelectedIndex(StationList);
         PlayStation(ChosenCountry(), row < 0 ? QString() : tk::ListText(StationList, row));
     } else if (focus == FavouritesList) {
-        PlayFavourite();
+        if (std::optional<Favourite> favourite = GetFavourite(tk::ListSelectedIndex(FavouritesList)))
+            PlayFavourite(*favourite);
     }
     // A start under way applies these once its stream answers.
     if (!RadioConnecting()) {
         ApplyRadioVolume();
         UpdateStreamTitle();
     }
+    ShowRadio();
 }
 
 void RadioVolumeCommand(float step) {
     if (!Busy())
-        ChangeRadioVolume(step);
+        tk::Announce(ChangeRadioVolume(step));
 }
 
-void StopRadioCommand() { StopRadio(true); }
+void StopRadioCommand() {
+    StopRadio(true);
+    ShowRadio();
+}
 
 void CountryChosen() {
     const int row = tk::ListSelectedIndex(CountryList);
@@ -120,10 +132,31 @@ void CountryChosen() {
 void AddCurrentToFavourites() {
     const RadioState &r = radio();
     if (!r.stationName.isEmpty() && !r.stationAddress.isEmpty())
-        AddFavourite(r.stationName, r.stationAddress);
+        AddToFavourites(r.stationName, r.stationAddress);
 }
 
 void OpenFavouritesManagerCommand() {
     if (!Busy())
         OpenFavouritesManager();
+}
+
+void WatchRadioStream() {
+    CheckRadioStream();
+    ShowRadio();
+}
+
+void ShowRadio() {
+    RadioState &r = radio();
+    if (view.statusSets != r.statusSets) {
+        view.statusSets = r.statusSets;
+        tk::SetControlText(RadioStatus, r.status);
+    }
+    if (view.titleSets != r.titleSets) {
+        view.titleSets = r.titleSets;
+        tk::SetControlText(StreamTitleField, r.title);
+    }
+    for (const QString &news : std::exchange(r.news, {}))
+        tk::Announce(news);
+    if (!r.failure.isEmpty())
+        tk::MessageBox(QStringLiteral("Erreur"), std::exchange(r.failure, {}));
 }
