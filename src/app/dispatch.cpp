@@ -2,9 +2,6 @@
 
 #include "app/lifecycle.h"
 #include "audio/automix.h"
-#include "audio/effects.h"
-#include "audio/main_player.h"
-#include "audio/output_devices.h"
 #include "library/import_commands.h"
 #include "library/library_files.h"
 #include "library/library_view.h"
@@ -16,8 +13,12 @@
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "ui/about_window.h"
+#include "ui/automix_commands.h"
+#include "ui/deck_commands.h"
+#include "ui/effects_panel.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
+#include "ui/output_selectors.h"
 
 #include <iterator>
 

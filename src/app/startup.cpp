@@ -37,15 +37,15 @@ void BuildMainWindow() {
     OpenMainWindow();
     CheckSingleInstance();
     PlayerState &p = player();
-    p.mainChannel = p.cueChannel = 0;
-    p.mainDevice = p.cueDevice = -1;
+    p.main.channel = p.cue.channel = 0;
+    p.main.device = p.cue.device = -1;
     CreateMainWindowControls();
     ReadSettings();
     if (audio().Init) {
-        audio().SetDevice(p.mainDevice);
-        InitDevice(p.mainDevice);
-        audio().SetDevice(p.cueDevice);
-        InitDevice(p.cueDevice);
+        audio().SetDevice(p.main.device);
+        InitDevice(p.main.device);
+        audio().SetDevice(p.cue.device);
+        InitDevice(p.cue.device);
     }
     CreateOutputSelectors();
     CreateMainMenus();
@@ -76,9 +76,9 @@ void RunPlayer() {
     OpenLibraryDatabase();
 
     PlayerState &p = player();
-    p.mainChannel = p.cueChannel = 0;
-    p.mainDevice = 1;
-    p.cueDevice = 2;
+    p.main.channel = p.cue.channel = 0;
+    p.main.device = 1;
+    p.cue.device = 2;
     InitDevice(1);
     audio().SetDevice(2);
     InitDevice(2);

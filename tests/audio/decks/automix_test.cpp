@@ -9,6 +9,7 @@
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
+#include "ui/automix_commands.h"
 #include "ui/ids.h"
 
 #include <QStringList>
@@ -44,17 +45,17 @@ TEST_F(AutomixTest, QueuePlaysInOrderWithCrossfadesFromSixSecondsLeft) {
     ImportTracks({q0, q1, q2});
     for (const QString &q : {q0, q1, q2})
         AddRowToAutomix(LibraryRow(q));
-    player().masterVolume = 0.5f;  // the new track must end at the master volume, not at 1
+    player().main.volume = 0.5f;  // the new track must end at the master volume, not at 1
     const int64_t from = Captured(kMainDevice).frames();
 
     StartAutomixAt(0);
-    std::vector<uint32_t> channels{player().mainChannel};
+    std::vector<uint32_t> channels{player().main.channel};
     ASSERT_NE(channels[0], 0u);
     ASSERT_TRUE(RunTurnsUntil(
         [&] {
-            if (player().mainChannel && player().mainChannel != channels.back())
-                channels.push_back(player().mainChannel);
-            return channels.size() == 3 && player().mainChannel == 0;
+            if (player().main.channel && player().main.channel != channels.back())
+                channels.push_back(player().main.channel);
+            return channels.size() == 3 && player().main.channel == 0;
         },
         20000ms))
         << "the queue did not play out";
@@ -115,8 +116,8 @@ TEST_F(AutomixTest, AnEntryThatCannotBeOpenedIsSkippedOnTheNextTurn) {
         AddRowToAutomix(LibraryRow(q));
     const int64_t from = Captured(kMainDevice).frames();
     StartAutomixAt(0);
-    const uint32_t first = player().mainChannel;
-    ASSERT_TRUE(RunTurnsUntil([&] { return player().mainChannel != first; }, 5000ms));
+    const uint32_t first = player().main.channel;
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 5000ms));
     RunTurns(500ms);
     EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q1.wav"));
     const Capture c = Captured(kMainDevice);
@@ -136,7 +137,7 @@ TEST_F(AutomixTest, ACommandBeforeTheMarkTakesBackTheAdvancePreparedAhead) {
     const QString q1 = MakeSignal(QStringLiteral("q1.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 8.0);
     ImportTracks({q0, q1});
     const auto remaining = [] {
-        const uint32_t ch = player().mainChannel;
+        const uint32_t ch = player().main.channel;
         return audio().ChannelBytes2Seconds(ch, audio().ChannelGetLength(ch, AUDIO_POS_BYTE) -
                                                     audio().ChannelGetPosition(ch, AUDIO_POS_BYTE));
     };
@@ -179,14 +180,14 @@ TEST_F(AutomixTest, AMasterVolumeThatIsNotANumberStillFadesInAndAStepLeavesIt) {
     const QString q0 = MakeSignal(QStringLiteral("q0.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
     ImportTracks({q0});
     AddRowToAutomix(LibraryRow(q0));
-    player().masterVolume = std::nanf("");
+    player().main.volume = std::nanf("");
     StartAutomixAt(0);
-    ASSERT_NE(player().mainChannel, 0u);
+    ASSERT_NE(player().main.channel, 0u);
     RunTurns(1800ms);
     const Capture c = Captured(kMainDevice);
     EXPECT_EQ(c.left(c.frames() - 1), 0.2f) << "the fade-in ends at full";
     DispatchCommand(47);
-    EXPECT_EQ(player().masterVolume, 0.0f) << "as the radio's steps do";
+    EXPECT_EQ(player().main.volume, 0.0f) << "as the radio's steps do";
 }
 
 TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
@@ -199,8 +200,8 @@ TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
     ResetAutomixPosition();
     SelectLibraryTrack(played);
     DispatchCommand(40);
-    const uint32_t first = player().mainChannel;
-    ASSERT_TRUE(RunTurnsUntil([&] { return player().mainChannel != first; }, 5000ms));
+    const uint32_t first = player().main.channel;
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 5000ms));
     EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("y.wav"));
 }
 

@@ -74,7 +74,7 @@ TEST_F(PlayerTest, EnterPlaysOnTheMainCardAndCtrlPPreListensOnTheCueCardMeanwhil
     RunTurns(700ms);
     cue = Captured(kCueDevice);
     EXPECT_EQ(cue.find(stoppedAt + kBlock, Sounds), -1) << "the cue card still sounds";
-    EXPECT_EQ(player().cueChannel, 0u);
+    EXPECT_EQ(player().cue.channel, 0u);
     main = Captured(kMainDevice);
     EXPECT_TRUE(Level(0.5f)(main.left(main.frames() - 1), 0));
     EXPECT_EQ(NowPlaying(), QStringLiteral("b.wav")) << "stopping the cue leaves the field";
@@ -88,12 +88,12 @@ TEST_F(PlayerTest, EnterAndCtrlPNeedAnExistingFileAndEnterTheLibraryListFocused)
     SelectLibraryTrack(a);
     test::Focus(ids::SearchField);
     DispatchCommand(40);
-    EXPECT_EQ(player().mainChannel, 0u) << "Enter from the search field";
+    EXPECT_EQ(player().main.channel, 0u) << "Enter from the search field";
 
     SelectLibraryTrack(a);
     DispatchCommand(40);
     DispatchCommand(43);
-    const uint32_t main = player().mainChannel, cue = player().cueChannel;
+    const uint32_t main = player().main.channel, cue = player().cue.channel;
     ASSERT_NE(main, 0u);
     ASSERT_NE(cue, 0u);
     SelectLibraryTrack(gone);
@@ -101,8 +101,8 @@ TEST_F(PlayerTest, EnterAndCtrlPNeedAnExistingFileAndEnterTheLibraryListFocused)
         .message(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
     DispatchCommand(40);
     DispatchCommand(43);
-    EXPECT_EQ(player().mainChannel, main);
-    EXPECT_EQ(player().cueChannel, cue);
+    EXPECT_EQ(player().main.channel, main);
+    EXPECT_EQ(player().cue.channel, cue);
     EXPECT_EQ(audio().ChannelIsActive(main), uint32_t(AUDIO_ACTIVE_PLAYING));
     EXPECT_EQ(audio().ChannelIsActive(cue), uint32_t(AUDIO_ACTIVE_PLAYING)) << "the missing file stops no pre-listen";
 
@@ -123,7 +123,7 @@ TEST_F(PlayerTest, EscapeStopsAndRewindsTheMainPlayerOnly) {
     DispatchCommand(44);
     const int64_t stoppedAt = Captured(kMainDevice).frames();
     EXPECT_EQ(TimeText(), QStringLiteral("00:00"));
-    EXPECT_EQ(Seconds(player().mainChannel), 0.0);
+    EXPECT_EQ(Seconds(player().main.channel), 0.0);
     RunTurns(700ms);
     EXPECT_EQ(Captured(kMainDevice).find(stoppedAt + kBlock, Sounds), -1) << "the main card still sounds";
     EXPECT_EQ(TimeText(), QStringLiteral("00:00")) << "a stopped deck shows no remaining time";
@@ -133,7 +133,7 @@ TEST_F(PlayerTest, EscapeStopsAndRewindsTheMainPlayerOnly) {
 
     DispatchCommand(44);
     EXPECT_EQ(TimeText(), QStringLiteral("00:00"));
-    EXPECT_EQ(Seconds(player().mainChannel), 0.0);
+    EXPECT_EQ(Seconds(player().main.channel), 0.0);
 }
 
 TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
@@ -142,7 +142,7 @@ TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
     SelectLibraryTrack(a);
     DispatchCommand(40);
     DispatchCommand(44);
-    const uint32_t channel = player().mainChannel;
+    const uint32_t channel = player().main.channel;
     // A stopped deck only moves its position.
     struct Case {
         double from;
@@ -161,7 +161,7 @@ TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
     SelectLibraryTrack(a);
     DispatchCommand(40);
     DispatchCommand(43);
-    const uint32_t cue = player().cueChannel;
+    const uint32_t cue = player().cue.channel;
     audio().ChannelSetPosition(cue, AudioSeconds2Bytes(cue, 12.0), AUDIO_POS_BYTE);
     const int64_t mainFrom = Captured(kMainDevice).frames(), cueFrom = Captured(kCueDevice).frames();
     RunTurns(600ms);
@@ -196,28 +196,28 @@ TEST_F(PlayerTest, TwentyVolumeStepsEndExactlyAtTheBoundsAndTheCapturedLevelFoll
     ImportTracks({a});
     struct Deck {
         int start, down, up, device;
-        float PlayerState::*volume;
+        DeckId id;
         const char *key;
-    } decksUnderTest[] = {{40, 48, 47, kMainDevice, &PlayerState::masterVolume, "MasterVolume"},
-                          {43, 52, 51, kCueDevice, &PlayerState::cueVolume, "Preecoute"}};
+    } decksUnderTest[] = {{40, 48, 47, kMainDevice, DeckId::Main, "MasterVolume"},
+                          {43, 52, 51, kCueDevice, DeckId::Cue, "Preecoute"}};
     for (const Deck &d : decksUnderTest) {
         SelectLibraryTrack(a);
         DispatchCommand(d.start);
         RunTurns(300ms);
         for (int direction : {d.down, d.up}) {
-            float expected = player().*d.volume;
+            float expected = deck(d.id).volume;
             for (int step = 0; step < 20; ++step) {
                 const int64_t before = Captured(d.device).frames();
                 DispatchCommand(direction);
                 expected = std::clamp(expected + (direction == d.up ? 0.05f : -0.05f), 0.0f, 1.0f);
-                ASSERT_EQ(player().*d.volume, expected);
+                ASSERT_EQ(deck(d.id).volume, expected);
                 // A block may have been rendered just before the command; the one after it
                 // plays at the new volume, however late a loaded machine writes it.
                 ASSERT_TRUE(RunTurnsUntil([&] { return Captured(d.device).frames() > before + kBlockFrames; }, 3s));
                 Capture c = Captured(d.device);
                 EXPECT_EQ(c.left(c.frames() - 1), 0.5f * expected) << d.key << " step " << step;
             }
-            EXPECT_EQ(player().*d.volume, direction == d.up ? 1.0f : 0.0f) << d.key;
+            EXPECT_EQ(deck(d.id).volume, direction == d.up ? 1.0f : 0.0f) << d.key;
             QFile settings(SettingsFilePath());
             ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
             EXPECT_TRUE(settings.readAll().contains(QByteArray(d.key) + (direction == d.up ? " = 1.000000" : " = 0.000000")))
@@ -232,7 +232,7 @@ TEST_F(PlayerTest, TimeDisplayShowsTheLengthThenTheRemainingTimeOncePerSecond) {
     SelectLibraryTrack(a);
     DispatchCommand(40);
     EXPECT_EQ(TimeText(), QStringLiteral("02:06")) << "the length, rounded";
-    audio().ChannelSetPosition(player().mainChannel, AudioSeconds2Bytes(player().mainChannel, 120.0), AUDIO_POS_BYTE);
+    audio().ChannelSetPosition(player().main.channel, AudioSeconds2Bytes(player().main.channel, 120.0), AUDIO_POS_BYTE);
     QStringList shown;
     const auto until = std::chrono::steady_clock::now() + 2500ms;
     while (std::chrono::steady_clock::now() < until) {
@@ -254,7 +254,7 @@ TEST_F(PlayerTest, AStartReleasesTheChannelItReplacesEvenWhenItEnded) {
         int command;
     } cases[] = {{"main", 40}, {"cue", 43}};
     for (const Case &c : cases) {
-        uint32_t &channel = c.command == 40 ? player().mainChannel : player().cueChannel;
+        uint32_t &channel = c.command == 40 ? player().main.channel : player().cue.channel;
         SelectLibraryTrack(a);
         DispatchCommand(c.command);
         const uint32_t playing = channel;

@@ -68,8 +68,8 @@ protected:
         BuildWindow(DeviceNamed(QStringLiteral("Carte_A")), DeviceNamed(QStringLiteral("Carte_B")));
     }
     void SetUp() override {
-        ASSERT_GT(player().mainDevice, 0);
-        ASSERT_GT(player().cueDevice, 0);
+        ASSERT_GT(player().main.device, 0);
+        ASSERT_GT(player().cue.device, 0);
         ResetDecks();
         a = MakeRamp(QStringLiteral("a.wav"), 0.5, 60);
         b = MakeSignal(QStringLiteral("b.wav"), QStringLiteral("0.25"), QStringLiteral("0.25"), 60);
@@ -89,7 +89,7 @@ protected:
     void ExpectCardTakenBack(int selector, const char *card, int startCommand, const QString &track, float level) {
         const QString name = QString::fromLatin1(card);
         ASSERT_TRUE(RunTurnsUntil([&] { return Shown(selector) == name; }, 3500ms)) << card << " not shown again";
-        EXPECT_EQ(selector == ids::MainOutputSelector ? player().mainDevice : player().cueDevice, DeviceNamed(name));
+        EXPECT_EQ(selector == ids::MainOutputSelector ? player().main.device : player().cue.device, DeviceNamed(name));
         Recorder back(name.toLower().remove('_').toStdString(), File("back.raw"));
         RunTurns(300ms);
         Start(startCommand, track);
@@ -133,7 +133,7 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     // block or more; the engine stops the card's streams at its next look (every 50 ms).
     // Nothing reaches another card meanwhile: the recordings below check it.
     EXPECT_TRUE(RunTurnsUntil(
-        [] { return audio().ChannelIsActive(player().cueChannel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 3000ms));
+        [] { return audio().ChannelIsActive(player().cue.channel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 3000ms));
     // Ctrl+P while the card is away plays nowhere.
     Start(43, b);
     Start(43, b);
@@ -187,10 +187,10 @@ TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
     RunTurns(300ms);
     Start(40, a);
     RunTurns(1500ms);
-    const uint32_t before = player().mainChannel;
+    const uint32_t before = player().main.channel;
     const double reached = audio().ChannelBytes2Seconds(before, audio().ChannelGetPosition(before, AUDIO_POS_BYTE));
     ASSERT_TRUE(speakers.unload());
-    ASSERT_TRUE(RunTurnsUntil([&] { return player().mainChannel != before; }, 3000ms)) << "the main player stayed";
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != before; }, 3000ms)) << "the main player stayed";
     RunTurns(1000ms);
     onDefault.stop();
     const std::vector<float> s = onDefault.samples();
@@ -205,7 +205,7 @@ TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
     EXPECT_GT(resumed, reached) << "it went on, not from the start";
     EXPECT_LT(resumed, reached + 0.6) << "from where it was";
     EXPECT_NEAR(s[s.size() - 2], 0.5f, 1e-3f) << "and plays on";
-    ASSERT_TRUE(RunTurnsUntil([] { return player().mainDevice == -1; }, 3500ms));
+    ASSERT_TRUE(RunTurnsUntil([] { return player().main.device == -1; }, 3500ms));
     EXPECT_EQ(Shown(ids::MainOutputSelector), QStringLiteral("Sortie par défaut"));
 
     speakers.load("Carte_D");

@@ -8,6 +8,7 @@
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
+#include "ui/automix_commands.h"
 #include "ui/ids.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ TEST_F(SwitchTest, TheMainTrackMovesToTheNewCardAtItsPositionAndTheOtherDeckPlay
     ASSERT_GE(cueStart, 0);
 
     Choose(ids::MainOutputSelector, QStringLiteral("Capture 2"));
-    EXPECT_EQ(player().mainDevice, kCueDevice);
+    EXPECT_EQ(player().main.device, kCueDevice);
     RunTurns(1000ms);
     Capture left = Captured(kMainDevice), joined = Captured(kCueDevice);
     const int64_t lastThere = left.findLast([](float l, float) { return l != 0; });
@@ -84,7 +85,7 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
              SelectLibraryTrack(main);
              DispatchCommand(40);
              DispatchCommand(44);
-             audio().ChannelSetPosition(player().mainChannel, AudioSeconds2Bytes(player().mainChannel, 7.0),
+             audio().ChannelSetPosition(player().main.channel, AudioSeconds2Bytes(player().main.channel, 7.0),
                                         AUDIO_POS_BYTE);
          },
          false, 7.0},
@@ -112,7 +113,7 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
         const int64_t from = Captured(c.device).frames();
         Choose(c.selector, c.to);
         RunTurns(800ms);
-        const uint32_t channel = c.selector == ids::MainOutputSelector ? player().mainChannel : player().cueChannel;
+        const uint32_t channel = c.selector == ids::MainOutputSelector ? player().main.channel : player().cue.channel;
         ASSERT_NE(channel, 0u) << "the deck lost its track";
         Capture after = Captured(c.device);
         if (c.plays) {
@@ -128,7 +129,7 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
         Choose(c.selector, c.selector == ids::MainOutputSelector ? QStringLiteral("Capture 1") : QStringLiteral("Capture 2"));
         DispatchCommand(44);
         PlayerState &p = player();
-        audio().ChannelStop(p.cueChannel);
+        audio().ChannelStop(p.cue.channel);
     }
 }
 
