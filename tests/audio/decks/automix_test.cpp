@@ -10,6 +10,7 @@
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
 #include "ui/automix_commands.h"
+#include "ui/commands.h"
 #include "ui/ids.h"
 
 #include <QStringList>
@@ -31,7 +32,7 @@ bool Released(uint32_t channel) {
 void StartAutomixAt(int row) {
     tk::ListSelect(ids::AutomixList, row);
     test::Focus(ids::AutomixList);
-    DispatchCommand(41);
+    DispatchCommand(int(Command::StartAutomix));
 }
 
 class AutomixTest : public DeckTest {};
@@ -141,8 +142,8 @@ TEST_F(AutomixTest, ACommandBeforeTheMarkTakesBackTheAdvancePreparedAhead) {
         return audio().ChannelBytes2Seconds(ch, audio().ChannelGetLength(ch, AUDIO_POS_BYTE) -
                                                     audio().ChannelGetPosition(ch, AUDIO_POS_BYTE));
     };
-    for (const int command : {42, 44}) {
-        SCOPED_TRACE(command == 42 ? "Ctrl+Enter" : "Escape");
+    for (const Command command : {Command::CrossfadeNext, Command::Stop}) {
+        SCOPED_TRACE(command == Command::CrossfadeNext ? "Ctrl+Enter" : "Escape");
         DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
         AddRowToAutomix(LibraryRow(q0));
         AddRowToAutomix(LibraryRow(q1));
@@ -152,19 +153,19 @@ TEST_F(AutomixTest, ACommandBeforeTheMarkTakesBackTheAdvancePreparedAhead) {
         ASSERT_GT(remaining(), 6.0) << "the test came too late";
         EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q0.wav")) << "nothing shown before the mark";
         const int64_t given = Captured(kMainDevice).frames();
-        DispatchCommand(command);
+        DispatchCommand(int(command));
         RunTurns(2500ms);
         const Capture c = Captured(kMainDevice);
         const int64_t s0 = c.find(from, [](float l, float) { return l != 0; });
         ASSERT_GE(s0, 0);
         const int64_t q1Start = c.find(s0, [](float, float r) { return r != 0; });
-        if (command == 42) {
+        if (command == Command::CrossfadeNext) {
             EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q1.wav"));
             ASSERT_GE(q1Start, 0);
             EXPECT_LT(q1Start, s0 + 2 * kRate) << "started by the command, not at the mark";
             EXPECT_LE(q1Start, given + 2 * kBlock);
             EXPECT_FLOAT_EQ(c.right(q1Start + kFadeFrames + 100), 0.4f) << "the prepared copy sounded too";
-            DispatchCommand(44);
+            DispatchCommand(int(Command::Stop));
             RunTurns(300ms);
         } else {
             EXPECT_EQ(q1Start, -1) << "the prepared entry sounded after Escape";
@@ -186,7 +187,7 @@ TEST_F(AutomixTest, AMasterVolumeThatIsNotANumberStillFadesInAndAStepLeavesIt) {
     RunTurns(1800ms);
     const Capture c = Captured(kMainDevice);
     EXPECT_EQ(c.left(c.frames() - 1), 0.2f) << "the fade-in ends at full";
-    DispatchCommand(47);
+    DispatchCommand(int(Command::VolumeUp));
     EXPECT_EQ(player().main.volume, 0.0f) << "as the radio's steps do";
 }
 
@@ -199,7 +200,7 @@ TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
     AddRowToAutomix(LibraryRow(next));
     ResetAutomixPosition();
     SelectLibraryTrack(played);
-    DispatchCommand(40);
+    DispatchCommand(int(Command::Play));
     const uint32_t first = player().main.channel;
     ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 5000ms));
     EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("y.wav"));
@@ -255,23 +256,23 @@ TEST_F(AutomixTest, CutPasteAndAddFollowTheListCursor) {
                         AddRowToAutomix(row);
                 } else {
                     ChooseLibraryRows(rows);
-                    DispatchCommand(53);
+                    DispatchCommand(int(Command::AddToAutomix));
                 }
             } else if (s == "sel") {
                 tk::ListSelect(ids::AutomixList, number());
             } else if (s == "cut") {
-                DispatchCommand(60);
+                DispatchCommand(int(Command::TakeAutomixEntry));
             } else if (s == "paste") {
-                DispatchCommand(61);
+                DispatchCommand(int(Command::PutAutomixEntry));
             } else if (s == "start") {
                 StartAutomixAt(number());
             } else if (s == "next") {
-                DispatchCommand(42);
+                DispatchCommand(int(Command::CrossfadeNext));
             } else if (s == "play") {
                 tk::ListSelect(ids::AutomixList, number());
                 DispatchControl(ids::AutomixList, tk::ControlDoubleClick);
             } else if (s == "escape") {
-                DispatchCommand(44);
+                DispatchCommand(int(Command::Stop));
             } else if (s == "clear") {
                 DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
             } else {

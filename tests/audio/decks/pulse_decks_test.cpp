@@ -10,6 +10,7 @@
 #include "audio/player_state.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
+#include "ui/commands.h"
 #include "ui/ids.h"
 #include "main_window_fixture.h"
 
@@ -81,12 +82,12 @@ protected:
         ResetDecks();
     }
     std::filesystem::path File(const char *name) const { return (dir.path() + '/' + name).toStdString(); }
-    void Start(int command, const QString &path) {
+    void Start(Command command, const QString &path) {
         SelectLibraryTrack(path);
-        DispatchCommand(command);
+        DispatchCommand(int(command));
     }
     // A card back under its name: its deck shows it, and uses it from the next start.
-    void ExpectCardTakenBack(int selector, const char *card, int startCommand, const QString &track, float level) {
+    void ExpectCardTakenBack(int selector, const char *card, Command startCommand, const QString &track, float level) {
         const QString name = QString::fromLatin1(card);
         ASSERT_TRUE(RunTurnsUntil([&] { return Shown(selector) == name; }, 3500ms)) << card << " not shown again";
         EXPECT_EQ(selector == ids::MainOutputSelector ? player().main.device : player().cue.device, DeviceNamed(name));
@@ -105,8 +106,8 @@ protected:
 TEST_F(PulseDecks, EachDeckIsHeardOnItsOwnCardOnly) {
     Recorder onA("cartea", File("a.raw")), onB("carteb", File("b.raw"));
     RunTurns(300ms);
-    Start(40, a);
-    Start(43, b);
+    Start(Command::Play, a);
+    Start(Command::Cue, b);
     RunTurns(1200ms);
     onA.stop();
     onB.stop();
@@ -122,8 +123,8 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     Choose(ids::CueOutputSelector, QStringLiteral("Carte_C"));
     Recorder onA("cartea", File("a.raw")), onB("carteb", File("b.raw")), onC("cartec", File("c.raw"));
     RunTurns(300ms);
-    Start(40, a);
-    Start(43, b);
+    Start(Command::Play, a);
+    Start(Command::Cue, b);
     RunTurns(1000ms);
     ASSERT_TRUE(headphones.unload());
     ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::CueOutputSelector).isEmpty(); }, 3500ms))
@@ -135,8 +136,8 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     EXPECT_TRUE(RunTurnsUntil(
         [] { return audio().ChannelIsActive(player().cue.channel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 3000ms));
     // Ctrl+P while the card is away plays nowhere.
-    Start(43, b);
-    Start(43, b);
+    Start(Command::Cue, b);
+    Start(Command::Cue, b);
     RunTurns(1000ms);
     onA.stop();
     onB.stop();
@@ -149,7 +150,7 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     EXPECT_NEAR(main[main.size() - 2], 0.5f, 1e-3f) << "the main player went on meanwhile";
 
     headphones.load("Carte_C");
-    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", 43, b, 0.25f);
+    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", Command::Cue, b, 0.25f);
 
     // Gone again while it plays, then another card chosen: the pre-listen stays stopped.
     ASSERT_TRUE(headphones.unload());
@@ -168,11 +169,11 @@ TEST_F(PulseDecks, ACardBackBeforeTheNextCheckKeepsItsNameAndItsDeck) {
     RuntimeSink headphones("cartec", "Carte_C");
     ASSERT_TRUE(headphones.loaded());
     Choose(ids::CueOutputSelector, QStringLiteral("Carte_C"));
-    Start(43, b);
+    Start(Command::Cue, b);
     RunTurns(500ms);
     ASSERT_TRUE(headphones.unload());
     headphones.load("Carte_C");  // no turn meanwhile, so no walk
-    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", 43, b, 0.25f);
+    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", Command::Cue, b, 0.25f);
     EXPECT_FALSE(Lists(ids::CueOutputSelector, QStringLiteral("Carte_C (2)")));
     EXPECT_FALSE(Lists(ids::MainOutputSelector, QStringLiteral("Carte_C (2)")));
 }
@@ -185,7 +186,7 @@ TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
     ASSERT_NE(fallback, "carted");
     Recorder onDefault(fallback, File("default.raw"));
     RunTurns(300ms);
-    Start(40, a);
+    Start(Command::Play, a);
     RunTurns(1500ms);
     const uint32_t before = player().main.channel;
     const double reached = audio().ChannelBytes2Seconds(before, audio().ChannelGetPosition(before, AUDIO_POS_BYTE));
@@ -209,7 +210,7 @@ TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
     EXPECT_EQ(Shown(ids::MainOutputSelector), QStringLiteral("Sortie par défaut"));
 
     speakers.load("Carte_D");
-    ExpectCardTakenBack(ids::MainOutputSelector, "Carte_D", 40, a, 0.5f);
+    ExpectCardTakenBack(ids::MainOutputSelector, "Carte_D", Command::Play, a, 0.5f);
 }
 
 TEST_F(PulseDecks, ACardLoadedAtRunTimeAppearsInBothSelectorsWithinThreeSeconds) {
