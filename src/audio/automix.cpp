@@ -36,9 +36,6 @@ struct Automix {
     Prepared prepared;
 } automix;
 
-AutomixList &queue = automix.queue;
-Prepared &prepared = automix.prepared;
-
 QString NewsOf(const TrackEntry &entry) { return TrackNews(entry.artist, entry.title, entry.path); }
 
 EntryStart StartEntry(const TrackEntry &entry) {
@@ -55,7 +52,7 @@ void ShowEntry(const TrackEntry &entry) {
 // The entries changed. Filling the view again used to walk the whole list, which leaves
 // the cursor on the last entry; the orders of later adds depend on it.
 void EntriesChanged() {
-    queue.walkAll();
+    automix.queue.walkAll();
     ++automix.changes;
 }
 
@@ -67,23 +64,23 @@ void EntriesChanged() {
 bool PrepareNext(uint64_t length) {
     const DeckState &main = player().main;
     const uint64_t lead = AudioSeconds2Bytes(main.channel, kLeadSeconds);
-    const TrackEntry &next = queue.at(automix.position + 1);
-    prepared = {0, main.channel, length > lead ? length - lead : 0, next};
-    prepared.stream = PrepareCrossfade(next.path, prepared.mark);
-    if (prepared.stream)
+    const TrackEntry &next = automix.queue.at(automix.position + 1);
+    automix.prepared = {0, main.channel, length > lead ? length - lead : 0, next};
+    automix.prepared.stream = PrepareCrossfade(next.path, automix.prepared.mark);
+    if (automix.prepared.stream)
         return true;
     ++automix.position;
-    queue.select(automix.position);
+    automix.queue.select(automix.position);
     ShowEntry(next);
     return false;
 }
 
 void MoveOnToPrepared() {
     ++automix.position;
-    queue.select(automix.position);
-    ShowEntry(prepared.entry);
-    CommitCrossfade(prepared.stream, prepared.entry.path, prepared.mark);
-    prepared.stream = 0;
+    automix.queue.select(automix.position);
+    ShowEntry(automix.prepared.entry);
+    CommitCrossfade(automix.prepared.stream, automix.prepared.entry.path, automix.prepared.mark);
+    automix.prepared.stream = 0;
 }
 
 }  // namespace
@@ -92,7 +89,7 @@ void CheckAutomix() {
     ReleaseFadedChannels();
     FollowLostMainCard();
     DeckState &main = player().main;
-    if (prepared.stream && main.channel != prepared.against)
+    if (automix.prepared.stream && main.channel != automix.prepared.against)
         CancelAutomixAdvance();  // the channel it was to follow is gone
     if (!main.channel)
         return;
@@ -101,7 +98,7 @@ void CheckAutomix() {
         return;
     const uint64_t played = audio().ChannelGetPosition(main.channel, AUDIO_POS_BYTE);
     const double remaining = audio().ChannelBytes2Seconds(main.channel, played < length ? length - played : 0);
-    if (prepared.stream) {
+    if (automix.prepared.stream) {
         // Its sound began on the mark, even when this turn comes after the track's end.
         if (!(remaining > kLeadSeconds))
             MoveOnToPrepared();
@@ -109,7 +106,7 @@ void CheckAutomix() {
     }
     if (!(remaining > 0) || remaining > kLeadSeconds + kArmSeconds)
         return;
-    if (automix.position < queue.size() - 1) {
+    if (automix.position < automix.queue.size() - 1) {
         // A track that does not play never reaches a mark: its entry waits for 6 s left.
         if (remaining > kLeadSeconds && !ChannelActive(main.channel))
             return;
@@ -122,18 +119,18 @@ void CheckAutomix() {
 }
 
 void CancelAutomixAdvance() {
-    if (!prepared.stream)
+    if (!automix.prepared.stream)
         return;
-    DropCrossfade(prepared.stream);
-    prepared.stream = 0;
+    DropCrossfade(automix.prepared.stream);
+    automix.prepared.stream = 0;
 }
 
-const AutomixList &AutomixEntries() { return queue; }
+const AutomixList &AutomixEntries() { return automix.queue; }
 uint32_t AutomixChanges() { return automix.changes; }
 int AutomixPosition() { return automix.position; }
 
 EntryStart StartAutomixEntry(int row) {
-    const TrackEntry *entry = queue.select(row);
+    const TrackEntry *entry = automix.queue.select(row);
     if (!entry)
         return {};
     if (tk::FileSize(entry->path) < 1)
@@ -143,10 +140,10 @@ EntryStart StartAutomixEntry(int row) {
 }
 
 EntryStart CrossfadeToNextEntry() {
-    if (automix.position >= queue.size() - 1)
+    if (automix.position >= automix.queue.size() - 1)
         return {};
     ++automix.position;
-    return StartEntry(*queue.select(automix.position));
+    return StartEntry(*automix.queue.select(automix.position));
 }
 
 void AddToAutomix(const QString &path) {
@@ -154,7 +151,7 @@ void AddToAutomix(const QString &path) {
     entry.path = path;
     entry.gain = 1.0f;
     ResolveTrack(entry);
-    queue.add(std::move(entry));
+    automix.queue.add(std::move(entry));
     EntriesChanged();
 }
 
@@ -163,7 +160,7 @@ void TakeAutomixEntry(int row) {
     automix.moveRecord = TrackEntry{};
     if (row < 0)
         return;
-    if (const TrackEntry *entry = queue.select(row)) {
+    if (const TrackEntry *entry = automix.queue.select(row)) {
         automix.moveRecord = *entry;
         automix.movePending = true;
     }
@@ -172,24 +169,24 @@ void TakeAutomixEntry(int row) {
 int PutAutomixEntry(int target) {
     if (!automix.movePending || target < 0)
         return -1;
-    const int found = queue.removeFirstWithPath(automix.moveRecord.path);
+    const int found = automix.queue.removeFirstWithPath(automix.moveRecord.path);
     automix.movePending = false;
     if (found < 0)
         return -1;
     if (found < target)
         --target;
-    if (queue.select(target)) {
-        queue.insert(automix.moveRecord);
+    if (automix.queue.select(target)) {
+        automix.queue.insert(automix.moveRecord);
     } else {
-        queue.walkAll();
-        queue.add(automix.moveRecord);
+        automix.queue.walkAll();
+        automix.queue.add(automix.moveRecord);
     }
     EntriesChanged();
     return target;
 }
 
 void EmptyAutomix() {
-    queue.clear();
+    automix.queue.clear();
     ++automix.changes;
     automix.position = -1;
     SetNowPlaying(QStringLiteral("Aucun fichier"));
