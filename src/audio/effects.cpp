@@ -54,7 +54,7 @@ void InitEffects() {
     e.echo.level.store(0.5f, std::memory_order_relaxed);
 }
 
-void ShowEffects(bool shown) { owned.state.shown = shown; }
+void SetEffectsShown(bool shown) { owned.state.shown = shown; }
 
 void SwitchRotation(bool on) {
     Switched(owned.state.rotationOn, on);

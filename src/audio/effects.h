@@ -22,7 +22,7 @@ const EffectsState &effects();
 
 void InitEffects();
 // Only shows or hides the controls; running effects are left alone.
-void ShowEffects(bool shown);
+void SetEffectsShown(bool shown);
 void SwitchRotation(bool on);
 void SwitchEcho(bool on);
 void SwitchFlanger(bool on);

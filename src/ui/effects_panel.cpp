@@ -23,7 +23,7 @@ void ShowSwitches() {
 }  // namespace
 
 void EffectsSwitchClicked() {
-    ShowEffects(tk::IsChecked(ids::EffectsSwitch));
+    SetEffectsShown(tk::IsChecked(ids::EffectsSwitch));
     for (int control : {ids::RotationSwitch, ids::EchoSwitch, ids::FlangerSwitch, ids::RotationSlider,
                         ids::EchoSlider, ids::FlangerSlider})
         tk::ShowControl(control, effects().shown);

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <cmath>
 #include <map>
+#include <thread>
 
 using namespace decks;
 using namespace std::chrono_literals;
@@ -189,6 +190,33 @@ TEST_F(AutomixTest, AMasterVolumeThatIsNotANumberStillFadesInAndAStepLeavesIt) {
     EXPECT_EQ(c.left(c.frames() - 1), 0.2f) << "the fade-in ends at full";
     DispatchCommand(int(Command::VolumeUp));
     EXPECT_EQ(player().main.volume, 0.0f) << "as the radio's steps do";
+}
+
+// Without the window's turns: what the automatic advance did is left in the decks' state for
+// whichever view reads it next, its news once.
+TEST_F(AutomixTest, TheAutomaticAdvanceLeavesItsTitleAndNewsInTheDecksState) {
+    const QString q0 = MakeSignal(QStringLiteral("q0.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
+    const QString q1 = MakeSignal(QStringLiteral("q1.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 8.0);
+    ImportTracks({q0, q1});
+    AddToAutomix(q0);
+    AddToAutomix(q1);
+    const EntryStart start = StartAutomixEntry(0);
+    EXPECT_EQ(start.result, EntryStart::Started);
+    EXPECT_EQ(start.news, QStringLiteral("q0.wav"));
+    EXPECT_EQ(player().display.nowPlaying, QStringLiteral("q0.wav"));
+    const uint32_t first = player().main.channel;
+    ASSERT_NE(first, 0u);
+    const auto until = std::chrono::steady_clock::now() + 5000ms;
+    while (player().main.channel == first && std::chrono::steady_clock::now() < until) {
+        CheckAutomix();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_NE(player().main.channel, first) << "no advance";
+    EXPECT_EQ(player().display.nowPlaying, QStringLiteral("q1.wav"));
+    EXPECT_EQ(player().display.clock, QStringLiteral("00:08"));
+    EXPECT_EQ(AutomixPosition(), 1);
+    EXPECT_EQ(TakeDeckNews(), QStringList{QStringLiteral("q1.wav")});
+    EXPECT_TRUE(TakeDeckNews().isEmpty());
 }
 
 TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
