@@ -29,10 +29,10 @@ void ExitRoutine() {
     // A station still connecting runs in the engine: it is given up and joined first. One
     // that cannot be (a host name being resolved) keeps the engine loaded to the end.
     const bool joined = JoinStreamOpenings();
-    PlayerState &p = player();
-    if (p.mainChannel && audio().ChannelStop) {
-        audio().ChannelStop(p.mainChannel);
-        audio().StreamFree(p.mainChannel);
+    const DeckState &main = player().main;
+    if (main.channel && audio().ChannelStop) {
+        audio().ChannelStop(main.channel);
+        audio().StreamFree(main.channel);
     }
     if (audio().Free)
         audio().Free();

@@ -25,10 +25,10 @@ void ReadSettings() {
         return v ? float(ini::ParseFloat(*v)) : 1.0f;
     };
     PlayerState &p = player();
-    p.mainDevice = integer("Player", "DevicePrincipal", 0);
-    p.cueDevice = integer("Player", "DevicePreecoute", 0);
-    p.masterVolume = real("Player", "MasterVolume");
-    p.cueVolume = real("Player", "Preecoute");
+    p.main.device = integer("Player", "DevicePrincipal", 0);
+    p.cue.device = integer("Player", "DevicePreecoute", 0);
+    p.main.volume = real("Player", "MasterVolume");
+    p.cue.volume = real("Player", "Preecoute");
     radio().volume = real("RadioPlayer", "masterradiovolume");
 }
 
@@ -50,16 +50,16 @@ void WriteSettings() {
         }
     };
     static Written last{};
-    Written now{SettingsFilePath(), p.mainDevice, p.cueDevice, p.masterVolume, p.cueVolume, radio().volume, {}};
+    Written now{SettingsFilePath(), p.main.device, p.cue.device, p.main.volume, p.cue.volume, radio().volume, {}};
     if (now == last) {
         tk::WriteIfChanged(now.path, last.content);
         return;
     }
     now.content = ini::Format({{QStringLiteral("Player"),
-                                {{QStringLiteral("DevicePrincipal"), QString::number(p.mainDevice)},
-                                 {QStringLiteral("DevicePreecoute"), QString::number(p.cueDevice)},
-                                 {QStringLiteral("MasterVolume"), ini::FormatFloat(p.masterVolume)},
-                                 {QStringLiteral("Preecoute"), ini::FormatFloat(p.cueVolume)}}},
+                                {{QStringLiteral("DevicePrincipal"), QString::number(p.main.device)},
+                                 {QStringLiteral("DevicePreecoute"), QString::number(p.cue.device)},
+                                 {QStringLiteral("MasterVolume"), ini::FormatFloat(p.main.volume)},
+                                 {QStringLiteral("Preecoute"), ini::FormatFloat(p.cue.volume)}}},
                                {QStringLiteral("RadioPlayer"),
                                 {{QStringLiteral("masterradiovolume"), ini::FormatFloat(radio().volume)}}}});
     tk::WriteIfChanged(now.path, now.content);

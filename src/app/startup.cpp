@@ -53,9 +53,9 @@ StartReport StartParts() {
         report.problems.push_back(std::move(problem));
 
     PlayerState &p = player();
-    p.mainChannel = p.cueChannel = 0;
-    p.mainDevice = 1;
-    p.cueDevice = 2;
+    p.main.channel = p.cue.channel = 0;
+    p.main.device = 1;
+    p.cue.device = 2;
     InitDevice(1);
     audio().SetDevice(2);
     InitDevice(2);
@@ -66,13 +66,13 @@ StartReport StartParts() {
 
 void StartDecksFromSettings() {
     PlayerState &p = player();
-    p.mainChannel = p.cueChannel = 0;
-    p.mainDevice = p.cueDevice = -1;
+    p.main.channel = p.cue.channel = 0;
+    p.main.device = p.cue.device = -1;
     ReadSettings();
     if (audio().Init) {
-        audio().SetDevice(p.mainDevice);
-        InitDevice(p.mainDevice);
-        audio().SetDevice(p.cueDevice);
-        InitDevice(p.cueDevice);
+        audio().SetDevice(p.main.device);
+        InitDevice(p.main.device);
+        audio().SetDevice(p.cue.device);
+        InitDevice(p.cue.device);
     }
 }

@@ -1,20 +1,13 @@
 #include "audio/automix.h"
 
 #include "audio/audio_api.h"
-#include "audio/automix_list.h"
 #include "audio/crossfade.h"
 #include "audio/deck.h"
-#include "audio/deck_display.h"
 #include "audio/output_devices.h"
 #include "audio/player_state.h"
 #include "audio/track_news.h"
 #include "library/track_import.h"
-#include "toolkit/announce.h"
-#include "toolkit/controls.h"
-#include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
-#include "ui/ids.h"
-#include "ui/library_view.h"
 
 namespace {
 
@@ -25,12 +18,6 @@ constexpr double kEndSeconds = 0.1;
 // cannot make the fade late. The player moves on to it at the mark.
 constexpr double kArmSeconds = 0.5;
 
-AutomixList queue;
-// The entry last started; -1 after a clear.
-int position = 0;
-TrackEntry moveRecord;
-bool movePending = false;
-
 // The entry after the position, prepared ahead against the main player's channel.
 struct Prepared {
     uint32_t stream = 0;  // 0: none
@@ -38,16 +25,35 @@ struct Prepared {
     uint64_t mark = 0;    // that channel's byte where the fade begins
     TrackEntry entry;
 };
-Prepared prepared;
+
+// UI thread only.
+struct Automix {
+    AutomixList queue;
+    int position = 0;  // the entry last started; -1 after a clear
+    uint32_t changes = 0;
+    TrackEntry moveRecord;
+    bool movePending = false;
+    Prepared prepared;
+} automix;
 
 QString NewsOf(const TrackEntry &entry) { return TrackNews(entry.artist, entry.title, entry.path); }
 
-void StartEntry(const TrackEntry &entry) { StartCrossfade(entry.path, entry.title, NewsOf(entry)); }
+EntryStart StartEntry(const TrackEntry &entry) {
+    StartCrossfade(entry.path, entry.title);
+    return {EntryStart::Started, NewsOf(entry)};
+}
 
 // The field shows the entry's title; the screen reader hears who and what.
 void ShowEntry(const TrackEntry &entry) {
-    SetNowPlayingQuietly(entry.title);
-    tk::Announce(NewsOf(entry));
+    SetNowPlaying(entry.title);
+    SayLater(NewsOf(entry));
+}
+
+// The entries changed. Filling the view again used to walk the whole list, which leaves
+// the cursor on the last entry; the orders of later adds depend on it.
+void EntriesChanged() {
+    automix.queue.walkAll();
+    ++automix.changes;
 }
 
 // The automatic advance comes in two steps: the next entry is prepared up to half a
@@ -56,25 +62,25 @@ void ShowEntry(const TrackEntry &entry) {
 // has then moved on to it and the now-playing field shows it; the next turn tries the
 // one after.
 bool PrepareNext(uint64_t length) {
-    const PlayerState &p = player();
-    const uint64_t lead = AudioSeconds2Bytes(p.mainChannel, kLeadSeconds);
-    const TrackEntry &next = queue.at(position + 1);
-    prepared = {0, p.mainChannel, length > lead ? length - lead : 0, next};
-    prepared.stream = PrepareCrossfade(next.path, prepared.mark);
-    if (prepared.stream)
+    const DeckState &main = player().main;
+    const uint64_t lead = AudioSeconds2Bytes(main.channel, kLeadSeconds);
+    const TrackEntry &next = automix.queue.at(automix.position + 1);
+    automix.prepared = {0, main.channel, length > lead ? length - lead : 0, next};
+    automix.prepared.stream = PrepareCrossfade(next.path, automix.prepared.mark);
+    if (automix.prepared.stream)
         return true;
-    ++position;
-    queue.select(position);
+    ++automix.position;
+    automix.queue.select(automix.position);
     ShowEntry(next);
     return false;
 }
 
 void MoveOnToPrepared() {
-    ++position;
-    queue.select(position);
-    ShowEntry(prepared.entry);
-    CommitCrossfade(prepared.stream, prepared.entry.path, prepared.mark);
-    prepared.stream = 0;
+    ++automix.position;
+    automix.queue.select(automix.position);
+    ShowEntry(automix.prepared.entry);
+    CommitCrossfade(automix.prepared.stream, automix.prepared.entry.path, automix.prepared.mark);
+    automix.prepared.stream = 0;
 }
 
 }  // namespace
@@ -82,17 +88,17 @@ void MoveOnToPrepared() {
 void CheckAutomix() {
     ReleaseFadedChannels();
     FollowLostMainCard();
-    PlayerState &p = player();
-    if (prepared.stream && p.mainChannel != prepared.against)
+    DeckState &main = player().main;
+    if (automix.prepared.stream && main.channel != automix.prepared.against)
         CancelAutomixAdvance();  // the channel it was to follow is gone
-    if (!p.mainChannel)
+    if (!main.channel)
         return;
-    const uint64_t length = audio().ChannelGetLength(p.mainChannel, AUDIO_POS_BYTE);
+    const uint64_t length = audio().ChannelGetLength(main.channel, AUDIO_POS_BYTE);
     if (length == 0)
         return;
-    const uint64_t played = audio().ChannelGetPosition(p.mainChannel, AUDIO_POS_BYTE);
-    const double remaining = audio().ChannelBytes2Seconds(p.mainChannel, played < length ? length - played : 0);
-    if (prepared.stream) {
+    const uint64_t played = audio().ChannelGetPosition(main.channel, AUDIO_POS_BYTE);
+    const double remaining = audio().ChannelBytes2Seconds(main.channel, played < length ? length - played : 0);
+    if (automix.prepared.stream) {
         // Its sound began on the mark, even when this turn comes after the track's end.
         if (!(remaining > kLeadSeconds))
             MoveOnToPrepared();
@@ -100,140 +106,93 @@ void CheckAutomix() {
     }
     if (!(remaining > 0) || remaining > kLeadSeconds + kArmSeconds)
         return;
-    if (position < queue.size() - 1) {
+    if (automix.position < automix.queue.size() - 1) {
         // A track that does not play never reaches a mark: its entry waits for 6 s left.
-        if (remaining > kLeadSeconds && !ChannelActive(p.mainChannel))
+        if (remaining > kLeadSeconds && !ChannelActive(main.channel))
             return;
         if (PrepareNext(length) && remaining <= kLeadSeconds)
             MoveOnToPrepared();
     } else if (remaining <= kEndSeconds) {
-        ReleaseChannel(p.mainChannel);
-        p.mainPlaying = false;
+        ReleaseChannel(main.channel);
+        main.playing = false;
     }
 }
 
 void CancelAutomixAdvance() {
-    if (!prepared.stream)
+    if (!automix.prepared.stream)
         return;
-    DropCrossfade(prepared.stream);
-    prepared.stream = 0;
+    DropCrossfade(automix.prepared.stream);
+    automix.prepared.stream = 0;
 }
 
-void StartAutomixCommand() {
-    if (tk::FocusedControl() != ids::AutomixList)
-        return;
-    int row = tk::ListSelectedIndex(ids::AutomixList);
-    if (row < 0) {
-        row = 0;
-        tk::ListSelect(ids::AutomixList, 0);
-    }
-    const TrackEntry *entry = queue.select(row);
+const AutomixList &AutomixEntries() { return automix.queue; }
+uint32_t AutomixChanges() { return automix.changes; }
+int AutomixPosition() { return automix.position; }
+
+EntryStart StartAutomixEntry(int row) {
+    const TrackEntry *entry = automix.queue.select(row);
     if (!entry)
-        return;
-    if (tk::FileSize(entry->path) < 1) {
-        tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
-        return;
-    }
-    position = row;
-    StartEntry(*entry);
-}
-
-void CrossfadeNextCommand() {
-    if (position >= queue.size() - 1)
-        return;
-    ++position;
-    StartEntry(*queue.select(position));
-    tk::ListSelect(ids::AutomixList, position);
-}
-
-void PlayAutomixRow() {
-    const int row = tk::ListSelectedIndex(ids::AutomixList);
-    if (row < 0 || row >= queue.size())
-        return;
-    const TrackEntry *entry = queue.select(row);
+        return {};
     if (tk::FileSize(entry->path) < 1)
-        return;
-    position = row;
-    StartEntry(*entry);
+        return {EntryStart::FileMissing, {}};
+    automix.position = row;
+    return StartEntry(*entry);
 }
 
-void AddSelectionToAutomix() {
-    const std::vector<int> rows = SelectedLibraryRowsOrSayWhy();
-    if (rows.empty())
-        return;
-    for (int row : rows)
-        AddRowToAutomix(row);
-    const qsizetype n = qsizetype(rows.size());
-    tk::Announce(n == 1 ? QStringLiteral("1 morceau ajouté à l'Auto-Mix")
-                        : QStringLiteral("%1 morceaux ajoutés à l'Auto-Mix").arg(n));
+EntryStart CrossfadeToNextEntry() {
+    if (automix.position >= automix.queue.size() - 1)
+        return {};
+    ++automix.position;
+    return StartEntry(*automix.queue.select(automix.position));
 }
 
-void AddRowToAutomix(int libraryRow) {
-    if (libraryRow < 0 || libraryRow >= RowPaths().size())
-        return;
+void AddToAutomix(const QString &path) {
     TrackEntry entry;
-    entry.path = RowPaths().at(libraryRow);
+    entry.path = path;
     entry.gain = 1.0f;
     ResolveTrack(entry);
-    queue.add(std::move(entry));
-    RefreshAutomixView();
+    automix.queue.add(std::move(entry));
+    EntriesChanged();
 }
 
-void RefreshAutomixView() {
-    std::vector<QString> cells;
-    cells.reserve(std::size_t(queue.size()) * 4);
-    for (int i = 0; i < queue.size(); ++i) {
-        const TrackEntry &e = queue.at(i);
-        cells.insert(cells.end(), {e.artist, e.title, e.album, e.duration});
-    }
-    queue.walkAll();
-    tk::ListSetRows(ids::AutomixList, std::move(cells));
-}
-
-void ClearAutomix() {
-    queue.clear();
-    tk::ListSetRows(ids::AutomixList, {});
-    position = -1;
-    SetNowPlayingQuietly(QStringLiteral("Aucun fichier"));
-    ShowTime(QStringLiteral("00:00"));
-    tk::ListSelect(ids::AutomixList, -1);
-    tk::Announce(QStringLiteral("Liste Auto-Mix vidée"));
-}
-
-void TakeAutomixEntryForMove() {
-    movePending = false;
-    moveRecord = TrackEntry{};
-    const int row = tk::ListSelectedIndex(ids::AutomixList);
+void TakeAutomixEntry(int row) {
+    automix.movePending = false;
+    automix.moveRecord = TrackEntry{};
     if (row < 0)
         return;
-    if (const TrackEntry *entry = queue.select(row)) {
-        moveRecord = *entry;
-        movePending = true;
+    if (const TrackEntry *entry = automix.queue.select(row)) {
+        automix.moveRecord = *entry;
+        automix.movePending = true;
     }
 }
 
-void PutMovedAutomixEntry() {
-    int target = tk::ListSelectedIndex(ids::AutomixList);
-    if (!movePending || target < 0)
-        return;
-    const int found = queue.removeFirstWithPath(moveRecord.path);
-    if (found < 0) {
-        movePending = false;
-        return;
-    }
+int PutAutomixEntry(int target) {
+    if (!automix.movePending || target < 0)
+        return -1;
+    const int found = automix.queue.removeFirstWithPath(automix.moveRecord.path);
+    automix.movePending = false;
+    if (found < 0)
+        return -1;
     if (found < target)
         --target;
-    if (queue.select(target)) {
-        queue.insert(moveRecord);
+    if (automix.queue.select(target)) {
+        automix.queue.insert(automix.moveRecord);
     } else {
-        queue.walkAll();
-        queue.add(moveRecord);
+        automix.queue.walkAll();
+        automix.queue.add(automix.moveRecord);
     }
-    RefreshAutomixView();
-    tk::ListSelect(ids::AutomixList, target);
-    movePending = false;
+    EntriesChanged();
+    return target;
 }
 
-void CancelAutomixMove() { movePending = false; }
+void EmptyAutomix() {
+    automix.queue.clear();
+    ++automix.changes;
+    automix.position = -1;
+    SetNowPlaying(QStringLiteral("Aucun fichier"));
+    SetClock(QStringLiteral("00:00"));
+}
 
-void ResetAutomixPosition() { position = 0; }
+void CancelAutomixMove() { automix.movePending = false; }
+
+void ResetAutomixPosition() { automix.position = 0; }

@@ -1,19 +1,44 @@
 // The automix list: the main player's queue and its automatic advance.
 #pragma once
 
+#include "audio/automix_list.h"
+
+#include <QString>
+#include <cstdint>
+
 // Every turn of the main loop: hands over to the next entry when 6 s or less remain,
-// or stops the last track in its final 0.1 s.
+// or stops the last track in its final 0.1 s. What the window is to show of it goes to
+// the decks' display (now-playing text, clock, news).
 void CheckAutomix();
 // Takes back an advance prepared ahead of its mark and not yet heard.
 void CancelAutomixAdvance();
-void StartAutomixCommand();       // Shift+Enter, with the automix list focused
-void CrossfadeNextCommand();      // Ctrl+Enter
-void AddSelectionToAutomix();     // Ctrl+J
-void AddRowToAutomix(int libraryRow);
-void TakeAutomixEntryForMove();   // Ctrl+X
-void PutMovedAutomixEntry();      // Ctrl+Shift+V
+
+// The queue, for its view; its cursor moves with the commands.
+const AutomixList &AutomixEntries();
+// Counts the changes of the entries: the view is filled again after each.
+uint32_t AutomixChanges();
+// The entry last started; -1 after a clear.
+int AutomixPosition();
+
+// What starting an entry did; `news` is what the screen reader hears of a started one.
+struct EntryStart {
+    enum Result { None, FileMissing, Started } result = None;
+    QString news;
+};
+// The entry at `row` starts with a crossfade and becomes the position; a file without a
+// byte starts nothing.
+EntryStart StartAutomixEntry(int row);
+// The entry after the position, at once.
+EntryStart CrossfadeToNextEntry();
+
+// Right after the cursor, its tags read from the library; the cursor then ends on the last entry.
+void AddToAutomix(const QString &path);
+// Remembers the entry at `row` for a later PutAutomixEntry; a row outside forgets it.
+void TakeAutomixEntry(int row);
+// The remembered entry moves before the entry at `target` (after the last when there is
+// none). Returns the row it then has, -1 when nothing moved.
+int PutAutomixEntry(int target);
+// No entries, no position; the now-playing field reads "Aucun fichier" and the clock "00:00".
+void EmptyAutomix();
 void CancelAutomixMove();
 void ResetAutomixPosition();
-void PlayAutomixRow();            // double click in the automix list
-void ClearAutomix();
-void RefreshAutomixView();

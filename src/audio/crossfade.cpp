@@ -2,10 +2,8 @@
 
 #include "audio/audio_api.h"
 #include "audio/deck.h"
-#include "audio/deck_display.h"
 #include "audio/player_state.h"
 #include "audio/volume_steps.h"
-#include "toolkit/announce.h"
 
 #include <algorithm>
 #include <vector>
@@ -21,6 +19,7 @@ struct Fading {
     uint64_t silentAt;  // position where its slide to silence ends
 };
 
+// The outgoing channels; UI thread only.
 std::vector<Fading> &fading() {
     static std::vector<Fading> channels = [] {
         std::vector<Fading> v;
@@ -32,26 +31,25 @@ std::vector<Fading> &fading() {
 
 }  // namespace
 
-void StartCrossfade(const QString &path, const QString &shownText, const QString &news) {
-    SetNowPlayingQuietly(shownText);
-    tk::Announce(news);
+void StartCrossfade(const QString &path, const QString &shownText) {
+    SetNowPlaying(shownText);
     if (const uint32_t incoming = PrepareCrossfade(path, 0))
         CommitCrossfade(incoming, path, 0);
 }
 
 uint32_t PrepareCrossfade(const QString &path, uint64_t outgoingMark) {
-    PlayerState &p = player();
+    const DeckState &main = player().main;
     const uint32_t incoming = CreateDeckStream(DeckId::Main, path);
     if (!incoming)
         return 0;
-    const uint32_t outgoing = p.mainChannel;
+    const uint32_t outgoing = main.channel;
     const bool fades = ChannelActive(outgoing);
     if (fades && outgoingMark)
         audio().ChannelAnchorCommands(outgoing, outgoingMark);
     audio().ChannelSetAttribute(incoming, AUDIO_ATTRIB_VOL, 0.0f);
     // Both slides are queued before the new stream starts, so the engine begins them
     // with the same frame: the two lines cross where they should.
-    audio().ChannelSlideAttribute(incoming, AUDIO_ATTRIB_VOL, AudibleVolume(p.masterVolume), kFadeMs);
+    audio().ChannelSlideAttribute(incoming, AUDIO_ATTRIB_VOL, AudibleVolume(main.volume), kFadeMs);
     if (fades)
         audio().ChannelSlideAttribute(outgoing, AUDIO_ATTRIB_VOL, 0.0f, kFadeMs);
     audio().ChannelPlay(incoming, 0);
@@ -60,25 +58,25 @@ uint32_t PrepareCrossfade(const QString &path, uint64_t outgoingMark) {
 }
 
 void CommitCrossfade(uint32_t incoming, const QString &path, uint64_t outgoingMark) {
-    PlayerState &p = player();
-    ShowTrackLength(incoming);
-    if (ChannelActive(p.mainChannel)) {
-        const uint64_t from = std::max(outgoingMark, audio().ChannelGetPosition(p.mainChannel, AUDIO_POS_BYTE));
-        fading().push_back({p.mainChannel, from + kFadeBytes});
+    DeckState &main = player().main;
+    SetClockToLength(incoming);
+    if (ChannelActive(main.channel)) {
+        const uint64_t from = std::max(outgoingMark, audio().ChannelGetPosition(main.channel, AUDIO_POS_BYTE));
+        fading().push_back({main.channel, from + kFadeBytes});
     } else {
-        ReleaseChannel(p.mainChannel);  // ended or stopped: nothing to fade
+        ReleaseChannel(main.channel);  // ended or stopped: nothing to fade
     }
-    p.mainChannel = incoming;
-    p.mainTrackPath = path;
-    p.mainPlaying = true;
+    main.channel = incoming;
+    main.trackPath = path;
+    main.playing = true;
 }
 
 void DropCrossfade(uint32_t incoming) {
     ReleaseChannel(incoming);
     // Queued behind the prepared fade-out, this turns it into a slide to where it already is.
-    const PlayerState &p = player();
-    if (ChannelActive(p.mainChannel))
-        audio().ChannelSetAttribute(p.mainChannel, AUDIO_ATTRIB_VOL, AudibleVolume(p.masterVolume));
+    const DeckState &main = player().main;
+    if (ChannelActive(main.channel))
+        audio().ChannelSetAttribute(main.channel, AUDIO_ATTRIB_VOL, AudibleVolume(main.volume));
 }
 
 void ReleaseFadedChannels() {

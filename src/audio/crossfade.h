@@ -9,8 +9,8 @@
 // The new stream rises from silence to the master volume over 1.5 s while the main
 // player's channel, when it sounds, falls to silence over the same time; a file that
 // cannot be opened leaves the main player as it was. `shownText` goes to the now-playing
-// field, `news` to the screen reader.
-void StartCrossfade(const QString &path, const QString &shownText, const QString &news);
+// field either way.
+void StartCrossfade(const QString &path, const QString &shownText);
 
 // The same in two steps, for a crossfade given ahead of its mark. The first creates the
 // new stream and gives the engine both slides and the start, to begin when the main

@@ -1,20 +1,19 @@
-// The main player and the cue player.
+// The main player and the cue player: starting, stopping, and what the time display reads.
 #pragma once
 
 #include <QString>
+#include <optional>
 
-void PlaySelectedCommand();   // Enter, with the library list focused
-void CueSelectedCommand();    // Ctrl+P
-void StopMainCommand();       // Escape
-// `shownText` goes to the now-playing field, `news` to the screen reader.
-void StartMainTrack(const QString &path, const QString &shownText, const QString &news);
-void ToggleCueTrack(const QString &path, const QString &shownText, const QString &news);
+// `shownText` goes to the now-playing field, even when the file cannot be opened.
+void StartMainTrack(const QString &path, const QString &shownText);
+
+enum class CueToggle { Stopped, CardAbsent, Started };
+// Stops a pre-listen that plays, else starts `path` on the cue player's own card.
+CueToggle ToggleCueTrack(const QString &path, const QString &shownText);
+
+// Stops and rewinds the main player; the clock shows "00:00".
 void StopMainPlayer();
-void SeekMain(double seconds);
-void SeekCue(double seconds);
-void ChangeMasterVolume(float step);
-void ChangeCueVolume(float step);
 void ApplyMasterVolume();
 void ApplyCueVolume();
-// Every turn of the main loop: the main player's remaining time.
-void UpdateTimeDisplay();
+// The main player's remaining time in seconds while its channel sounds and has a length.
+std::optional<double> MainRemainingSeconds();

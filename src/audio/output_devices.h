@@ -1,26 +1,39 @@
-// The output device of each deck and the two selectors that choose them. A deck follows
-// its card by name, since numbers move when a card is unplugged.
+// The engine's device walk and each deck's output device. A deck follows its card by
+// name, since numbers move when a card is unplugged.
 #pragma once
 
-#include "audio/deck.h"
+#include "audio/player_state.h"
 
 #include <QString>
+#include <cstdint>
+#include <vector>
 
+// An enabled, named device of a walk: what an output selector lists.
+struct ListedOutput {
+    int device;
+    QString name;
+};
+
+// Takes the walk that later ones are compared with.
 QString BuildDeviceSignature();
-// Timer 50: when the devices changed, each deck follows its card and both selectors
-// are refilled.
-void CheckDeviceChange();
-// Fill each selector with the enabled, named devices and show its deck's device.
-void FillMainOutputSelector();
-void FillCueOutputSelector();
-void SwitchMainOutput();
-void SwitchCueOutput();
+// The listed devices of a fresh walk, in its order; the deck's card is named from it
+// when its number was set from elsewhere (start-up, the settings).
+std::vector<ListedOutput> ListOutputs(DeckId id);
+// The device the deck's selector shows: its own (0 for the default output), or -1 while
+// its card is away.
+int ShownOutput(DeckId id);
+// When the walk changed since the last one compared, each deck follows its card; true then.
+bool FollowDeviceChange();
+// Counts the walks that changed, those taken for a lost main card included: the selectors
+// are filled again after each.
+uint32_t DeviceWalkChanges();
 
-// Makes the deck's device current, opening it when needed. The main player falls back to
-// the default output; the cue player plays on its own card or nowhere. False: no device.
-bool SelectDeckDevice(DeckId id);
-// The cue player's card is in the last walk (the default output always is).
-bool CueCardPresent();
+// The result of moving a deck to another card.
+enum class OutputSwitch { Done, Refused };
+// Moves the deck to `device`, the card named `cardName`, with its own track playing or
+// waiting as it was. Refused: the card cannot be opened, and the deck stays where it was.
+OutputSwitch SwitchDeckOutput(DeckId id, int device, const QString &cardName);
+
 // Every turn: a main player stopped short of its end by its card going away goes on
-// from there, on the default output unless its card is back.
+// from there, on the default output unless its card is back; its effects are switched off.
 void FollowLostMainCard();

@@ -1,24 +1,64 @@
-// What the decks own: channels, volumes, devices, and the file each deck's channel plays.
-// The settings file mirrors the volumes and the devices.
+// What the decks own: channels, volumes, devices, cards, the file each deck's channel plays,
+// and what the main window is to show of them. The settings file mirrors the volumes and
+// the devices.
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <climits>
 #include <cstdint>
 
-struct PlayerState {
-    uint32_t mainChannel = 0;
-    uint32_t cueChannel = 0;
-    float masterVolume = 1.0f;
-    float cueVolume = 1.0f;
-    int mainDevice = -1;
-    int cueDevice = -1;
-    // The file each channel plays: a device switch re-creates the deck's own track.
-    QString mainTrackPath;
-    QString cueTrackPath;
-    // Each deck was last started rather than stopped: tells a channel whose card went
-    // away (stopped mid-track) from one the user stopped.
-    bool mainPlaying = false;
-    bool cuePlaying = false;
+enum class DeckId { Main, Cue };
+
+// What a deck follows: the name of its card ("" for none to follow: the default output,
+// or a number no device had), and whether the cue player is left without it.
+struct DeckCard {
+    QString name;
+    bool missing = false;
+    int takenFor = INT_MIN;  // the device number the name was read for
 };
 
+struct DeckState {
+    uint32_t channel = 0;
+    float volume = 1.0f;
+    int device = -1;
+    // The file the channel plays: a device switch re-creates the deck's own track.
+    QString trackPath;
+    // Last started rather than stopped: tells a channel whose card went away (stopped
+    // mid-track) from one the user stopped.
+    bool playing = false;
+    DeckCard card;
+};
+
+// The now-playing field and the time display's set texts; the remaining time is read
+// from the main deck each turn (MainRemainingSeconds).
+struct DeckDisplay {
+    QString nowPlaying = QStringLiteral("Aucun fichier");
+    QString clock = QStringLiteral("00:00");
+    // Counts the clock's settings, the same text again included: each ends a count of
+    // the remaining time, so the next one is shown even when its second has not changed.
+    uint32_t clockSets = 0;
+    // What the screen reader is to hear of an automatic change, oldest first; the view
+    // takes it (TakeDeckNews).
+    QStringList news;
+};
+
+struct PlayerState {
+    DeckState main;
+    DeckState cue;
+    DeckDisplay display;
+};
+
+// The decks' state. UI thread only: the engine's threads see the channels through the
+// engine, never through this.
 PlayerState &player();
+DeckState &deck(DeckId id);
+
+// The now-playing field's text and the time display's set text.
+void SetNowPlaying(const QString &text);
+void SetClock(const QString &text);
+// The clock shows the channel's whole length, rounded to the nearest second (halves to even).
+void SetClockToLength(uint32_t channel);
+// Automatic news, said by the view at its next turn.
+void SayLater(const QString &news);
+QStringList TakeDeckNews();

@@ -1,10 +1,11 @@
 #include "ui/commands.h"
 
 #include "audio/automix.h"
-#include "audio/main_player.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/about_window.h"
+#include "ui/automix_commands.h"
+#include "ui/deck_commands.h"
 #include "ui/favourites_window.h"
 #include "ui/ids.h"
 #include "ui/import_commands.h"

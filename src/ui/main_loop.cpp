@@ -4,20 +4,21 @@
 #include "app/settings.h"
 #include "audio/automix.h"
 #include "audio/deck.h"
-#include "audio/main_player.h"
 #include "audio/player_state.h"
 #include "radio/radio_player.h"
 #include "toolkit/periodic_work.h"
 #include "ui/commands.h"
 #include "ui/dispatch.h"
+#include "ui/deck_view.h"
 #include "ui/ids.h"
+#include "ui/deck_view.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/library_view.h"
 #include "ui/radio_window.h"
 
 void AdvanceEachTurn() {
     CheckAutomix();
-    UpdateTimeDisplay();
+    UpdateDeckViews();
     AdvanceLibraryLoad();
 }
 
@@ -35,7 +36,7 @@ int TurnWaitMs() {
     if (RadioNeedsTurns() || LibraryLoading())
         return 0;
     const PlayerState &p = player();
-    if (ChannelActive(p.mainChannel) || ChannelActive(p.cueChannel))
+    if (ChannelActive(p.main.channel) || ChannelActive(p.cue.channel))
         return 100;
     return 250;
 }

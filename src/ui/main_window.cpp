@@ -1,6 +1,7 @@
 #include "main_window.h"
 
 #include "audio/output_devices.h"
+#include "ui/output_selectors.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"

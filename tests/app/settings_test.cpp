@@ -34,7 +34,7 @@ protected:
 };
 
 TEST_F(SettingsFile, FirstWriteCreatesTheFolderAndTheSevenLines) {
-    player().mainDevice = player().cueDevice = -1;
+    player().main.device = player().cue.device = -1;
     WriteSettings();
     EXPECT_EQ(Contents().toStdString(),
               "\xEF\xBB\xBF\r\n[Player]\r\nDevicePrincipal = -1\r\nDevicePreecoute = -1\r\n"
@@ -42,36 +42,36 @@ TEST_F(SettingsFile, FirstWriteCreatesTheFolderAndTheSevenLines) {
 }
 
 TEST_F(SettingsFile, RoundTripKeepsValuesRoundedToSixDecimals) {
-    player().mainDevice = 2;
-    player().cueDevice = 1;
-    player().masterVolume = 0.95f;
-    player().cueVolume = 0.1234567f;
+    player().main.device = 2;
+    player().cue.device = 1;
+    player().main.volume = 0.95f;
+    player().cue.volume = 0.1234567f;
     radio().volume = 0.05f;
     WriteSettings();
     EXPECT_TRUE(Contents().contains("MasterVolume = 0.950000\r\n"));
     player() = PlayerState{};
     radio() = RadioState{};
     ReadSettings();
-    EXPECT_EQ(player().mainDevice, 2);
-    EXPECT_EQ(player().cueDevice, 1);
-    EXPECT_FLOAT_EQ(player().masterVolume, 0.95f);
-    EXPECT_FLOAT_EQ(player().cueVolume, 0.123457f);
+    EXPECT_EQ(player().main.device, 2);
+    EXPECT_EQ(player().cue.device, 1);
+    EXPECT_FLOAT_EQ(player().main.volume, 0.95f);
+    EXPECT_FLOAT_EQ(player().cue.volume, 0.123457f);
     EXPECT_FLOAT_EQ(radio().volume, 0.05f);
 }
 
 TEST_F(SettingsFile, MissingKeysTakeTheirDefaultsAndAMissingFileChangesNothing) {
-    player().mainDevice = -1;
-    player().masterVolume = 0.3f;
+    player().main.device = -1;
+    player().main.volume = 0.3f;
     ReadSettings();  // no file yet
-    EXPECT_EQ(player().mainDevice, -1);
-    EXPECT_FLOAT_EQ(player().masterVolume, 0.3f);
+    EXPECT_EQ(player().main.device, -1);
+    EXPECT_FLOAT_EQ(player().main.volume, 0.3f);
 
     Put("[player]\r\nMasterVolume = junk\r\n");
     ReadSettings();
-    EXPECT_EQ(player().mainDevice, 0);  // missing device keys read as 0, not -1
-    EXPECT_EQ(player().cueDevice, 0);
-    EXPECT_FLOAT_EQ(player().masterVolume, 0.0f);
-    EXPECT_FLOAT_EQ(player().cueVolume, 1.0f);
+    EXPECT_EQ(player().main.device, 0);  // missing device keys read as 0, not -1
+    EXPECT_EQ(player().cue.device, 0);
+    EXPECT_FLOAT_EQ(player().main.volume, 0.0f);
+    EXPECT_FLOAT_EQ(player().cue.volume, 1.0f);
     EXPECT_FLOAT_EQ(radio().volume, 1.0f);
 }
 
@@ -79,9 +79,9 @@ TEST_F(SettingsFile, HandEditedJunkIsReadWithoutHarm) {
     Put(QByteArray("garbage\x00\xFF\r\n[Player]\r\nDevicePrincipal = 123456789012345\r\n"
                    "MasterVolume = +Infinity\r\nPreecoute = NaN\r\n[Player]\r\n", 105));
     ReadSettings();
-    EXPECT_EQ(player().mainDevice, INT_MAX);
-    EXPECT_TRUE(std::isinf(player().masterVolume));
-    EXPECT_TRUE(std::isnan(player().cueVolume));
+    EXPECT_EQ(player().main.device, INT_MAX);
+    EXPECT_TRUE(std::isinf(player().main.volume));
+    EXPECT_TRUE(std::isnan(player().cue.volume));
     WriteSettings();
     EXPECT_TRUE(Contents().contains("MasterVolume = +Infinity\r\nPreecoute = NaN\r\n"));
 }

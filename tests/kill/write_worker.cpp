@@ -73,13 +73,13 @@ int main(int argc, char **argv) {
 
     if (std::strcmp(mode, "settings") == 0) {
         for (const char *ref : {"ref-a", "ref-b"}) {
-            player().masterVolume = ref[4] == 'a' ? 0.25f : 0.75f;
+            player().main.volume = ref[4] == 'a' ? 0.25f : 0.75f;
             WriteSettings();
             CopyTo(SettingsFilePath(), work + '/' + ref);
         }
         Ready();
         for (int i = 0;; ++i) {
-            player().masterVolume = i % 2 ? 0.25f : 0.75f;
+            player().main.volume = i % 2 ? 0.25f : 0.75f;
             WriteSettings();
         }
     }

@@ -520,7 +520,7 @@ TEST_F(RadioTest, TheCloseBoxClosesTheRadioAloneAndTheMainPlayerPlaysOn) {
     // The keyboard is back where it was in the main window.
     EXPECT_EQ(tk::FocusedControl(), ids::LibraryList);
     decks::RunTurns(1s);
-    EXPECT_TRUE(ChannelActive(player().mainChannel));
+    EXPECT_TRUE(ChannelActive(player().main.channel));
     EXPECT_GT(RecentPeak(decks::kMainDevice, 0.5), 0.2f);
     DispatchCommand(Command::Stop);
 }

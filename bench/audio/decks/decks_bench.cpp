@@ -18,7 +18,7 @@
 #include "audio/effects.h"
 #include "audio/player_state.h"
 #include "library/database.h"
-#include "library/library_view.h"
+#include "ui/library_view.h"
 #include "library/tag_library.h"
 #include "library/track_import.h"
 #include "busy_cores.h"

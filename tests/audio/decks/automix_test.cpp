@@ -9,11 +9,14 @@
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
+#include "ui/automix_commands.h"
+#include "ui/commands.h"
 #include "ui/ids.h"
 
 #include <QStringList>
 #include <cmath>
 #include <map>
+#include <thread>
 
 using namespace decks;
 using namespace std::chrono_literals;
@@ -30,7 +33,7 @@ bool Released(uint32_t channel) {
 void StartAutomixAt(int row) {
     tk::ListSelect(ids::AutomixList, row);
     test::Focus(ids::AutomixList);
-    DispatchCommand(41);
+    DispatchCommand(int(Command::StartAutomix));
 }
 
 class AutomixTest : public DeckTest {};
@@ -44,17 +47,17 @@ TEST_F(AutomixTest, QueuePlaysInOrderWithCrossfadesFromSixSecondsLeft) {
     ImportTracks({q0, q1, q2});
     for (const QString &q : {q0, q1, q2})
         AddRowToAutomix(LibraryRow(q));
-    player().masterVolume = 0.5f;  // the new track must end at the master volume, not at 1
+    player().main.volume = 0.5f;  // the new track must end at the master volume, not at 1
     const int64_t from = Captured(kMainDevice).frames();
 
     StartAutomixAt(0);
-    std::vector<uint32_t> channels{player().mainChannel};
+    std::vector<uint32_t> channels{player().main.channel};
     ASSERT_NE(channels[0], 0u);
     ASSERT_TRUE(RunTurnsUntil(
         [&] {
-            if (player().mainChannel && player().mainChannel != channels.back())
-                channels.push_back(player().mainChannel);
-            return channels.size() == 3 && player().mainChannel == 0;
+            if (player().main.channel && player().main.channel != channels.back())
+                channels.push_back(player().main.channel);
+            return channels.size() == 3 && player().main.channel == 0;
         },
         20000ms))
         << "the queue did not play out";
@@ -115,8 +118,8 @@ TEST_F(AutomixTest, AnEntryThatCannotBeOpenedIsSkippedOnTheNextTurn) {
         AddRowToAutomix(LibraryRow(q));
     const int64_t from = Captured(kMainDevice).frames();
     StartAutomixAt(0);
-    const uint32_t first = player().mainChannel;
-    ASSERT_TRUE(RunTurnsUntil([&] { return player().mainChannel != first; }, 5000ms));
+    const uint32_t first = player().main.channel;
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 5000ms));
     RunTurns(500ms);
     EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q1.wav"));
     const Capture c = Captured(kMainDevice);
@@ -136,12 +139,12 @@ TEST_F(AutomixTest, ACommandBeforeTheMarkTakesBackTheAdvancePreparedAhead) {
     const QString q1 = MakeSignal(QStringLiteral("q1.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 8.0);
     ImportTracks({q0, q1});
     const auto remaining = [] {
-        const uint32_t ch = player().mainChannel;
+        const uint32_t ch = player().main.channel;
         return audio().ChannelBytes2Seconds(ch, audio().ChannelGetLength(ch, AUDIO_POS_BYTE) -
                                                     audio().ChannelGetPosition(ch, AUDIO_POS_BYTE));
     };
-    for (const int command : {42, 44}) {
-        SCOPED_TRACE(command == 42 ? "Ctrl+Enter" : "Escape");
+    for (const Command command : {Command::CrossfadeNext, Command::Stop}) {
+        SCOPED_TRACE(command == Command::CrossfadeNext ? "Ctrl+Enter" : "Escape");
         DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
         AddRowToAutomix(LibraryRow(q0));
         AddRowToAutomix(LibraryRow(q1));
@@ -151,19 +154,19 @@ TEST_F(AutomixTest, ACommandBeforeTheMarkTakesBackTheAdvancePreparedAhead) {
         ASSERT_GT(remaining(), 6.0) << "the test came too late";
         EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q0.wav")) << "nothing shown before the mark";
         const int64_t given = Captured(kMainDevice).frames();
-        DispatchCommand(command);
+        DispatchCommand(int(command));
         RunTurns(2500ms);
         const Capture c = Captured(kMainDevice);
         const int64_t s0 = c.find(from, [](float l, float) { return l != 0; });
         ASSERT_GE(s0, 0);
         const int64_t q1Start = c.find(s0, [](float, float r) { return r != 0; });
-        if (command == 42) {
+        if (command == Command::CrossfadeNext) {
             EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q1.wav"));
             ASSERT_GE(q1Start, 0);
             EXPECT_LT(q1Start, s0 + 2 * kRate) << "started by the command, not at the mark";
             EXPECT_LE(q1Start, given + 2 * kBlock);
             EXPECT_FLOAT_EQ(c.right(q1Start + kFadeFrames + 100), 0.4f) << "the prepared copy sounded too";
-            DispatchCommand(44);
+            DispatchCommand(int(Command::Stop));
             RunTurns(300ms);
         } else {
             EXPECT_EQ(q1Start, -1) << "the prepared entry sounded after Escape";
@@ -179,14 +182,41 @@ TEST_F(AutomixTest, AMasterVolumeThatIsNotANumberStillFadesInAndAStepLeavesIt) {
     const QString q0 = MakeSignal(QStringLiteral("q0.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
     ImportTracks({q0});
     AddRowToAutomix(LibraryRow(q0));
-    player().masterVolume = std::nanf("");
+    player().main.volume = std::nanf("");
     StartAutomixAt(0);
-    ASSERT_NE(player().mainChannel, 0u);
+    ASSERT_NE(player().main.channel, 0u);
     RunTurns(1800ms);
     const Capture c = Captured(kMainDevice);
     EXPECT_EQ(c.left(c.frames() - 1), 0.2f) << "the fade-in ends at full";
-    DispatchCommand(47);
-    EXPECT_EQ(player().masterVolume, 0.0f) << "as the radio's steps do";
+    DispatchCommand(int(Command::VolumeUp));
+    EXPECT_EQ(player().main.volume, 0.0f) << "as the radio's steps do";
+}
+
+// Without the window's turns: what the automatic advance did is left in the decks' state for
+// whichever view reads it next, its news once.
+TEST_F(AutomixTest, TheAutomaticAdvanceLeavesItsTitleAndNewsInTheDecksState) {
+    const QString q0 = MakeSignal(QStringLiteral("q0.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
+    const QString q1 = MakeSignal(QStringLiteral("q1.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 8.0);
+    ImportTracks({q0, q1});
+    AddToAutomix(q0);
+    AddToAutomix(q1);
+    const EntryStart start = StartAutomixEntry(0);
+    EXPECT_EQ(start.result, EntryStart::Started);
+    EXPECT_EQ(start.news, QStringLiteral("q0.wav"));
+    EXPECT_EQ(player().display.nowPlaying, QStringLiteral("q0.wav"));
+    const uint32_t first = player().main.channel;
+    ASSERT_NE(first, 0u);
+    const auto until = std::chrono::steady_clock::now() + 5000ms;
+    while (player().main.channel == first && std::chrono::steady_clock::now() < until) {
+        CheckAutomix();
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_NE(player().main.channel, first) << "no advance";
+    EXPECT_EQ(player().display.nowPlaying, QStringLiteral("q1.wav"));
+    EXPECT_EQ(player().display.clock, QStringLiteral("00:08"));
+    EXPECT_EQ(AutomixPosition(), 1);
+    EXPECT_EQ(TakeDeckNews(), QStringList{QStringLiteral("q1.wav")});
+    EXPECT_TRUE(TakeDeckNews().isEmpty());
 }
 
 TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
@@ -198,9 +228,9 @@ TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
     AddRowToAutomix(LibraryRow(next));
     ResetAutomixPosition();
     SelectLibraryTrack(played);
-    DispatchCommand(40);
-    const uint32_t first = player().mainChannel;
-    ASSERT_TRUE(RunTurnsUntil([&] { return player().mainChannel != first; }, 5000ms));
+    DispatchCommand(int(Command::Play));
+    const uint32_t first = player().main.channel;
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 5000ms));
     EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("y.wav"));
 }
 
@@ -254,23 +284,23 @@ TEST_F(AutomixTest, CutPasteAndAddFollowTheListCursor) {
                         AddRowToAutomix(row);
                 } else {
                     ChooseLibraryRows(rows);
-                    DispatchCommand(53);
+                    DispatchCommand(int(Command::AddToAutomix));
                 }
             } else if (s == "sel") {
                 tk::ListSelect(ids::AutomixList, number());
             } else if (s == "cut") {
-                DispatchCommand(60);
+                DispatchCommand(int(Command::TakeAutomixEntry));
             } else if (s == "paste") {
-                DispatchCommand(61);
+                DispatchCommand(int(Command::PutAutomixEntry));
             } else if (s == "start") {
                 StartAutomixAt(number());
             } else if (s == "next") {
-                DispatchCommand(42);
+                DispatchCommand(int(Command::CrossfadeNext));
             } else if (s == "play") {
                 tk::ListSelect(ids::AutomixList, number());
                 DispatchControl(ids::AutomixList, tk::ControlDoubleClick);
             } else if (s == "escape") {
-                DispatchCommand(44);
+                DispatchCommand(int(Command::Stop));
             } else if (s == "clear") {
                 DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
             } else {

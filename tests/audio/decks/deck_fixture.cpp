@@ -12,6 +12,7 @@
 #include "library/track_import.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
+#include "ui/automix_commands.h"
 #include "ui/ids.h"
 
 #include <QDir>
@@ -67,12 +68,12 @@ void BuildWindow(int mainDevice, int cueDevice) {
         return;
     built = true;
     PlayerState &p = player();
-    p.mainDevice = mainDevice;
-    p.cueDevice = cueDevice;
+    p.main.device = mainDevice;
+    p.cue.device = cueDevice;
     WriteSettings();
     test::EnsureMainWindow();
-    ASSERT_EQ(p.mainDevice, mainDevice);
-    ASSERT_EQ(p.cueDevice, cueDevice);
+    ASSERT_EQ(p.main.device, mainDevice);
+    ASSERT_EQ(p.cue.device, cueDevice);
 }
 
 int DeviceNamed(const QString &name) {
@@ -85,10 +86,10 @@ int DeviceNamed(const QString &name) {
 
 void ResetDecks() {
     PlayerState &p = player();
-    ReleaseChannel(p.mainChannel);
-    ReleaseChannel(p.cueChannel);
-    p.mainPlaying = p.cuePlaying = false;
-    p.masterVolume = p.cueVolume = 1.0f;
+    ReleaseChannel(p.main.channel);
+    ReleaseChannel(p.cue.channel);
+    p.main.playing = p.cue.playing = false;
+    p.main.volume = p.cue.volume = 1.0f;
     ClearAutomix();
     CancelAutomixMove();
 }

@@ -3,12 +3,14 @@
 // replaced by a scripted walk; nothing plays.
 #include "ui/dispatch.h"
 #include "audio/audio_api.h"
+#include "audio/deck.h"
 #include "audio/output_devices.h"
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
 #include "ui/ids.h"
+#include "ui/output_selectors.h"
 
 #include <set>
 #include <string>
@@ -98,8 +100,8 @@ TEST_F(OutputSelectors, RowsStandForTheDevicesTheyName) {
         const char *shown;
     } shown[] = {{-1, "Sortie par défaut"}, {0, "Sortie par défaut"}, {3, "Carte X"}, {4, "Carte Y"}, {1, ""}, {9, ""}};
     for (const auto &c : shown) {
-        player().mainDevice = c.stored;
-        player().cueDevice = c.stored;
+        player().main.device = c.stored;
+        player().cue.device = c.stored;
         FillMainOutputSelector();
         FillCueOutputSelector();
         EXPECT_EQ(Shown(ids::MainOutputSelector).toStdString(), c.shown) << "stored " << c.stored;
@@ -116,19 +118,19 @@ TEST_F(OutputSelectors, RowsStandForTheDevicesTheyName) {
                   {ids::CueOutputSelector, "Carte Y", 4}};
     for (const auto &c : chosen) {
         Choose(c.selector, QString::fromUtf8(c.row));
-        EXPECT_EQ(c.selector == ids::MainOutputSelector ? player().mainDevice : player().cueDevice, c.device) << c.row;
+        EXPECT_EQ(c.selector == ids::MainOutputSelector ? player().main.device : player().cue.device, c.device) << c.row;
         EXPECT_TRUE(open.count(c.device)) << c.row << " opened";
     }
 }
 
 TEST_F(OutputSelectors, ACardThatCannotBeOpenedLeavesTheDeckWhereItWas) {
     walk = Cards({"Carte A", "Carte B"});
-    player().mainDevice = 1;
+    player().main.device = 1;
     FillMainOutputSelector();
     refused = {2};
     boxes.message(QStringLiteral("Erreur"), QStringLiteral("Impossible d'initialiser BASS sur la nouvelle carte"));
     Choose(ids::MainOutputSelector, QStringLiteral("Carte B"));
-    EXPECT_EQ(player().mainDevice, 1);
+    EXPECT_EQ(player().main.device, 1);
     EXPECT_EQ(Shown(ids::MainOutputSelector), QStringLiteral("Carte A"));
 }
 
@@ -136,8 +138,8 @@ TEST_F(OutputSelectors, ACardThatCannotBeOpenedLeavesTheDeckWhereItWas) {
 // default output while its card is away, the cue player to no card at all.
 TEST_F(OutputSelectors, DecksFollowTheirCardsByNameAsCardsComeAndGo) {
     walk = Cards({"A", "B", "C"});
-    player().mainDevice = 3;
-    player().cueDevice = 2;
+    player().main.device = 3;
+    player().cue.device = 2;
     BuildDeviceSignature();
     FillMainOutputSelector();
     FillCueOutputSelector();
@@ -161,9 +163,9 @@ TEST_F(OutputSelectors, DecksFollowTheirCardsByNameAsCardsComeAndGo) {
             names += d.name + " ";
         SCOPED_TRACE("walk " + names);
         Walk(s.walk);
-        EXPECT_EQ(player().mainDevice, s.main);
+        EXPECT_EQ(player().main.device, s.main);
         EXPECT_EQ(Shown(ids::MainOutputSelector).toStdString(), s.mainShown);
-        EXPECT_EQ(player().cueDevice, s.cue);
+        EXPECT_EQ(player().cue.device, s.cue);
         EXPECT_EQ(Shown(ids::CueOutputSelector).toStdString(), s.cueShown);
         const bool cueAway = std::string(s.cueShown).empty();
         EXPECT_EQ(CueCardPresent(), !cueAway);

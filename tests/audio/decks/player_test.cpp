@@ -9,6 +9,7 @@
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
+#include "ui/commands.h"
 #include "ui/ids.h"
 
 #include <QFile>
@@ -45,14 +46,14 @@ TEST_F(PlayerTest, EnterPlaysOnTheMainCardAndCtrlPPreListensOnTheCueCardMeanwhil
     const int64_t mainFrom = Captured(kMainDevice).frames(), cueFrom = Captured(kCueDevice).frames();
 
     SelectLibraryTrack(a);
-    DispatchCommand(40);
+    DispatchCommand(int(Command::Play));
     EXPECT_EQ(NowPlaying(), QStringLiteral("a.wav"));
     EXPECT_EQ(TimeText(), QStringLiteral("00:20"));
     RunTurns(1000ms);
     EXPECT_EQ(TimeText(), QStringLiteral("Temps restant : 00:19"));
 
     SelectLibraryTrack(b);
-    DispatchCommand(43);
+    DispatchCommand(int(Command::Cue));
     EXPECT_EQ(NowPlaying(), QStringLiteral("b.wav"));
     RunTurns(1000ms);
     Capture main = Captured(kMainDevice), cue = Captured(kCueDevice);
@@ -69,12 +70,12 @@ TEST_F(PlayerTest, EnterPlaysOnTheMainCardAndCtrlPPreListensOnTheCueCardMeanwhil
     EXPECT_TRUE(Level(0.25f)(cue.left(cue.frames() - 1), 0)) << "b plays on";
 
     // Ctrl+P again stops the pre-listen; the main player plays on.
-    DispatchCommand(43);
+    DispatchCommand(int(Command::Cue));
     const int64_t stoppedAt = Captured(kCueDevice).frames();
     RunTurns(700ms);
     cue = Captured(kCueDevice);
     EXPECT_EQ(cue.find(stoppedAt + kBlock, Sounds), -1) << "the cue card still sounds";
-    EXPECT_EQ(player().cueChannel, 0u);
+    EXPECT_EQ(player().cue.channel, 0u);
     main = Captured(kMainDevice);
     EXPECT_TRUE(Level(0.5f)(main.left(main.frames() - 1), 0));
     EXPECT_EQ(NowPlaying(), QStringLiteral("b.wav")) << "stopping the cue leaves the field";
@@ -87,27 +88,27 @@ TEST_F(PlayerTest, EnterAndCtrlPNeedAnExistingFileAndEnterTheLibraryListFocused)
 
     SelectLibraryTrack(a);
     test::Focus(ids::SearchField);
-    DispatchCommand(40);
-    EXPECT_EQ(player().mainChannel, 0u) << "Enter from the search field";
+    DispatchCommand(int(Command::Play));
+    EXPECT_EQ(player().main.channel, 0u) << "Enter from the search field";
 
     SelectLibraryTrack(a);
-    DispatchCommand(40);
-    DispatchCommand(43);
-    const uint32_t main = player().mainChannel, cue = player().cueChannel;
+    DispatchCommand(int(Command::Play));
+    DispatchCommand(int(Command::Cue));
+    const uint32_t main = player().main.channel, cue = player().cue.channel;
     ASSERT_NE(main, 0u);
     ASSERT_NE(cue, 0u);
     SelectLibraryTrack(gone);
     boxes.message(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"))
         .message(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
-    DispatchCommand(40);
-    DispatchCommand(43);
-    EXPECT_EQ(player().mainChannel, main);
-    EXPECT_EQ(player().cueChannel, cue);
+    DispatchCommand(int(Command::Play));
+    DispatchCommand(int(Command::Cue));
+    EXPECT_EQ(player().main.channel, main);
+    EXPECT_EQ(player().cue.channel, cue);
     EXPECT_EQ(audio().ChannelIsActive(main), uint32_t(AUDIO_ACTIVE_PLAYING));
     EXPECT_EQ(audio().ChannelIsActive(cue), uint32_t(AUDIO_ACTIVE_PLAYING)) << "the missing file stops no pre-listen";
 
     tk::ListSelect(ids::LibraryList, -1);
-    DispatchCommand(43);
+    DispatchCommand(int(Command::Cue));
     EXPECT_EQ(audio().ChannelIsActive(cue), uint32_t(AUDIO_ACTIVE_PLAYING)) << "Ctrl+P without a selected row";
 }
 
@@ -115,15 +116,15 @@ TEST_F(PlayerTest, EscapeStopsAndRewindsTheMainPlayerOnly) {
     const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20), b = MakeRamp(QStringLiteral("b.wav"), 0.25, 20);
     ImportTracks({a, b});
     SelectLibraryTrack(a);
-    DispatchCommand(40);
+    DispatchCommand(int(Command::Play));
     SelectLibraryTrack(b);
-    DispatchCommand(43);
+    DispatchCommand(int(Command::Cue));
     RunTurns(1000ms);
 
-    DispatchCommand(44);
+    DispatchCommand(int(Command::Stop));
     const int64_t stoppedAt = Captured(kMainDevice).frames();
     EXPECT_EQ(TimeText(), QStringLiteral("00:00"));
-    EXPECT_EQ(Seconds(player().mainChannel), 0.0);
+    EXPECT_EQ(Seconds(player().main.channel), 0.0);
     RunTurns(700ms);
     EXPECT_EQ(Captured(kMainDevice).find(stoppedAt + kBlock, Sounds), -1) << "the main card still sounds";
     EXPECT_EQ(TimeText(), QStringLiteral("00:00")) << "a stopped deck shows no remaining time";
@@ -131,42 +132,44 @@ TEST_F(PlayerTest, EscapeStopsAndRewindsTheMainPlayerOnly) {
     Capture cue = Captured(kCueDevice);
     EXPECT_TRUE(Level(0.25f)(cue.left(cue.frames() - 1), 0)) << "the pre-listen plays on";
 
-    DispatchCommand(44);
+    DispatchCommand(int(Command::Stop));
     EXPECT_EQ(TimeText(), QStringLiteral("00:00"));
-    EXPECT_EQ(Seconds(player().mainChannel), 0.0);
+    EXPECT_EQ(Seconds(player().main.channel), 0.0);
 }
 
 TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
     const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20);
     ImportTracks({a});
     SelectLibraryTrack(a);
-    DispatchCommand(40);
-    DispatchCommand(44);
-    const uint32_t channel = player().mainChannel;
+    DispatchCommand(int(Command::Play));
+    DispatchCommand(int(Command::Stop));
+    const uint32_t channel = player().main.channel;
     // A stopped deck only moves its position.
     struct Case {
         double from;
-        int command;
+        Command command;
         double to;
-    } cases[] = {{10.0, 45, 5.0}, {3.0, 45, 0.0}, {0.0, 45, 0.0}, {10.0, 46, 15.0}, {17.0, 46, 20.0}, {20.0, 46, 20.0}};
+    } cases[] = {{10.0, Command::SeekBack, 5.0},     {3.0, Command::SeekBack, 0.0},
+                 {0.0, Command::SeekBack, 0.0},      {10.0, Command::SeekForward, 15.0},
+                 {17.0, Command::SeekForward, 20.0}, {20.0, Command::SeekForward, 20.0}};
     for (const Case &c : cases) {
         audio().ChannelSetPosition(channel, AudioSeconds2Bytes(channel, c.from), AUDIO_POS_BYTE);
-        DispatchCommand(c.command);
-        EXPECT_DOUBLE_EQ(Seconds(channel), c.to) << "command " << c.command << " from " << c.from;
+        DispatchCommand(int(c.command));
+        EXPECT_DOUBLE_EQ(Seconds(channel), c.to) << "command " << int(c.command) << " from " << c.from;
         EXPECT_EQ(audio().ChannelIsActive(channel), uint32_t(AUDIO_ACTIVE_STOPPED));
     }
 
     // A playing deck jumps, the main with Alt+Right and the cue with Alt+Shift+Left.
     audio().ChannelSetPosition(channel, 0, AUDIO_POS_BYTE);
     SelectLibraryTrack(a);
-    DispatchCommand(40);
-    DispatchCommand(43);
-    const uint32_t cue = player().cueChannel;
+    DispatchCommand(int(Command::Play));
+    DispatchCommand(int(Command::Cue));
+    const uint32_t cue = player().cue.channel;
     audio().ChannelSetPosition(cue, AudioSeconds2Bytes(cue, 12.0), AUDIO_POS_BYTE);
     const int64_t mainFrom = Captured(kMainDevice).frames(), cueFrom = Captured(kCueDevice).frames();
     RunTurns(600ms);
-    DispatchCommand(46);
-    DispatchCommand(49);
+    DispatchCommand(int(Command::SeekForward));
+    DispatchCommand(int(Command::CueSeekBack));
     RunTurns(600ms);
     struct Jump {
         int device;
@@ -195,29 +198,31 @@ TEST_F(PlayerTest, TwentyVolumeStepsEndExactlyAtTheBoundsAndTheCapturedLevelFoll
     const QString a = MakeSignal(QStringLiteral("level.wav"), QStringLiteral("0.5"), QStringLiteral("0.5"), 30);
     ImportTracks({a});
     struct Deck {
-        int start, down, up, device;
-        float PlayerState::*volume;
+        Command start, down, up;
+        int device;
+        DeckId id;
         const char *key;
-    } decksUnderTest[] = {{40, 48, 47, kMainDevice, &PlayerState::masterVolume, "MasterVolume"},
-                          {43, 52, 51, kCueDevice, &PlayerState::cueVolume, "Preecoute"}};
+    } decksUnderTest[] = {{Command::Play, Command::VolumeDown, Command::VolumeUp, kMainDevice, DeckId::Main, "MasterVolume"},
+                          {Command::Cue, Command::CueVolumeDown, Command::CueVolumeUp, kCueDevice, DeckId::Cue,
+                           "Preecoute"}};
     for (const Deck &d : decksUnderTest) {
         SelectLibraryTrack(a);
-        DispatchCommand(d.start);
+        DispatchCommand(int(d.start));
         RunTurns(300ms);
-        for (int direction : {d.down, d.up}) {
-            float expected = player().*d.volume;
+        for (Command direction : {d.down, d.up}) {
+            float expected = deck(d.id).volume;
             for (int step = 0; step < 20; ++step) {
                 const int64_t before = Captured(d.device).frames();
-                DispatchCommand(direction);
+                DispatchCommand(int(direction));
                 expected = std::clamp(expected + (direction == d.up ? 0.05f : -0.05f), 0.0f, 1.0f);
-                ASSERT_EQ(player().*d.volume, expected);
+                ASSERT_EQ(deck(d.id).volume, expected);
                 // A block may have been rendered just before the command; the one after it
                 // plays at the new volume, however late a loaded machine writes it.
                 ASSERT_TRUE(RunTurnsUntil([&] { return Captured(d.device).frames() > before + kBlockFrames; }, 3s));
                 Capture c = Captured(d.device);
                 EXPECT_EQ(c.left(c.frames() - 1), 0.5f * expected) << d.key << " step " << step;
             }
-            EXPECT_EQ(player().*d.volume, direction == d.up ? 1.0f : 0.0f) << d.key;
+            EXPECT_EQ(deck(d.id).volume, direction == d.up ? 1.0f : 0.0f) << d.key;
             QFile settings(SettingsFilePath());
             ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
             EXPECT_TRUE(settings.readAll().contains(QByteArray(d.key) + (direction == d.up ? " = 1.000000" : " = 0.000000")))
@@ -230,9 +235,9 @@ TEST_F(PlayerTest, TimeDisplayShowsTheLengthThenTheRemainingTimeOncePerSecond) {
     const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 125.6);
     ImportTracks({a});
     SelectLibraryTrack(a);
-    DispatchCommand(40);
+    DispatchCommand(int(Command::Play));
     EXPECT_EQ(TimeText(), QStringLiteral("02:06")) << "the length, rounded";
-    audio().ChannelSetPosition(player().mainChannel, AudioSeconds2Bytes(player().mainChannel, 120.0), AUDIO_POS_BYTE);
+    audio().ChannelSetPosition(player().main.channel, AudioSeconds2Bytes(player().main.channel, 120.0), AUDIO_POS_BYTE);
     QStringList shown;
     const auto until = std::chrono::steady_clock::now() + 2500ms;
     while (std::chrono::steady_clock::now() < until) {
@@ -251,22 +256,22 @@ TEST_F(PlayerTest, AStartReleasesTheChannelItReplacesEvenWhenItEnded) {
     // end-of-list stop does not release it first.
     struct Case {
         const char *what;
-        int command;
-    } cases[] = {{"main", 40}, {"cue", 43}};
+        Command command;
+    } cases[] = {{"main", Command::Play}, {"cue", Command::Cue}};
     for (const Case &c : cases) {
-        uint32_t &channel = c.command == 40 ? player().mainChannel : player().cueChannel;
+        uint32_t &channel = c.command == Command::Play ? player().main.channel : player().cue.channel;
         SelectLibraryTrack(a);
-        DispatchCommand(c.command);
+        DispatchCommand(int(c.command));
         const uint32_t playing = channel;
-        if (c.command == 43)
-            DispatchCommand(43);  // a pre-listen stops before the next starts
+        if (c.command == Command::Cue)
+            DispatchCommand(int(Command::Cue));  // a pre-listen stops before the next starts
         SelectLibraryTrack(brief);
-        DispatchCommand(c.command);
+        DispatchCommand(int(c.command));
         EXPECT_TRUE(Released(playing)) << c.what << ": the replaced channel";
         const uint32_t ended = channel;
         ASSERT_TRUE(RunTurnsUntil([&] { return audio().ChannelIsActive(ended) == AUDIO_ACTIVE_STOPPED; }, 3000ms));
         SelectLibraryTrack(a);
-        DispatchCommand(c.command);
+        DispatchCommand(int(c.command));
         EXPECT_TRUE(Released(ended)) << c.what << ": the ended channel";
         EXPECT_NE(channel, ended);
     }

@@ -10,6 +10,7 @@
 #include "audio/player_state.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
+#include "ui/commands.h"
 #include "ui/ids.h"
 #include "main_window_fixture.h"
 
@@ -68,8 +69,8 @@ protected:
         BuildWindow(DeviceNamed(QStringLiteral("Carte_A")), DeviceNamed(QStringLiteral("Carte_B")));
     }
     void SetUp() override {
-        ASSERT_GT(player().mainDevice, 0);
-        ASSERT_GT(player().cueDevice, 0);
+        ASSERT_GT(player().main.device, 0);
+        ASSERT_GT(player().cue.device, 0);
         ResetDecks();
         a = MakeRamp(QStringLiteral("a.wav"), 0.5, 60);
         b = MakeSignal(QStringLiteral("b.wav"), QStringLiteral("0.25"), QStringLiteral("0.25"), 60);
@@ -81,15 +82,15 @@ protected:
         ResetDecks();
     }
     std::filesystem::path File(const char *name) const { return (dir.path() + '/' + name).toStdString(); }
-    void Start(int command, const QString &path) {
+    void Start(Command command, const QString &path) {
         SelectLibraryTrack(path);
-        DispatchCommand(command);
+        DispatchCommand(int(command));
     }
     // A card back under its name: its deck shows it, and uses it from the next start.
-    void ExpectCardTakenBack(int selector, const char *card, int startCommand, const QString &track, float level) {
+    void ExpectCardTakenBack(int selector, const char *card, Command startCommand, const QString &track, float level) {
         const QString name = QString::fromLatin1(card);
         ASSERT_TRUE(RunTurnsUntil([&] { return Shown(selector) == name; }, 3500ms)) << card << " not shown again";
-        EXPECT_EQ(selector == ids::MainOutputSelector ? player().mainDevice : player().cueDevice, DeviceNamed(name));
+        EXPECT_EQ(selector == ids::MainOutputSelector ? player().main.device : player().cue.device, DeviceNamed(name));
         Recorder back(name.toLower().remove('_').toStdString(), File("back.raw"));
         RunTurns(300ms);
         Start(startCommand, track);
@@ -105,8 +106,8 @@ protected:
 TEST_F(PulseDecks, EachDeckIsHeardOnItsOwnCardOnly) {
     Recorder onA("cartea", File("a.raw")), onB("carteb", File("b.raw"));
     RunTurns(300ms);
-    Start(40, a);
-    Start(43, b);
+    Start(Command::Play, a);
+    Start(Command::Cue, b);
     RunTurns(1200ms);
     onA.stop();
     onB.stop();
@@ -122,8 +123,8 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     Choose(ids::CueOutputSelector, QStringLiteral("Carte_C"));
     Recorder onA("cartea", File("a.raw")), onB("carteb", File("b.raw")), onC("cartec", File("c.raw"));
     RunTurns(300ms);
-    Start(40, a);
-    Start(43, b);
+    Start(Command::Play, a);
+    Start(Command::Cue, b);
     RunTurns(1000ms);
     ASSERT_TRUE(headphones.unload());
     ASSERT_TRUE(RunTurnsUntil([] { return Shown(ids::CueOutputSelector).isEmpty(); }, 3500ms))
@@ -133,10 +134,10 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     // block or more; the engine stops the card's streams at its next look (every 50 ms).
     // Nothing reaches another card meanwhile: the recordings below check it.
     EXPECT_TRUE(RunTurnsUntil(
-        [] { return audio().ChannelIsActive(player().cueChannel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 3000ms));
+        [] { return audio().ChannelIsActive(player().cue.channel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 3000ms));
     // Ctrl+P while the card is away plays nowhere.
-    Start(43, b);
-    Start(43, b);
+    Start(Command::Cue, b);
+    Start(Command::Cue, b);
     RunTurns(1000ms);
     onA.stop();
     onB.stop();
@@ -149,7 +150,7 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     EXPECT_NEAR(main[main.size() - 2], 0.5f, 1e-3f) << "the main player went on meanwhile";
 
     headphones.load("Carte_C");
-    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", 43, b, 0.25f);
+    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", Command::Cue, b, 0.25f);
 
     // Gone again while it plays, then another card chosen: the pre-listen stays stopped.
     ASSERT_TRUE(headphones.unload());
@@ -168,11 +169,11 @@ TEST_F(PulseDecks, ACardBackBeforeTheNextCheckKeepsItsNameAndItsDeck) {
     RuntimeSink headphones("cartec", "Carte_C");
     ASSERT_TRUE(headphones.loaded());
     Choose(ids::CueOutputSelector, QStringLiteral("Carte_C"));
-    Start(43, b);
+    Start(Command::Cue, b);
     RunTurns(500ms);
     ASSERT_TRUE(headphones.unload());
     headphones.load("Carte_C");  // no turn meanwhile, so no walk
-    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", 43, b, 0.25f);
+    ExpectCardTakenBack(ids::CueOutputSelector, "Carte_C", Command::Cue, b, 0.25f);
     EXPECT_FALSE(Lists(ids::CueOutputSelector, QStringLiteral("Carte_C (2)")));
     EXPECT_FALSE(Lists(ids::MainOutputSelector, QStringLiteral("Carte_C (2)")));
 }
@@ -185,12 +186,12 @@ TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
     ASSERT_NE(fallback, "carted");
     Recorder onDefault(fallback, File("default.raw"));
     RunTurns(300ms);
-    Start(40, a);
+    Start(Command::Play, a);
     RunTurns(1500ms);
-    const uint32_t before = player().mainChannel;
+    const uint32_t before = player().main.channel;
     const double reached = audio().ChannelBytes2Seconds(before, audio().ChannelGetPosition(before, AUDIO_POS_BYTE));
     ASSERT_TRUE(speakers.unload());
-    ASSERT_TRUE(RunTurnsUntil([&] { return player().mainChannel != before; }, 3000ms)) << "the main player stayed";
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != before; }, 3000ms)) << "the main player stayed";
     RunTurns(1000ms);
     onDefault.stop();
     const std::vector<float> s = onDefault.samples();
@@ -205,11 +206,11 @@ TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
     EXPECT_GT(resumed, reached) << "it went on, not from the start";
     EXPECT_LT(resumed, reached + 0.6) << "from where it was";
     EXPECT_NEAR(s[s.size() - 2], 0.5f, 1e-3f) << "and plays on";
-    ASSERT_TRUE(RunTurnsUntil([] { return player().mainDevice == -1; }, 3500ms));
+    ASSERT_TRUE(RunTurnsUntil([] { return player().main.device == -1; }, 3500ms));
     EXPECT_EQ(Shown(ids::MainOutputSelector), QStringLiteral("Sortie par défaut"));
 
     speakers.load("Carte_D");
-    ExpectCardTakenBack(ids::MainOutputSelector, "Carte_D", 40, a, 0.5f);
+    ExpectCardTakenBack(ids::MainOutputSelector, "Carte_D", Command::Play, a, 0.5f);
 }
 
 TEST_F(PulseDecks, ACardLoadedAtRunTimeAppearsInBothSelectorsWithinThreeSeconds) {

@@ -8,6 +8,8 @@
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
+#include "ui/automix_commands.h"
+#include "ui/commands.h"
 #include "ui/ids.h"
 
 #include <cmath>
@@ -41,15 +43,15 @@ protected:
 
 TEST_F(SwitchTest, TheMainTrackMovesToTheNewCardAtItsPositionAndTheOtherDeckPlaysOn) {
     SelectLibraryTrack(main);
-    DispatchCommand(40);
+    DispatchCommand(int(Command::Play));
     SelectLibraryTrack(cue);
-    DispatchCommand(43);  // pre-listened after the main track started
+    DispatchCommand(int(Command::Cue));  // pre-listened after the main track started
     RunTurns(1500ms);
     const int64_t cueStart = Captured(kCueDevice).find(0, [](float l, float) { return l != 0; });
     ASSERT_GE(cueStart, 0);
 
     Choose(ids::MainOutputSelector, QStringLiteral("Capture 2"));
-    EXPECT_EQ(player().mainDevice, kCueDevice);
+    EXPECT_EQ(player().main.device, kCueDevice);
     RunTurns(1000ms);
     Capture left = Captured(kMainDevice), joined = Captured(kCueDevice);
     const int64_t lastThere = left.findLast([](float l, float) { return l != 0; });
@@ -82,9 +84,9 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
         {"started with Enter, stopped and moved to 7 s", ids::MainOutputSelector, QStringLiteral("Capture 2"), kCueDevice,
          [&] {
              SelectLibraryTrack(main);
-             DispatchCommand(40);
-             DispatchCommand(44);
-             audio().ChannelSetPosition(player().mainChannel, AudioSeconds2Bytes(player().mainChannel, 7.0),
+             DispatchCommand(int(Command::Play));
+             DispatchCommand(int(Command::Stop));
+             audio().ChannelSetPosition(player().main.channel, AudioSeconds2Bytes(player().main.channel, 7.0),
                                         AUDIO_POS_BYTE);
          },
          false, 7.0},
@@ -94,14 +96,14 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
              AddRowToAutomix(LibraryRow(main));
              tk::ListSelect(ids::AutomixList, 0);
              test::Focus(ids::AutomixList);
-             DispatchCommand(41);
+             DispatchCommand(int(Command::StartAutomix));
              DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
          },
          true, 0.0},
         {"a pre-listen moved to the main card", ids::CueOutputSelector, QStringLiteral("Capture 1"), kMainDevice,
          [&] {
              SelectLibraryTrack(main);
-             DispatchCommand(43);
+             DispatchCommand(int(Command::Cue));
          },
          true, 0.0},
     };
@@ -112,7 +114,7 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
         const int64_t from = Captured(c.device).frames();
         Choose(c.selector, c.to);
         RunTurns(800ms);
-        const uint32_t channel = c.selector == ids::MainOutputSelector ? player().mainChannel : player().cueChannel;
+        const uint32_t channel = c.selector == ids::MainOutputSelector ? player().main.channel : player().cue.channel;
         ASSERT_NE(channel, 0u) << "the deck lost its track";
         Capture after = Captured(c.device);
         if (c.plays) {
@@ -126,9 +128,9 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
         }
         // Back where the fixture keeps the decks.
         Choose(c.selector, c.selector == ids::MainOutputSelector ? QStringLiteral("Capture 1") : QStringLiteral("Capture 2"));
-        DispatchCommand(44);
+        DispatchCommand(int(Command::Stop));
         PlayerState &p = player();
-        audio().ChannelStop(p.cueChannel);
+        audio().ChannelStop(p.cue.channel);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "effect_references.h"
 #include "engine_test_support.h"
 #include "main_window_fixture.h"
+#include "ui/effects_panel.h"
 
 #include <QCheckBox>
 #include <QSlider>
@@ -101,7 +102,7 @@ TEST_F(EffectControls, RunByPriorityOnTheMainChannelUntilAllAreRemoved) {
     const std::u16string path = QString::fromStdString(wav).toStdU16String();
     const uint32_t channel = audio().StreamCreateFile(0, path.c_str(), 0, 0, AUDIO_UNICODE | AUDIO_SAMPLE_FLOAT);
     ASSERT_NE(channel, 0u);
-    player().mainChannel = channel;
+    player().main.channel = channel;
 
     MoveBar(ids::RotationSlider, 60);
     MoveBar(ids::EchoSlider, 100);
@@ -131,7 +132,7 @@ TEST_F(EffectControls, RunByPriorityOnTheMainChannelUntilAllAreRemoved) {
         },
         3000ms));
     audio().StreamFree(channel);
-    player().mainChannel = 0;
+    player().main.channel = 0;
 
     // Compared up to where the rotation's phase would first wrap: the wrap falls at the end of
     // an engine block, which the reference does not know.
