@@ -74,14 +74,6 @@ void CloseOne(LibraryConnection which) {
 
 }  // namespace
 
-QString LibraryDatabasePath() {
-    return tk::DataFolder() + QStringLiteral("/bibliotheque.db");
-}
-
-QString LibraryBackupPath() {
-    return tk::DataFolder() + QStringLiteral("/bibliotheque.backup");
-}
-
 ConnectionErrors OpenLibraryDatabase() {
     QDir().mkpath(tk::DataFolder());
     QFile file(LibraryDatabasePath());

@@ -1,6 +1,8 @@
 // The library database: one SQLite file, two connections held for the whole run.
 #pragma once
 
+#include "library/library_paths.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -11,9 +13,6 @@ enum LibraryConnection {
     QueryConnection = 0,   // every statement but the track upsert
     UpsertConnection = 1,  // the track upsert only
 };
-
-QString LibraryDatabasePath();
-QString LibraryBackupPath();
 
 // The database's text for each connection (by LibraryConnection) that could not be used.
 using ConnectionErrors = std::array<std::optional<QString>, 2>;

@@ -1,6 +1,6 @@
 #include "library/row_loading.h"
 
-#include "library/database.h"
+#include "library/library_paths.h"
 
 #include <QFile>
 #include <functional>

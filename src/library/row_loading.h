@@ -2,7 +2,7 @@
 // 100,000 tracks does not hold the main loop while it is listed.
 #pragma once
 
-#include "library/statements.h"
+#include "library/row_query.h"
 #include "toolkit/text_table.h"
 
 #include <atomic>

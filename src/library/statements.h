@@ -1,6 +1,7 @@
 // Every statement run on the library database, with bound values.
 #pragma once
 
+#include "library/row_query.h"
 #include "library/track_entry.h"
 
 #include <QString>
@@ -12,13 +13,6 @@
 struct StoredTrack {
     QString artist, title, album, duration;
     int64_t modified = 0;
-};
-
-// The statement that lists rows for the library list: columns artist, title, album,
-// duration and path, with the playlist's id bound when it names one.
-struct RowQuery {
-    const char *sql = nullptr;  // nullptr: no rows
-    std::optional<int> playlistId;
 };
 
 struct ExportedTrack {

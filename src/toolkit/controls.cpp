@@ -77,7 +77,7 @@ int ControlNumberOf(const QWidget *widget) {
 
 void RegisterControl(int number, QWidget *widget, Kind kind, int window) {
     FreeControl(number);
-    controls.insert(number, {widget, kind, window, {}});
+    controls.insert(number, {widget, kind, window});
     if (QLabel *label = pendingBuddies.take(number))
         NameByLabel(widget, label);
 }

@@ -75,14 +75,7 @@ public:
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
         const QKeyCombination combination = Normalised(key);
-        // The focused control's own keys come before the window's shortcuts.
-        std::optional<int> command;
-        const Control *focused = FindControl(FocusedControl());
-        if (focused && focused->keys.contains(combination))
-            command = focused->keys.value(combination);
-        else if (window->shortcuts.contains(combination))
-            command = window->shortcuts.value(combination);
-        if (command && *command != kKeptKey) {
+        if (const std::optional<int> command = ShortcutCommand(window->number(), FocusedControl(), combination)) {
             // Claim the override so no other shortcut runs, then take the key press itself.
             event->accept();
             if (event->type() == QEvent::KeyPress)

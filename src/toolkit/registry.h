@@ -4,6 +4,7 @@
 #include "events.h"
 
 #include <QHash>
+#include <optional>
 #include <QKeyCombination>
 #include <QList>
 #include <QPointer>
@@ -24,7 +25,6 @@ class Window : public QMainWindow {
 public:
     Window(int number, int flags);
     int number() const { return number_; }
-    QHash<QKeyCombination, int> shortcuts;
     QHash<int, QTimer *> timers;
 
 protected:
@@ -35,18 +35,17 @@ private:
     int flags_;
 };
 
-inline constexpr int kKeptKey = 0;
-
 struct Control {
     QPointer<QWidget> widget;
     Kind kind;
     int window;
-    // Keys that mean something else while the control has the focus: the command they raise
-    // there, or kKeptKey for the control's own use of them. Both go before its window's shortcuts.
-    QHash<QKeyCombination, int> keys;
 };
 
 Window *FindWindow(int number);
+// The command `key` raises in `window` while `focused` has the focus: the focused control's
+// own keys first, then the window's shortcuts; nothing for a key the control keeps or no
+// shortcut knows.
+std::optional<int> ShortcutCommand(int window, int focused, QKeyCombination key);
 // The window a widget belongs to, when it is one of ours.
 Window *WindowOf(const QObject *object);
 // The inner area of window `number`, where controls go; nullptr when it is not open.

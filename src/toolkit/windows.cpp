@@ -21,6 +21,22 @@ QHash<int, QPointer<Window>> windows;
 QHash<int, QPointer<QMenu>> menus;
 int nextMenu = 1;
 
+// A control's key kept for its own use rather than raising a command.
+constexpr int kKeptKey = 0;
+
+// The commands' menu texts and keys, given by the program once, by window and control
+// number: they hold for every window and control opened under those numbers. UI thread only.
+struct Keys {
+    QHash<int, QString> texts;
+    QHash<int, QHash<QKeyCombination, int>> ofWindow;
+    QHash<int, QHash<QKeyCombination, int>> ofControl;
+};
+
+Keys &keys() {
+    static Keys k;
+    return k;
+}
+
 }  // namespace
 
 Window::Window(int number, int flags) : number_(number), flags_(flags) {
@@ -157,21 +173,37 @@ void AddMenuSeparator(int menu) {
         m->addSeparator();
 }
 
-void AddShortcut(int window, QKeyCombination key, int command) {
-    if (Window *w = FindWindow(window))
-        w->shortcuts.insert(key, command);
-}
+void SetCommandText(int command, const QString &text) { keys().texts.insert(command, text); }
+
+void AddMenuItem(int menu, int command) { AddMenuItem(menu, command, keys().texts.value(command)); }
+
+void AddShortcut(int window, QKeyCombination key, int command) { keys().ofWindow[window].insert(key, command); }
 
 void AddControlShortcut(int control, QKeyCombination key, int command) {
-    if (Control *c = FindControl(control))
-        c->keys.insert(key, command);
+    keys().ofControl[control].insert(key, command);
 }
 
-void LeaveKeysToControl(int control, const QList<QKeyCombination> &keys) {
-    if (Control *c = FindControl(control))
-        for (QKeyCombination key : keys)
-            c->keys.insert(key, kKeptKey);
+void LeaveKeysToControl(int control, const QList<QKeyCombination> &kept) {
+    for (QKeyCombination key : kept)
+        keys().ofControl[control].insert(key, kKeptKey);
 }
+
+namespace detail {
+
+std::optional<int> ShortcutCommand(int window, int focused, QKeyCombination key) {
+    const Keys &k = keys();
+    const auto control = k.ofControl.constFind(focused);
+    if (control != k.ofControl.constEnd() && control->contains(key)) {
+        const int command = control->value(key);
+        return command == kKeptKey ? std::nullopt : std::optional<int>(command);
+    }
+    const auto ofWindow = k.ofWindow.constFind(window);
+    if (ofWindow != k.ofWindow.constEnd() && ofWindow->contains(key))
+        return ofWindow->value(key);
+    return std::nullopt;
+}
+
+}  // namespace detail
 
 void StartTimer(int window, int timer, int milliseconds) {
     Window *w = FindWindow(window);

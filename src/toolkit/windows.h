@@ -26,8 +26,13 @@ int AddMenu(int window, const QString &title);
 int AddSubMenu(int menu, const QString &title);
 // `text` may hold a tab before the key name shown at the right; screen readers hear a blank instead.
 void AddMenuItem(int menu, int command, const QString &text);
+// The text a command's menu items show, for the form below; given once, before any window opens.
+void SetCommandText(int command, const QString &text);
+void AddMenuItem(int menu, int command);
 void AddMenuSeparator(int menu);
 
+// Shortcuts and control keys are kept by number: given once, before or after the window or
+// control opens, they hold for whatever opens under that number.
 // Window shortcuts take their key before the focused control of that window sees it.
 void AddShortcut(int window, QKeyCombination key, int command);
 // A shortcut that acts only while `control` has the focus (the key goes on to the other

@@ -169,22 +169,15 @@ void DispatchCommand(Command command) {
     entry->run();
 }
 
-QString CommandMenuText(Command command) {
-    const CommandEntry *entry = Find(command);
-    return entry && entry->menuText ? QString::fromUtf8(entry->menuText) : QString();
-}
-
-void AddCommandShortcuts(int window) {
+void InstallCommands() {
     for (const CommandEntry &entry : kCommands) {
-        if (entry.window != window)
-            continue;
+        if (entry.menuText)
+            tk::SetCommandText(int(entry.command), QString::fromUtf8(entry.menuText));
         for (QKeyCombination key : entry.keys) {
             if (entry.control)
                 tk::AddControlShortcut(entry.control, key, int(entry.command));
             else
-                tk::AddShortcut(window, key, int(entry.command));
+                tk::AddShortcut(entry.window, key, int(entry.command));
         }
     }
 }
-
-void AddCommandMenuItem(int menu, Command command) { tk::AddMenuItem(menu, int(command), CommandMenuText(command)); }

@@ -5,7 +5,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/windows.h"
-#include "ui/commands.h"
+#include "ui/command.h"
 #include "ui/ids.h"
 
 using namespace ids;
@@ -57,7 +57,6 @@ void OpenFavouritesManager() {
     tk::CreateButton(FavouritesWindow, FavouriteAddButton, QStringLiteral("Ajouter"), Rect{330, 200, 150, 35});
     tk::CreateButton(FavouritesWindow, FavouriteChangeButton, QStringLiteral("Modifier"), Rect{520, 200, 150, 35});
     tk::CreateButton(FavouritesWindow, FavouriteRemoveButton, QStringLiteral("Supprimer"), Rect{330, 260, 340, 35});
-    AddCommandShortcuts(FavouritesWindow);
     FillFavouritesLists();
     tk::ActivateWindow(FavouritesWindow);
     tk::FocusControl(FavouritesEditorList);

@@ -1,7 +1,7 @@
 // Walking the lists from the keyboard: Up/Down/Home/End, the search field, the first-letter jump.
 #pragma once
 
-#include "ui/commands.h"
+#include "ui/command.h"
 
 #include <QString>
 

@@ -14,6 +14,7 @@
 #include "ui/deck_view.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/library_view.h"
+#include "ui/quit.h"
 #include "ui/radio_window.h"
 
 void AdvanceEachTurn() {

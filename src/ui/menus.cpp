@@ -1,7 +1,7 @@
 #include "main_window.h"
 
 #include "toolkit/windows.h"
-#include "ui/commands.h"
+#include "ui/command.h"
 #include "ui/ids.h"
 
 #include <vector>
@@ -57,7 +57,7 @@ void AddMenus(const std::vector<Menu> &menus) {
         for (const Entry &e : m.entries) {
             switch (e.kind) {
             case Entry::Item:
-                AddCommandMenuItem(current, e.command);
+                tk::AddMenuItem(current, int(e.command));
                 break;
             case Entry::Separator:
                 tk::AddMenuSeparator(current);
@@ -77,7 +77,6 @@ void AddMenus(const std::vector<Menu> &menus) {
 
 void CreateMainMenus() {
     AddMenus(kMenus);
-    AddCommandShortcuts(ids::MainWindow);
     // In the search field Home and End edit the text; Up and Down still walk the list.
     tk::LeaveKeysToControl(ids::SearchField, {QKeyCombination(Qt::Key_Home), QKeyCombination(Qt::Key_End)});
 }

@@ -8,7 +8,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/windows.h"
-#include "ui/commands.h"
+#include "ui/command.h"
 #include "ui/favourites_window.h"
 #include "ui/ids.h"
 #include "ui/radio_directory_view.h"
@@ -55,9 +55,8 @@ void CreateRadioControls() {
 
     const int menu = tk::AddMenu(RadioWindow, QStringLiteral("Lecture"));
     for (Command command : {Command::PlayStation, Command::StopRadio, Command::RadioVolumeUp, Command::RadioVolumeDown})
-        AddCommandMenuItem(menu, command);
+        tk::AddMenuItem(menu, int(command));
     tk::AddMenuSeparator(menu);
-    AddCommandShortcuts(RadioWindow);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "toolkit/os_services.h"
 #include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
+#include "ui/commands.h"
 #include "ui/ids.h"
 #include "ui/library_view.h"
 #include "ui/main_loop.h"
@@ -35,6 +36,7 @@ void BuildMainWindow() {
     CreateMainWindowControls();
     StartDecksFromSettings();
     CreateOutputSelectors();
+    InstallCommands();
     CreateMainMenus();
     QThread::msleep(300);
     RefreshPlaylistSelector();

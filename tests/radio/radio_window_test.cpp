@@ -390,7 +390,7 @@ TEST_F(RadioTest, EscapeAndCtrlWGiveUpAConnectionAtOnceAndNothingSoundsLater) {
         ASSERT_TRUE(RadioConnecting());
         EXPECT_EQ(Status(), "Connexion...");
         decks::RunTurns(300ms);
-        DispatchCommand(int(command));
+        DispatchCommand(command);
         EXPECT_FALSE(RadioConnecting());
         if (command == Command::StopRadio)
             EXPECT_EQ(Status(), "Arrêt");
@@ -430,7 +430,7 @@ TEST_F(RadioTest, RadioVolumeStepsClampAndAreKept) {
     for (const Case &c : {Case{0.98f, Command::RadioVolumeUp, 1.0f}, Case{0.03f, Command::RadioVolumeDown, 0.0f},
                           Case{std::nanf(""), Command::RadioVolumeUp, 0.0f}, Case{0.5f, Command::RadioVolumeDown, 0.45f}}) {
         radio().volume = c.from;
-        DispatchCommand(int(c.command));
+        DispatchCommand(c.command);
         EXPECT_FLOAT_EQ(radio().volume, c.to) << c.from;
     }
     WriteSettings();

@@ -33,7 +33,7 @@ bool Released(uint32_t channel) {
 void StartAutomixAt(int row) {
     tk::ListSelect(ids::AutomixList, row);
     test::Focus(ids::AutomixList);
-    DispatchCommand(int(Command::StartAutomix));
+    DispatchCommand(Command::StartAutomix);
 }
 
 class AutomixTest : public DeckTest {};
@@ -154,7 +154,7 @@ TEST_F(AutomixTest, ACommandBeforeTheMarkTakesBackTheAdvancePreparedAhead) {
         ASSERT_GT(remaining(), 6.0) << "the test came too late";
         EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("q0.wav")) << "nothing shown before the mark";
         const int64_t given = Captured(kMainDevice).frames();
-        DispatchCommand(int(command));
+        DispatchCommand(command);
         RunTurns(2500ms);
         const Capture c = Captured(kMainDevice);
         const int64_t s0 = c.find(from, [](float l, float) { return l != 0; });
@@ -166,7 +166,7 @@ TEST_F(AutomixTest, ACommandBeforeTheMarkTakesBackTheAdvancePreparedAhead) {
             EXPECT_LT(q1Start, s0 + 2 * kRate) << "started by the command, not at the mark";
             EXPECT_LE(q1Start, given + 2 * kBlock);
             EXPECT_FLOAT_EQ(c.right(q1Start + kFadeFrames + 100), 0.4f) << "the prepared copy sounded too";
-            DispatchCommand(int(Command::Stop));
+            DispatchCommand(Command::Stop);
             RunTurns(300ms);
         } else {
             EXPECT_EQ(q1Start, -1) << "the prepared entry sounded after Escape";
@@ -188,7 +188,7 @@ TEST_F(AutomixTest, AMasterVolumeThatIsNotANumberStillFadesInAndAStepLeavesIt) {
     RunTurns(1800ms);
     const Capture c = Captured(kMainDevice);
     EXPECT_EQ(c.left(c.frames() - 1), 0.2f) << "the fade-in ends at full";
-    DispatchCommand(int(Command::VolumeUp));
+    DispatchCommand(Command::VolumeUp);
     EXPECT_EQ(player().main.volume, 0.0f) << "as the radio's steps do";
 }
 
@@ -228,7 +228,7 @@ TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
     AddRowToAutomix(LibraryRow(next));
     ResetAutomixPosition();
     SelectLibraryTrack(played);
-    DispatchCommand(int(Command::Play));
+    DispatchCommand(Command::Play);
     const uint32_t first = player().main.channel;
     ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 5000ms));
     EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("y.wav"));
@@ -284,23 +284,23 @@ TEST_F(AutomixTest, CutPasteAndAddFollowTheListCursor) {
                         AddRowToAutomix(row);
                 } else {
                     ChooseLibraryRows(rows);
-                    DispatchCommand(int(Command::AddToAutomix));
+                    DispatchCommand(Command::AddToAutomix);
                 }
             } else if (s == "sel") {
                 tk::ListSelect(ids::AutomixList, number());
             } else if (s == "cut") {
-                DispatchCommand(int(Command::TakeAutomixEntry));
+                DispatchCommand(Command::TakeAutomixEntry);
             } else if (s == "paste") {
-                DispatchCommand(int(Command::PutAutomixEntry));
+                DispatchCommand(Command::PutAutomixEntry);
             } else if (s == "start") {
                 StartAutomixAt(number());
             } else if (s == "next") {
-                DispatchCommand(int(Command::CrossfadeNext));
+                DispatchCommand(Command::CrossfadeNext);
             } else if (s == "play") {
                 tk::ListSelect(ids::AutomixList, number());
                 DispatchControl(ids::AutomixList, tk::ControlDoubleClick);
             } else if (s == "escape") {
-                DispatchCommand(int(Command::Stop));
+                DispatchCommand(Command::Stop);
             } else if (s == "clear") {
                 DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
             } else {

@@ -46,14 +46,14 @@ TEST_F(PlayerTest, EnterPlaysOnTheMainCardAndCtrlPPreListensOnTheCueCardMeanwhil
     const int64_t mainFrom = Captured(kMainDevice).frames(), cueFrom = Captured(kCueDevice).frames();
 
     SelectLibraryTrack(a);
-    DispatchCommand(int(Command::Play));
+    DispatchCommand(Command::Play);
     EXPECT_EQ(NowPlaying(), QStringLiteral("a.wav"));
     EXPECT_EQ(TimeText(), QStringLiteral("00:20"));
     RunTurns(1000ms);
     EXPECT_EQ(TimeText(), QStringLiteral("Temps restant : 00:19"));
 
     SelectLibraryTrack(b);
-    DispatchCommand(int(Command::Cue));
+    DispatchCommand(Command::Cue);
     EXPECT_EQ(NowPlaying(), QStringLiteral("b.wav"));
     RunTurns(1000ms);
     Capture main = Captured(kMainDevice), cue = Captured(kCueDevice);
@@ -70,7 +70,7 @@ TEST_F(PlayerTest, EnterPlaysOnTheMainCardAndCtrlPPreListensOnTheCueCardMeanwhil
     EXPECT_TRUE(Level(0.25f)(cue.left(cue.frames() - 1), 0)) << "b plays on";
 
     // Ctrl+P again stops the pre-listen; the main player plays on.
-    DispatchCommand(int(Command::Cue));
+    DispatchCommand(Command::Cue);
     const int64_t stoppedAt = Captured(kCueDevice).frames();
     RunTurns(700ms);
     cue = Captured(kCueDevice);
@@ -88,27 +88,27 @@ TEST_F(PlayerTest, EnterAndCtrlPNeedAnExistingFileAndEnterTheLibraryListFocused)
 
     SelectLibraryTrack(a);
     test::Focus(ids::SearchField);
-    DispatchCommand(int(Command::Play));
+    DispatchCommand(Command::Play);
     EXPECT_EQ(player().main.channel, 0u) << "Enter from the search field";
 
     SelectLibraryTrack(a);
-    DispatchCommand(int(Command::Play));
-    DispatchCommand(int(Command::Cue));
+    DispatchCommand(Command::Play);
+    DispatchCommand(Command::Cue);
     const uint32_t main = player().main.channel, cue = player().cue.channel;
     ASSERT_NE(main, 0u);
     ASSERT_NE(cue, 0u);
     SelectLibraryTrack(gone);
     boxes.message(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"))
         .message(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
-    DispatchCommand(int(Command::Play));
-    DispatchCommand(int(Command::Cue));
+    DispatchCommand(Command::Play);
+    DispatchCommand(Command::Cue);
     EXPECT_EQ(player().main.channel, main);
     EXPECT_EQ(player().cue.channel, cue);
     EXPECT_EQ(audio().ChannelIsActive(main), uint32_t(AUDIO_ACTIVE_PLAYING));
     EXPECT_EQ(audio().ChannelIsActive(cue), uint32_t(AUDIO_ACTIVE_PLAYING)) << "the missing file stops no pre-listen";
 
     tk::ListSelect(ids::LibraryList, -1);
-    DispatchCommand(int(Command::Cue));
+    DispatchCommand(Command::Cue);
     EXPECT_EQ(audio().ChannelIsActive(cue), uint32_t(AUDIO_ACTIVE_PLAYING)) << "Ctrl+P without a selected row";
 }
 
@@ -116,12 +116,12 @@ TEST_F(PlayerTest, EscapeStopsAndRewindsTheMainPlayerOnly) {
     const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20), b = MakeRamp(QStringLiteral("b.wav"), 0.25, 20);
     ImportTracks({a, b});
     SelectLibraryTrack(a);
-    DispatchCommand(int(Command::Play));
+    DispatchCommand(Command::Play);
     SelectLibraryTrack(b);
-    DispatchCommand(int(Command::Cue));
+    DispatchCommand(Command::Cue);
     RunTurns(1000ms);
 
-    DispatchCommand(int(Command::Stop));
+    DispatchCommand(Command::Stop);
     const int64_t stoppedAt = Captured(kMainDevice).frames();
     EXPECT_EQ(TimeText(), QStringLiteral("00:00"));
     EXPECT_EQ(Seconds(player().main.channel), 0.0);
@@ -132,7 +132,7 @@ TEST_F(PlayerTest, EscapeStopsAndRewindsTheMainPlayerOnly) {
     Capture cue = Captured(kCueDevice);
     EXPECT_TRUE(Level(0.25f)(cue.left(cue.frames() - 1), 0)) << "the pre-listen plays on";
 
-    DispatchCommand(int(Command::Stop));
+    DispatchCommand(Command::Stop);
     EXPECT_EQ(TimeText(), QStringLiteral("00:00"));
     EXPECT_EQ(Seconds(player().main.channel), 0.0);
 }
@@ -141,8 +141,8 @@ TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
     const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20);
     ImportTracks({a});
     SelectLibraryTrack(a);
-    DispatchCommand(int(Command::Play));
-    DispatchCommand(int(Command::Stop));
+    DispatchCommand(Command::Play);
+    DispatchCommand(Command::Stop);
     const uint32_t channel = player().main.channel;
     // A stopped deck only moves its position.
     struct Case {
@@ -154,7 +154,7 @@ TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
                  {17.0, Command::SeekForward, 20.0}, {20.0, Command::SeekForward, 20.0}};
     for (const Case &c : cases) {
         audio().ChannelSetPosition(channel, AudioSeconds2Bytes(channel, c.from), AUDIO_POS_BYTE);
-        DispatchCommand(int(c.command));
+        DispatchCommand(c.command);
         EXPECT_DOUBLE_EQ(Seconds(channel), c.to) << "command " << int(c.command) << " from " << c.from;
         EXPECT_EQ(audio().ChannelIsActive(channel), uint32_t(AUDIO_ACTIVE_STOPPED));
     }
@@ -162,14 +162,14 @@ TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
     // A playing deck jumps, the main with Alt+Right and the cue with Alt+Shift+Left.
     audio().ChannelSetPosition(channel, 0, AUDIO_POS_BYTE);
     SelectLibraryTrack(a);
-    DispatchCommand(int(Command::Play));
-    DispatchCommand(int(Command::Cue));
+    DispatchCommand(Command::Play);
+    DispatchCommand(Command::Cue);
     const uint32_t cue = player().cue.channel;
     audio().ChannelSetPosition(cue, AudioSeconds2Bytes(cue, 12.0), AUDIO_POS_BYTE);
     const int64_t mainFrom = Captured(kMainDevice).frames(), cueFrom = Captured(kCueDevice).frames();
     RunTurns(600ms);
-    DispatchCommand(int(Command::SeekForward));
-    DispatchCommand(int(Command::CueSeekBack));
+    DispatchCommand(Command::SeekForward);
+    DispatchCommand(Command::CueSeekBack);
     RunTurns(600ms);
     struct Jump {
         int device;
@@ -207,13 +207,13 @@ TEST_F(PlayerTest, TwentyVolumeStepsEndExactlyAtTheBoundsAndTheCapturedLevelFoll
                            "Preecoute"}};
     for (const Deck &d : decksUnderTest) {
         SelectLibraryTrack(a);
-        DispatchCommand(int(d.start));
+        DispatchCommand(d.start);
         RunTurns(300ms);
         for (Command direction : {d.down, d.up}) {
             float expected = deck(d.id).volume;
             for (int step = 0; step < 20; ++step) {
                 const int64_t before = Captured(d.device).frames();
-                DispatchCommand(int(direction));
+                DispatchCommand(direction);
                 expected = std::clamp(expected + (direction == d.up ? 0.05f : -0.05f), 0.0f, 1.0f);
                 ASSERT_EQ(deck(d.id).volume, expected);
                 // A block may have been rendered just before the command; the one after it
@@ -235,7 +235,7 @@ TEST_F(PlayerTest, TimeDisplayShowsTheLengthThenTheRemainingTimeOncePerSecond) {
     const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 125.6);
     ImportTracks({a});
     SelectLibraryTrack(a);
-    DispatchCommand(int(Command::Play));
+    DispatchCommand(Command::Play);
     EXPECT_EQ(TimeText(), QStringLiteral("02:06")) << "the length, rounded";
     audio().ChannelSetPosition(player().main.channel, AudioSeconds2Bytes(player().main.channel, 120.0), AUDIO_POS_BYTE);
     QStringList shown;
@@ -261,17 +261,17 @@ TEST_F(PlayerTest, AStartReleasesTheChannelItReplacesEvenWhenItEnded) {
     for (const Case &c : cases) {
         uint32_t &channel = c.command == Command::Play ? player().main.channel : player().cue.channel;
         SelectLibraryTrack(a);
-        DispatchCommand(int(c.command));
+        DispatchCommand(c.command);
         const uint32_t playing = channel;
         if (c.command == Command::Cue)
-            DispatchCommand(int(Command::Cue));  // a pre-listen stops before the next starts
+            DispatchCommand(Command::Cue);  // a pre-listen stops before the next starts
         SelectLibraryTrack(brief);
-        DispatchCommand(int(c.command));
+        DispatchCommand(c.command);
         EXPECT_TRUE(Released(playing)) << c.what << ": the replaced channel";
         const uint32_t ended = channel;
         ASSERT_TRUE(RunTurnsUntil([&] { return audio().ChannelIsActive(ended) == AUDIO_ACTIVE_STOPPED; }, 3000ms));
         SelectLibraryTrack(a);
-        DispatchCommand(int(c.command));
+        DispatchCommand(c.command);
         EXPECT_TRUE(Released(ended)) << c.what << ": the ended channel";
         EXPECT_NE(channel, ended);
     }

@@ -84,7 +84,7 @@ protected:
     std::filesystem::path File(const char *name) const { return (dir.path() + '/' + name).toStdString(); }
     void Start(Command command, const QString &path) {
         SelectLibraryTrack(path);
-        DispatchCommand(int(command));
+        DispatchCommand(command);
     }
     // A card back under its name: its deck shows it, and uses it from the next start.
     void ExpectCardTakenBack(int selector, const char *card, Command startCommand, const QString &track, float level) {

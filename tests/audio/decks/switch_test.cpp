@@ -43,9 +43,9 @@ protected:
 
 TEST_F(SwitchTest, TheMainTrackMovesToTheNewCardAtItsPositionAndTheOtherDeckPlaysOn) {
     SelectLibraryTrack(main);
-    DispatchCommand(int(Command::Play));
+    DispatchCommand(Command::Play);
     SelectLibraryTrack(cue);
-    DispatchCommand(int(Command::Cue));  // pre-listened after the main track started
+    DispatchCommand(Command::Cue);  // pre-listened after the main track started
     RunTurns(1500ms);
     const int64_t cueStart = Captured(kCueDevice).find(0, [](float l, float) { return l != 0; });
     ASSERT_GE(cueStart, 0);
@@ -84,8 +84,8 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
         {"started with Enter, stopped and moved to 7 s", ids::MainOutputSelector, QStringLiteral("Capture 2"), kCueDevice,
          [&] {
              SelectLibraryTrack(main);
-             DispatchCommand(int(Command::Play));
-             DispatchCommand(int(Command::Stop));
+             DispatchCommand(Command::Play);
+             DispatchCommand(Command::Stop);
              audio().ChannelSetPosition(player().main.channel, AudioSeconds2Bytes(player().main.channel, 7.0),
                                         AUDIO_POS_BYTE);
          },
@@ -96,14 +96,14 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
              AddRowToAutomix(LibraryRow(main));
              tk::ListSelect(ids::AutomixList, 0);
              test::Focus(ids::AutomixList);
-             DispatchCommand(int(Command::StartAutomix));
+             DispatchCommand(Command::StartAutomix);
              DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
          },
          true, 0.0},
         {"a pre-listen moved to the main card", ids::CueOutputSelector, QStringLiteral("Capture 1"), kMainDevice,
          [&] {
              SelectLibraryTrack(main);
-             DispatchCommand(int(Command::Cue));
+             DispatchCommand(Command::Cue);
          },
          true, 0.0},
     };
@@ -128,7 +128,7 @@ TEST_F(SwitchTest, ASwitchKeepsTheDecksOwnTrackPlayingOrWaiting) {
         }
         // Back where the fixture keeps the decks.
         Choose(c.selector, c.selector == ids::MainOutputSelector ? QStringLiteral("Capture 1") : QStringLiteral("Capture 2"));
-        DispatchCommand(int(Command::Stop));
+        DispatchCommand(Command::Stop);
         PlayerState &p = player();
         audio().ChannelStop(p.cue.channel);
     }
