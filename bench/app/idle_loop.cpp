@@ -1,14 +1,14 @@
 // CPU cost of the idle main loop over 10 s, next to the same window driven by
 // QApplication::exec() and by the earlier loop that slept its 10 ms pause, all in one run.
 // Usage: bench_idle_loop [seconds]
-#include "ui/main_loop.h"
-#include "bench_home.h"
 #include "app/settings.h"
-#include "ui/startup.h"
+#include "bench_home.h"
 #include "library/database.h"
 #include "toolkit/events.h"
 #include "toolkit/periodic_work.h"
+#include "ui/main_loop.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

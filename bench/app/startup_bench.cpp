@@ -3,13 +3,13 @@
 // longest turn's work while the rows arrive (the interface thread's processor time: a key
 // waits at most that long), and resident memory once every row is listed.
 // Usage: bench_startup [ROWS] [RUNS]   (defaults 100000 and 5; each start is a process of its own)
-#include "ui/main_loop.h"
 #include "bench_home.h"
-#include "ui/startup.h"
 #include "library/database.h"
 #include "toolkit/registry.h"
 #include "ui/ids.h"
+#include "ui/main_loop.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

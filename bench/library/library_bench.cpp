@@ -2,12 +2,12 @@
 // run, re-importing unchanged files. Run it as it is, and under `taskset -c 0` for one core.
 #include "bench_list_window.h"
 #include "library/database.h"
-#include "ui/import_commands.h"
 #include "library/tag_library.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
+#include "ui/import_commands.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 // ratio per pair), one prefix-search keystroke, resident memory.
 #include "bench_list_window.h"
 #include "library/database.h"
-#include "ui/library_view.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
+#include "ui/library_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

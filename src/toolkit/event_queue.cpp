@@ -1,8 +1,8 @@
+#include "control_widgets.h"
+#include "controls.h"
 #include "events.h"
 #include "periodic_work.h"
 #include "registry.h"
-#include "control_widgets.h"
-#include "controls.h"
 
 #include <QApplication>
 #include <QKeyEvent>

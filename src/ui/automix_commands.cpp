@@ -1,13 +1,13 @@
 #include "ui/automix_commands.h"
 
 #include "audio/automix.h"
-#include "ui/library_view.h"
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "ui/automix_view.h"
 #include "ui/deck_view.h"
 #include "ui/ids.h"
+#include "ui/library_view.h"
 
 void StartAutomixCommand() {
     if (tk::FocusedControl() != ids::AutomixList)

@@ -6,7 +6,6 @@
 #include "audio/spoken_time.h"
 #include "audio/track_news.h"
 #include "audio/volume_steps.h"
-#include "ui/library_view.h"
 #include "library/track_import.h"
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
@@ -14,6 +13,7 @@
 #include "toolkit/os_services.h"
 #include "ui/deck_view.h"
 #include "ui/ids.h"
+#include "ui/library_view.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "main_window.h"
 
 #include "audio/output_devices.h"
-#include "ui/output_selectors.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
+#include "ui/output_selectors.h"
 
 using namespace ids;
 using tk::Rect;

@@ -5,11 +5,11 @@
 // the next ANSWER ("oui", "non", "annuler"); after a "non" the same road is taken again.
 // Every box is printed as "KIND|TITLE|TEXT" before its answer; a playlist named "Gardée" is
 // created first, so the test can find it in the file the player leaves.
-#include "ui/startup.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/events.h"
 #include "toolkit/registry.h"
 #include "ui/ids.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,6 +1,5 @@
 // Stations on a real Icecast 2 server (icecast_station.py), started with Enter in the radio
 // window and heard on the capture backend.
-#include "ui/dispatch.h"
 #include "deck_fixture.h"
 #include "radio/radio_directory.h"
 #include "radio/radio_player.h"
@@ -10,6 +9,7 @@
 #include "toolkit/events.h"
 #include "toolkit/windows.h"
 #include "ui/commands.h"
+#include "ui/dispatch.h"
 #include "ui/ids.h"
 
 #include <QDir>

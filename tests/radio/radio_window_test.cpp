@@ -1,7 +1,5 @@
 // The radio window in the player, on the capture backend: the directory from a local
 // directory server, stations from the loopback ICY server, boxes answered by script.
-#include "ui/dispatch.h"
-#include "ui/main_loop.h"
 #include "app/settings.h"
 #include "audio/deck.h"
 #include "audio/output_devices.h"
@@ -11,8 +9,8 @@
 #include "radio/favourites_file.h"
 #include "radio/radio_directory.h"
 #include "radio/radio_player.h"
-#include "radio/radio_state.h"
 #include "radio/radio_settings.h"
+#include "radio/radio_state.h"
 #include "radio/stream_opening.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
@@ -20,8 +18,10 @@
 #include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
 #include "ui/commands.h"
+#include "ui/dispatch.h"
 #include "ui/favourites_window.h"
 #include "ui/ids.h"
+#include "ui/main_loop.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,15 +2,15 @@
 // in a private data folder.
 #pragma once
 
-#include "ui/main_loop.h"
-#include "ui/startup.h"
 #include "library/database.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/registry.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
+#include "ui/main_loop.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QTest>

@@ -7,27 +7,27 @@
 //          where each starts against the 6.0 s mark, against a bare loop polling the engine every
 //          10 ms, and how long the output ran dry meanwhile. Run under scripts/test-env/pulse.sh;
 //          `onset idle` runs it without the busy processes.
-#include "ui/commands.h"
-#include "ui/dispatch.h"
-#include "ui/main_loop.h"
 #include "app/settings.h"
-#include "ui/startup.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"
 #include "audio/deck.h"
 #include "audio/effects.h"
 #include "audio/player_state.h"
+#include "busy_cores.h"
 #include "library/database.h"
-#include "ui/library_view.h"
 #include "library/tag_library.h"
 #include "library/track_import.h"
-#include "busy_cores.h"
 #include "pulse_sinks.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/registry.h"
+#include "ui/commands.h"
+#include "ui/dispatch.h"
 #include "ui/ids.h"
+#include "ui/library_view.h"
+#include "ui/main_loop.h"
 #include "ui/main_window.h"
+#include "ui/startup.h"
 
 #include <QApplication>
 #include <QDir>

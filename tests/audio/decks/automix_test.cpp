@@ -3,7 +3,6 @@
 #include "deck_fixture.h"
 #include "library_test_fixture.h"
 
-#include "ui/dispatch.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"
 #include "audio/player_state.h"
@@ -11,6 +10,7 @@
 #include "toolkit/controls.h"
 #include "ui/automix_commands.h"
 #include "ui/commands.h"
+#include "ui/dispatch.h"
 #include "ui/ids.h"
 
 #include <QStringList>

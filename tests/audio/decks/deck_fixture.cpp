@@ -1,19 +1,19 @@
 #include "deck_fixture.h"
 
-#include "ui/main_loop.h"
 #include "app/settings.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"
 #include "audio/deck.h"
 #include "audio/effects.h"
 #include "audio/player_state.h"
-#include "ui/library_view.h"
 #include "library/tag_library.h"
 #include "library/track_import.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
 #include "ui/automix_commands.h"
 #include "ui/ids.h"
+#include "ui/library_view.h"
+#include "ui/main_loop.h"
 
 #include <QDir>
 #include <QFile>

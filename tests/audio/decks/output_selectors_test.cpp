@@ -1,7 +1,6 @@
 // The output selectors against device walks the engine cannot show on its own: unnamed
 // and disabled devices, cards that go and come back. The engine's device functions are
 // replaced by a scripted walk; nothing plays.
-#include "ui/dispatch.h"
 #include "audio/audio_api.h"
 #include "audio/deck.h"
 #include "audio/output_devices.h"
@@ -9,6 +8,7 @@
 #include "main_window_fixture.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
+#include "ui/dispatch.h"
 #include "ui/ids.h"
 #include "ui/output_selectors.h"
 

@@ -2,15 +2,15 @@
 // holds is the proof. Ramp tracks carry their position in their right channel.
 #include "deck_fixture.h"
 
-#include "ui/dispatch.h"
-#include "ui/main_loop.h"
 #include "app/settings.h"
 #include "audio/audio_api.h"
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
 #include "ui/commands.h"
+#include "ui/dispatch.h"
 #include "ui/ids.h"
+#include "ui/main_loop.h"
 
 #include <QFile>
 #include <cmath>

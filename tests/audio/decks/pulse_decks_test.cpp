@@ -5,14 +5,14 @@
 #include "deck_fixture.h"
 #include "pulse_sinks.h"
 
-#include "ui/dispatch.h"
 #include "audio/audio_api.h"
 #include "audio/player_state.h"
+#include "main_window_fixture.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "ui/commands.h"
+#include "ui/dispatch.h"
 #include "ui/ids.h"
-#include "main_window_fixture.h"
 
 #include <QTemporaryDir>
 #include <cmath>

@@ -2,7 +2,6 @@
 // one device's file and goes on in the other's from the same place.
 #include "deck_fixture.h"
 
-#include "ui/dispatch.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"
 #include "audio/player_state.h"
@@ -10,6 +9,7 @@
 #include "toolkit/controls.h"
 #include "ui/automix_commands.h"
 #include "ui/commands.h"
+#include "ui/dispatch.h"
 #include "ui/ids.h"
 
 #include <cmath>
