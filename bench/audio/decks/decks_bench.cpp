@@ -21,8 +21,10 @@
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/registry.h"
+#include "ui/automix_commands.h"
 #include "ui/commands.h"
 #include "ui/dispatch.h"
+#include "ui/effects_panel.h"
 #include "ui/ids.h"
 #include "ui/library_view.h"
 #include "ui/main_loop.h"
@@ -101,15 +103,15 @@ bool StartPlayer(const char *main) {
     audio().SetConfig(AUDIO_CONFIG_FLOATDSP, 1);
     LoadTagLibrary();
     OpenLibraryDatabase();
-    player().mainDevice = *main ? DeviceNamed(main) : 1;
-    player().cueDevice = *main ? DeviceNamed(main) : 2;
+    player().main.device = *main ? DeviceNamed(main) : 1;
+    player().cue.device = *main ? DeviceNamed(main) : 2;
     WriteSettings();
     BuildMainWindow();
     AppendLateMenus();
     QWidget *window = tk::detail::FindWindow(ids::MainWindow);
     window->activateWindow();
     QApplication::processEvents();
-    return player().mainDevice >= 0;
+    return player().main.device >= 0;
 }
 
 void ImportAll(const QStringList &paths) {
@@ -240,8 +242,8 @@ int InterfaceCpu(double seconds) {
     const auto span = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<double> idle, armed;
     for (int run = 0; run < 5; ++run) {
-        ReleaseChannel(player().mainChannel);
-        player().mainPlaying = false;
+        ReleaseChannel(player().main.channel);
+        player().main.playing = false;
         Turns(300ms);
         idle.push_back(LoopLoad(span));
         tk::ListSelect(ids::AutomixList, 0);
@@ -333,13 +335,13 @@ std::optional<BusyCores> LoadIf(bool busy) {
 // turn shows here.
 std::vector<double> TurnsWatchingStarts(Clock::duration d) {
     std::vector<double> windows;
-    uint32_t channel = player().mainChannel;
+    uint32_t channel = player().main.channel;
     auto previous = Clock::now();
     for (const auto until = previous + d; Clock::now() < until;) {
         const auto begin = Clock::now();
         RunOneTurn();
-        if (player().mainChannel != channel) {
-            channel = player().mainChannel;
+        if (player().main.channel != channel) {
+            channel = player().main.channel;
             windows.push_back(Ms(begin - previous));
         }
         previous = begin;
@@ -377,14 +379,14 @@ int CrossfadeOnset(bool busy) {
         playerErrors = OnsetErrors(rec.samples(), kSeconds);
         playerDry = DrySeconds(rec.samples());
         ClearAutomix();
-        ReleaseChannel(player().mainChannel);
+        ReleaseChannel(player().main.channel);
     }
     {
         // The same hand-over written against the engine alone: poll every 10 ms.
         const auto load = LoadIf(busy);
         engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("bare.raw")).toStdString(), 500);
         std::this_thread::sleep_for(500ms);
-        audio().SetDevice(player().mainDevice);
+        audio().SetDevice(player().main.device);
         std::vector<uint32_t> streams;
         uint32_t current = 0;
         for (int i = 0; i <= kFades; ++i) {
