@@ -49,7 +49,7 @@ void WriteSettings() {
                    same(radioVolume, o.radioVolume);
         }
     };
-    static Written last{};
+    static Written last{};  // UI thread only
     Written now{SettingsFilePath(), p.main.device, p.cue.device, p.main.volume, p.cue.volume, radio().volume, {}};
     if (now == last) {
         tk::WriteIfChanged(now.path, last.content);

@@ -3,6 +3,8 @@
 #include "toolkit/os_services.h"
 
 namespace {
+
+// The engine, loaded and unloaded on the UI thread; audio() is filled from it then.
 void *library = nullptr;
 
 template <typename F>
@@ -10,6 +12,7 @@ bool Resolve(F &slot, const char *name) {
     slot = reinterpret_cast<F>(tk::LibraryFunction(library, name));
     return slot != nullptr;
 }
+
 }  // namespace
 
 AudioApi &audio() {

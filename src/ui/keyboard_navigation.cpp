@@ -6,6 +6,7 @@
 
 namespace {
 
+// The list Up/Down/Home/End walk. UI thread only.
 int target = -1;
 
 // A list moved from another control (the search field) does not take the screen reader
