@@ -123,6 +123,7 @@ public:
     tk::Answer askYesNo(const QString &, const QString &) override { return tk::Answer::Yes; }
     tk::Answer confirmDeletion(const QString &, const QString &) override { return tk::Answer::No; }
     tk::Answer askYesNoCancel(const QString &, const QString &, tk::Icon) override { return tk::Answer::Cancel; }
+    tk::Answer confirmYesNoCancel(const QString &, const QString &, tk::Icon) override { return tk::Answer::Cancel; }
     QString input(const QString &, const QString &, const QString &) override { return {}; }
     QString openFile(const QString &, const QString &, const QString &) override { return {}; }
     QStringList openFiles(const QString &, const QString &, const QString &) override { return {}; }

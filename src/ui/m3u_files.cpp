@@ -13,21 +13,8 @@
 #include <QFileInfo>
 #include <optional>
 
-namespace {
-
-const QString kAllMusic = QString::fromLatin1(ids::kAllMusic);
-
-// The selector's entry as the playlists part names it: nothing for the whole library.
-std::optional<QString> PlaylistOf(const QString &entry) {
-    if (entry == kAllMusic)
-        return std::nullopt;
-    return entry;
-}
-
-}  // namespace
-
-void ExportM3u(const QString &name, const QString &file) {
-    const M3uExport result = WriteM3uFile(PlaylistOf(name), file);
+void ExportM3u(const std::optional<QString> &playlist, const QString &file) {
+    const M3uExport result = WriteM3uFile(playlist, file);
     switch (result.outcome) {
     case M3uExport::CannotCreate:
         tk::MessageBox(QStringLiteral("Export"), QStringLiteral("Impossible de créer le fichier"), tk::Icon::Error);
@@ -50,12 +37,13 @@ void ImportM3u(const QString &file, const QString &name, int total) {
         tk::MessageBox(QStringLiteral("Import"), QStringLiteral("Impossible d'ouvrir le fichier"), tk::Icon::Error);
         return;
     }
+    // A file named like the selector's first entry goes into the library alone.
     std::optional<int> playlist;
-    if (const std::optional<QString> target = PlaylistOf(name)) {
-        int id = FindPlaylistId(*target);
+    if (name != QLatin1String(ids::kAllMusic)) {
+        int id = FindPlaylistId(name);
         if (id == -1) {
-            CreatePlaylist(*target);
-            id = FindPlaylistId(*target);
+            CreatePlaylist(name);
+            id = FindPlaylistId(name);
         }
         playlist = id;
     }
@@ -85,7 +73,7 @@ void ExportM3uCommand() {
     const QString file = tk::dialogs().saveFile(QStringLiteral("Exporter playlist M3U"), name + QStringLiteral(".m3u"),
                                                 QStringLiteral("M3U (*.m3u)|*.m3u"));
     if (!file.isEmpty())
-        ExportM3u(name, file);
+        ExportM3u(WholeLibrarySelected() ? std::nullopt : chosen, file);
 }
 
 void ImportM3uCommand() {

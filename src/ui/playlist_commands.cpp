@@ -71,9 +71,11 @@ std::optional<QString> SelectedPlaylistName() {
     return tk::ListText(ids::PlaylistSelector, selected);
 }
 
+bool WholeLibrarySelected() { return tk::ListSelectedIndex(ids::PlaylistSelector) == 0; }
+
 void DeletePlaylistCommand() {
     const std::optional<QString> chosen = SelectedPlaylistName();
-    if (!chosen || *chosen == QLatin1String(ids::kAllMusic))
+    if (!chosen || WholeLibrarySelected())
         return;
     const QString &name = *chosen;
     const int id = FindPlaylistId(name);
@@ -91,7 +93,7 @@ void PlaylistSelectorEvent() {
     const std::optional<QString> chosen = SelectedPlaylistName();
     if (!chosen)
         return;
-    if (*chosen == QLatin1String(ids::kAllMusic))
+    if (WholeLibrarySelected())
         LoadLibraryView(QStringLiteral("artist"));
     else
         LoadPlaylistView(FindPlaylistId(*chosen));
