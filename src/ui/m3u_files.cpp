@@ -13,8 +13,21 @@
 #include <QFileInfo>
 #include <optional>
 
-void ExportM3u(const std::optional<QString> &playlist, const QString &file) {
-    const M3uExport result = WriteM3uFile(playlist, file);
+namespace {
+
+const QString kAllMusic = QString::fromLatin1(ids::kAllMusic);
+
+// The selector's entry as the playlists part names it: nothing for the whole library.
+std::optional<QString> PlaylistOf(const QString &entry) {
+    if (entry == kAllMusic)
+        return std::nullopt;
+    return entry;
+}
+
+}  // namespace
+
+void ExportM3u(const QString &name, const QString &file) {
+    const M3uExport result = WriteM3uFile(PlaylistOf(name), file);
     switch (result.outcome) {
     case M3uExport::CannotCreate:
         tk::MessageBox(QStringLiteral("Export"), QStringLiteral("Impossible de créer le fichier"), tk::Icon::Error);
@@ -37,13 +50,12 @@ void ImportM3u(const QString &file, const QString &name, int total) {
         tk::MessageBox(QStringLiteral("Import"), QStringLiteral("Impossible d'ouvrir le fichier"), tk::Icon::Error);
         return;
     }
-    // A file named like the selector's first entry goes into the library alone.
     std::optional<int> playlist;
-    if (name != QLatin1String(ids::kAllMusic)) {
-        int id = FindPlaylistId(name);
+    if (const std::optional<QString> target = PlaylistOf(name)) {
+        int id = FindPlaylistId(*target);
         if (id == -1) {
-            CreatePlaylist(name);
-            id = FindPlaylistId(name);
+            CreatePlaylist(*target);
+            id = FindPlaylistId(*target);
         }
         playlist = id;
     }
@@ -73,7 +85,7 @@ void ExportM3uCommand() {
     const QString file = tk::dialogs().saveFile(QStringLiteral("Exporter playlist M3U"), name + QStringLiteral(".m3u"),
                                                 QStringLiteral("M3U (*.m3u)|*.m3u"));
     if (!file.isEmpty())
-        ExportM3u(WholeLibrarySelected() ? std::nullopt : chosen, file);
+        ExportM3u(name, file);
 }
 
 void ImportM3uCommand() {

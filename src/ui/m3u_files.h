@@ -2,10 +2,9 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 
-// The playlist's tracks, or with no playlist the whole library's.
-void ExportM3u(const std::optional<QString> &playlist, const QString &file);
+// `name` is the selector's entry: a playlist's name or "Toutes les musiques".
+void ExportM3u(const QString &name, const QString &file);
 // Imports the file's paths, into the playlist `name` unless it is "Toutes les musiques"
 // (created when missing); `total` is what the progress window counts to.
 void ImportM3u(const QString &file, const QString &name, int total);

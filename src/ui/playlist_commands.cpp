@@ -71,11 +71,9 @@ std::optional<QString> SelectedPlaylistName() {
     return tk::ListText(ids::PlaylistSelector, selected);
 }
 
-bool WholeLibrarySelected() { return tk::ListSelectedIndex(ids::PlaylistSelector) == 0; }
-
 void DeletePlaylistCommand() {
     const std::optional<QString> chosen = SelectedPlaylistName();
-    if (!chosen || WholeLibrarySelected())
+    if (!chosen || *chosen == QLatin1String(ids::kAllMusic))
         return;
     const QString &name = *chosen;
     const int id = FindPlaylistId(name);
@@ -93,7 +91,7 @@ void PlaylistSelectorEvent() {
     const std::optional<QString> chosen = SelectedPlaylistName();
     if (!chosen)
         return;
-    if (WholeLibrarySelected())
+    if (*chosen == QLatin1String(ids::kAllMusic))
         LoadLibraryView(QStringLiteral("artist"));
     else
         LoadPlaylistView(FindPlaylistId(*chosen));

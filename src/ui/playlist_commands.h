@@ -8,8 +8,6 @@
 void RefreshPlaylistSelector();
 // The text of the playlist selector's selected entry; nothing when none is selected.
 std::optional<QString> SelectedPlaylistName();
-// The selector's first entry is selected: the whole library, whatever a playlist is named.
-bool WholeLibrarySelected();
 // Strips surrounding spaces; false for a blank name or a failed insert ("Erreur SQL").
 bool CreatePlaylist(const QString &name);
 // Shows "SQL" with the database's text when the insert fails, and returns false.

@@ -169,7 +169,7 @@ TEST_F(M3uFilesTest, ExportFailures) {
     {
         test::DialogScript script;
         script.message(QStringLiteral("Export"), QStringLiteral("Impossible de créer le fichier"));
-        ExportM3u(std::nullopt, musicFile(QStringLiteral("no/folder/x.m3u")));
+        ExportM3u(kAll, musicFile(QStringLiteral("no/folder/x.m3u")));
     }
     {
         test::DialogScript script;

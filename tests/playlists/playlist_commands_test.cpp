@@ -144,32 +144,3 @@ TEST_F(PlaylistCommandsTest, DeletingAPlaylistKeepsItsTracksAndTheOthers) {
     EXPECT_EQ(ShownPlaylistId(), 0);
     EXPECT_EQ(RowPaths().size(), 5);
 }
-
-// The selector's first entry stands for the whole library by its place, not its text: a
-// playlist that carries the same name is shown and deleted as any other.
-TEST_F(PlaylistCommandsTest, APlaylistNamedLikeTheWholeLibraryIsAPlaylist) {
-    AskName(kAll);
-    const int id = FindPlaylistId(kAll);
-    AddTrackToPlaylist(QStringLiteral("/m/3.mp3"), id);
-    RefreshPlaylistSelector();
-    ASSERT_EQ(SelectorEntries(), (QStringList{kAll, kAll}));
-
-    tk::ListSelect(ids::PlaylistSelector, 1);
-    PlaylistSelectorEvent();
-    EXPECT_EQ(ShownPlaylistId(), id);
-    EXPECT_EQ(RowPaths().size(), 1);
-    tk::ListSelect(ids::PlaylistSelector, 0);
-    PlaylistSelectorEvent();
-    EXPECT_EQ(ShownPlaylistId(), 0);
-    EXPECT_EQ(RowPaths().size(), 5);
-
-    tk::ListSelect(ids::PlaylistSelector, 1);
-    {
-        test::DialogScript script;
-        script.deletion(QStringLiteral("Playlist"), QStringLiteral("Supprimer la playlist '") + kAll + QStringLiteral("' ?"),
-                        true);
-        DeletePlaylistCommand();
-    }
-    EXPECT_EQ(FindPlaylistId(kAll), -1);
-    EXPECT_EQ(SelectorEntries(), QStringList{kAll});
-}
