@@ -19,7 +19,7 @@ namespace {
 void ImportOne(benchmark::State &state, const QString &path) {
     for (auto _ : state) {
         DeleteTrackRows(path);
-        ImportFile(path);
+        ImportFile(path, std::nullopt);
     }
 }
 

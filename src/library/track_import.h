@@ -9,7 +9,7 @@
 
 // Imports a file of at least one byte, and adds it to `playlist` when one is given (nothing:
 // the whole library only). Gives the database's text when that membership could not be stored.
-std::optional<QString> ImportFile(const QString &path, std::optional<int> playlist = std::nullopt);
+std::optional<QString> ImportFile(const QString &path, std::optional<int> playlist);
 // Makes sure the library holds the entry's file and fills the entry: 1 when the
 // stored row was current (nothing read, nothing written), else 0 after reading and storing.
 int ResolveTrack(TrackEntry &entry);

@@ -116,7 +116,7 @@ bool StartPlayer(const char *main) {
 
 void ImportAll(const QStringList &paths) {
     for (const QString &p : paths)
-        ImportFile(p);
+        ImportFile(p, std::nullopt);
     LoadLibraryView(QStringLiteral("title"));
 }
 

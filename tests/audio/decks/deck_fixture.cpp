@@ -155,7 +155,7 @@ QString MakeGarbage(const QString &name) {
 
 void ImportTracks(const QStringList &paths) {
     for (const QString &path : paths)
-        ImportFile(path);
+        ImportFile(path, std::nullopt);
     LoadLibraryView(QStringLiteral("title"));
 }
 
