@@ -1,26 +1,16 @@
 #include "dispatch.h"
 
-#include "app/lifecycle.h"
 #include "audio/automix.h"
-#include "radio/radio_player.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
-#include "ui/about_window.h"
 #include "ui/automix_commands.h"
-#include "ui/deck_commands.h"
 #include "ui/effects_panel.h"
 #include "ui/favourites_window.h"
 #include "ui/ids.h"
-#include "ui/import_commands.h"
 #include "ui/keyboard_navigation.h"
-#include "ui/library_files.h"
-#include "ui/library_view.h"
-#include "ui/m3u_files.h"
 #include "ui/output_selectors.h"
 #include "ui/playlist_commands.h"
 #include "ui/radio_window.h"
-
-#include <iterator>
 
 namespace {
 
