@@ -91,7 +91,8 @@ void CheckAutomix() {
     DeckState &main = player().main;
     if (automix.prepared.stream && main.channel != automix.prepared.against)
         CancelAutomixAdvance();  // the channel it was to follow is gone
-    if (!main.channel)
+    // A paused track keeps its place in the list: its next entry waits for it.
+    if (!main.channel || main.paused)
         return;
     const uint64_t length = audio().ChannelGetLength(main.channel, AUDIO_POS_BYTE);
     if (length == 0)

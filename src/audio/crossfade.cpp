@@ -69,6 +69,8 @@ void CommitCrossfade(uint32_t incoming, const QString &path, uint64_t outgoingMa
     main.channel = incoming;
     main.trackPath = path;
     main.playing = true;
+    main.paused = false;
+    ++main.starts;
 }
 
 void DropCrossfade(uint32_t incoming) {

@@ -65,20 +65,33 @@ bool DeckWasPlaying(DeckId id) {
 }
 
 double SeekDeck(DeckId id, double delta) {
-    const uint32_t channel = deck(id).channel;
-    if (!channel)
+    const std::optional<DeckTimes> times = TimesOf(id);
+    if (!times)
         return -1;
-    const uint64_t length = audio().ChannelGetLength(channel, AUDIO_POS_BYTE);
-    const uint64_t position = audio().ChannelGetPosition(channel, AUDIO_POS_BYTE);
-    const double end = audio().ChannelBytes2Seconds(channel, length);
-    const double target = std::clamp(audio().ChannelBytes2Seconds(channel, position) + delta, 0.0, end);
-    audio().ChannelSetPosition(channel, AudioSeconds2Bytes(channel, target), AUDIO_POS_BYTE);
-    return target;
+    return MoveDeckTo(id, std::clamp(times->position + delta, 0.0, times->length));
 }
 
-float ChangeDeckVolume(DeckId id, float step) {
+double MoveDeckTo(DeckId id, double seconds) {
     DeckState &d = deck(id);
-    d.volume = StepVolume(d.volume, step);
+    audio().ChannelSetPosition(d.channel, AudioSeconds2Bytes(d.channel, seconds), AUDIO_POS_BYTE);
+    ++d.seeks;
+    return seconds;
+}
+
+std::optional<DeckTimes> TimesOf(DeckId id) {
+    const uint32_t channel = deck(id).channel;
+    if (!channel)
+        return std::nullopt;
+    const uint64_t length = audio().ChannelGetLength(channel, AUDIO_POS_BYTE);
+    const uint64_t position = audio().ChannelGetPosition(channel, AUDIO_POS_BYTE);
+    return DeckTimes{audio().ChannelBytes2Seconds(channel, position), audio().ChannelBytes2Seconds(channel, length)};
+}
+
+float ChangeDeckVolume(DeckId id, float step) { return SetDeckVolume(id, deck(id).volume + step); }
+
+float SetDeckVolume(DeckId id, float volume) {
+    DeckState &d = deck(id);
+    d.volume = StepVolume(volume, 0.0f);
     ApplyDeckVolume(id);
     return d.volume;
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Stops and releases a channel; it becomes 0.
 void ReleaseChannel(uint32_t &channel);
@@ -27,10 +28,20 @@ void RecreateDeck(DeckId id, uint64_t position, bool play);
 // (its card went away).
 bool DeckWasPlaying(DeckId id);
 
+struct DeckTimes {
+    double position;  // seconds
+    double length;
+};
+// Where the deck's track is and how long it is; none when the deck has no track.
+std::optional<DeckTimes> TimesOf(DeckId id);
 // The seek commands: by `delta` seconds, within the track. Returns the new position in
 // seconds, or -1 when the deck has no track.
 double SeekDeck(DeckId id, double delta);
+// To `seconds` of the deck's track, which the caller knows to be within it; counted as a seek.
+double MoveDeckTo(DeckId id, double seconds);
 // The volume commands: add, clamp to 0..1, apply. Returns the new volume.
 float ChangeDeckVolume(DeckId id, float step);
+// The same rule for a volume given whole (a desktop's volume control).
+float SetDeckVolume(DeckId id, float volume);
 // Sets the channel's volume to the deck's volume.
 void ApplyDeckVolume(DeckId id);

@@ -1,31 +1,52 @@
 #include "audio/main_player.h"
 
 #include "audio/audio_api.h"
+#include "audio/crossfade.h"
 #include "audio/deck.h"
 #include "audio/player_state.h"
 
 namespace {
 
-// Creates and starts the deck's stream of `path`; the old channel, active or not, is
-// released first (an ended one would otherwise linger).
-void StartDeck(DeckId id, const QString &path, const QString &shownText) {
+// The deck is left without a track; an ended channel would otherwise linger.
+void ClearDeck(DeckId id) {
     DeckState &d = deck(id);
     ReleaseChannel(d.channel);
     d.playing = false;
-    SetNowPlaying(shownText);
-    const uint32_t channel = CreateDeckStream(id, path);
-    if (!channel)
-        return;
+    d.paused = false;
+}
+
+void PlayOnDeck(DeckId id, uint32_t channel, const QString &path) {
+    DeckState &d = deck(id);
     d.channel = channel;
     d.trackPath = path;
+    ++d.starts;
     SetClockToLength(channel);
     audio().ChannelPlay(channel, 0);
     d.playing = true;
 }
 
+// Creates and starts the deck's stream of `path`; the old channel, active or not, is
+// released first.
+void StartDeck(DeckId id, const QString &path, const QString &shownText) {
+    ClearDeck(id);
+    SetNowPlaying(shownText);
+    if (const uint32_t channel = CreateDeckStream(id, path))
+        PlayOnDeck(id, channel, path);
+}
+
 }  // namespace
 
 void StartMainTrack(const QString &path, const QString &shownText) { StartDeck(DeckId::Main, path, shownText); }
+
+bool StartMainTrackIfItOpens(const QString &path, const QString &shownText) {
+    const uint32_t channel = CreateDeckStream(DeckId::Main, path);
+    if (!channel)
+        return false;
+    ClearDeck(DeckId::Main);
+    SetNowPlaying(shownText);
+    PlayOnDeck(DeckId::Main, channel, path);
+    return true;
+}
 
 CueToggle ToggleCueTrack(const QString &path, const QString &shownText) {
     DeckState &cue = player().cue;
@@ -48,7 +69,34 @@ void StopMainPlayer() {
     audio().ChannelStop(main.channel);
     audio().ChannelSetPosition(main.channel, 0, AUDIO_POS_BYTE);
     main.playing = false;
+    main.paused = false;
     SetClock(QStringLiteral("00:00"));
+}
+
+bool PauseMainPlayer() {
+    DeckState &main = player().main;
+    if (!ChannelActive(main.channel))
+        return false;
+    // The tracks fading out go silent with it: a pause is heard as silence.
+    ReleaseFadingChannels();
+    audio().ChannelStop(main.channel);
+    main.playing = false;
+    main.paused = true;
+    return true;
+}
+
+bool ResumeMainPlayer() {
+    DeckState &main = player().main;
+    if (!MainPaused())
+        return false;
+    main.paused = false;
+    main.playing = audio().ChannelPlay(main.channel, 0) != 0;
+    return main.playing;
+}
+
+bool MainPaused() {
+    const DeckState &main = player().main;
+    return main.paused && main.channel && !ChannelActive(main.channel);
 }
 
 void ApplyMasterVolume() { ApplyDeckVolume(DeckId::Main); }

@@ -6,6 +6,9 @@
 
 // `shownText` goes to the now-playing field, even when the file cannot be opened.
 void StartMainTrack(const QString &path, const QString &shownText);
+// The same, for a file from outside: when the file cannot be opened, the main player plays
+// on as it was and the result is false.
+bool StartMainTrackIfItOpens(const QString &path, const QString &shownText);
 
 enum class CueToggle { Stopped, CardAbsent, Started };
 // Stops a pre-listen that plays, else starts `path` on the cue player's own card.
@@ -13,6 +16,11 @@ CueToggle ToggleCueTrack(const QString &path, const QString &shownText);
 
 // Stops and rewinds the main player; the clock shows "00:00".
 void StopMainPlayer();
+// Stops the main player where it is, to play on from there; false when it does not sound.
+bool PauseMainPlayer();
+// Plays on from the pause; false when the main player is not paused.
+bool ResumeMainPlayer();
+bool MainPaused();
 void ApplyMasterVolume();
 void ApplyCueVolume();
 // The main player's remaining time in seconds while its channel sounds and has a length.

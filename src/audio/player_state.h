@@ -27,6 +27,12 @@ struct DeckState {
     // Last started rather than stopped: tells a channel whose card went away (stopped
     // mid-track) from one the user stopped.
     bool playing = false;
+    // Paused by the user: stopped where it was, to play on from there (main player only).
+    bool paused = false;
+    // Count the tracks started on the deck and the jumps in them (seeks), so that a second
+    // view of the player can tell a new track from the same one played on.
+    uint32_t starts = 0;
+    uint32_t seeks = 0;
     DeckCard card;
 };
 

@@ -261,3 +261,9 @@ void CheckRadioStream() {
 }
 
 QString RadioStatusText() { return stream.playing || stream.opening ? radio().status : QStringLiteral("Prêt"); }
+
+std::optional<OnAir> StationOnAir() {
+    if (!stream.playing || !ChannelActive(radio().channel))
+        return std::nullopt;
+    return OnAir{stream.playing->name, stream.playing->url};
+}

@@ -5,6 +5,7 @@
 #include "radio/favourites_file.h"
 
 #include <QString>
+#include <optional>
 
 // Starts the station's stream on the main player's device. The stream is created on a
 // thread of its own; until it answers, RadioConnecting() holds. Nothing happens for a
@@ -29,5 +30,11 @@ bool RadioNeedsTurns();
 // Every second while the radio window is open: a stream that ended or dropped is said so,
 // and connected again a few times before the player gives up.
 void CheckRadioStream();
+// What the radio plays, while its stream sounds.
+struct OnAir {
+    QString name;
+    QString url;
+};
+std::optional<OnAir> StationOnAir();
 // The status line as it should read when the window opens.
 QString RadioStatusText();

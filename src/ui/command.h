@@ -35,6 +35,7 @@ enum class Command : int {
     CueVolumeUp = 51,
     CueVolumeDown = 52,
     AddToAutomix = 53,
+    PauseMain = 54,
     PasteFiles = 59,
     TakeAutomixEntry = 60,
     PutAutomixEntry = 61,

@@ -102,6 +102,8 @@ const CommandEntry kCommands[] = {
      ids::MainWindow, {Key(Qt::Key_Return, kCtrl)}, 0, true},
     {Command::Stop, StopMainCommand, "&Escape : Stop la lecture en cours ...", ids::MainWindow, {Key(Qt::Key_Escape)},
      0, true},
+    {Command::PauseMain, PauseMainCommand, "&Pause ou reprise de la lecture en cours...\tCtrl+Espace",
+     ids::MainWindow, {Key(Qt::Key_Space, kCtrl)}, 0, true},
     {Command::SeekBack, [] { SeekMain(-5.0); },
      "&Reculer de 5 Secondes dans le morceau En cours...\tAlt+Flèche Gauche", ids::MainWindow,
      {Key(Qt::Key_Left, kAlt)}, 0, true},

@@ -49,8 +49,11 @@ void SayPosition(const QString &deck, double seconds) {
 }  // namespace
 
 void PlaySelectedCommand() {
-    if (tk::FocusedControl() != ids::LibraryList)
-        return;
+    if (tk::FocusedControl() == ids::LibraryList)
+        PlaySelectedRow();
+}
+
+void PlaySelectedRow() {
     const LibraryTrack track = SelectedLibraryTrack();
     if (track.path.isEmpty())
         return;
@@ -84,11 +87,35 @@ void StopMainCommand() {
     tk::Announce(QStringLiteral("Arrêt"));
 }
 
+void PauseMainCommand() {
+    if (ResumeMainPlayer())
+        tk::Announce(QStringLiteral("Lecture"));
+    else if (PauseMainPlayer())
+        tk::Announce(QStringLiteral("Pause"));
+    else
+        tk::Announce(QStringLiteral("Aucune lecture"));
+}
+
+bool PlayFileFromOutside(const QString &path) {
+    if (!StartMainTrackIfItOpens(path, FileNamePart(path)))
+        return false;
+    TrackEntry known;
+    LookupTrack(path, known);
+    ShowDeckDisplay(TrackNews(known.artist, known.title, path));
+    ApplyMasterVolume();
+    return true;
+}
+
 void SeekMain(double seconds) { SayPosition(QString(), SeekDeck(DeckId::Main, seconds)); }
+void SeekMainTo(double seconds) { SayPosition(QString(), MoveDeckTo(DeckId::Main, seconds)); }
 void SeekCue(double seconds) { SayPosition(QStringLiteral("Préécoute : "), SeekDeck(DeckId::Cue, seconds)); }
 
 void ChangeMasterVolume(float step) {
     tk::Announce(QStringLiteral("Volume ") + VolumePercent(ChangeDeckVolume(DeckId::Main, step)));
+}
+
+void SetMasterVolume(float volume) {
+    tk::Announce(QStringLiteral("Volume ") + VolumePercent(SetDeckVolume(DeckId::Main, volume)));
 }
 
 void ChangeCueVolume(float step) {

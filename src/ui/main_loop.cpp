@@ -9,11 +9,11 @@
 #include "toolkit/periodic_work.h"
 #include "ui/commands.h"
 #include "ui/deck_view.h"
-#include "ui/deck_view.h"
 #include "ui/dispatch.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/library_view.h"
+#include "ui/mpris_face.h"
 #include "ui/quit.h"
 #include "ui/radio_window.h"
 
@@ -21,6 +21,7 @@ void AdvanceEachTurn() {
     CheckAutomix();
     UpdateDeckViews();
     AdvanceLibraryLoad();
+    UpdateMprisFace();
 }
 
 namespace {
@@ -73,6 +74,7 @@ tk::Event RunOneTurn() {
     }
     if (event.code == tk::EventChar && event.id >= 32)
         FirstLetterJump(char16_t(event.id));
+    RunMprisCalls();
     AdvanceRadio();
     ShowRadio();
     WriteSettings();

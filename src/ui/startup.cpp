@@ -12,6 +12,7 @@
 #include "ui/library_view.h"
 #include "ui/main_loop.h"
 #include "ui/main_window.h"
+#include "ui/mpris_face.h"
 #include "ui/playlist_commands.h"
 
 #include <QThread>
@@ -53,6 +54,7 @@ void RunPlayer() {
     if (start.fatal)
         FatalEnd();
     BuildMainWindow();
+    StartMprisFace();
     tk::ActivateWindow(ids::MainWindow);
     AppendLateMenus();
     RunMainLoop();

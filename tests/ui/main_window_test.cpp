@@ -150,6 +150,7 @@ TEST_F(MainWindowTest, SevenMenusWithEveryEntryAndSeparator) {
         {"&Trier par artiste....", "&Trier par Titre....", "&Trier par Album....", "&Trier par Durée....", "---"},
         {"&Lancer la lecture simple :\tEnter...", "&Lancer la lecture avec crossfader...\tMaj+Enter...",
          "&Crossfade vers le morceau suivant...\tCTRL+Enter...", "&Escape : Stop la lecture en cours ...",
+         "&Pause ou reprise de la lecture en cours...\tCtrl+Espace",
          "&Reculer de 5 Secondes dans le morceau En cours...\tAlt+Flèche Gauche",
          "&Avancer de 5 Secondes dans le morceau en cours...\tAlt+Flèche Droite",
          "&Haugmenter le volume principal de 5  Pourcent...\tAlt+Flèche Haut",
