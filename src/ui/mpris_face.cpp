@@ -153,7 +153,10 @@ bool MprisObject::handleMessage(const QDBusMessage &message, const QDBusConnecti
             Queue(m.call, message);
         return true;
     }
-    return false;
+    if (!interface.isEmpty() && interface != kRoot && interface != kPlayer)
+        return false;
+    Refuse(message, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), message.member());
+    return true;
 }
 
 QString MprisObject::introspect(const QString &) const {

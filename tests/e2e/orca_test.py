@@ -13,7 +13,7 @@ import pyatspi  # noqa: E402
 from atspi_client import (app_of, check, find, finish, private_home, pump, type_text, wait_for,  # noqa: E402
                           walk)
 from orca_session import (ALT, CONTROL, DELETE, DOWN, END, ESCAPE, F4, HOME, LEFT, PAGE_DOWN, RETURN, RIGHT,  # noqa: E402
-                          SHIFT, TAB, UP, KeyScript, Orca)
+                          SHIFT, SPACE, TAB, UP, KeyScript, Orca)
 
 BINARY = sys.argv[1]
 
@@ -86,6 +86,8 @@ step("add to a playlist", ord("a"), ALT, expect="Rock", within=2, wait=2)
 step("Enter chooses Rock", RETURN, expect=[ROW["Bezier"], "1 morceau ajouté à la playlist Rock"], within=2, wait=1.5)
 # Deck news reach the user while the focus stays in the list.
 step("Enter plays", RETURN, expect="Bezier – Trois", within=1.5, wait=2)
+step("Ctrl+Space pauses", SPACE, CONTROL, expect="Pause")
+step("Ctrl+Space plays on", SPACE, CONTROL, expect="Lecture")
 tree = {}
 
 
