@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libtagc0-dev libsqlite3-dev libcurl4-openssl-dev
   googletest libgtest-dev libbenchmark-dev
   ffmpeg sqlite3 xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
-  pulseaudio pulseaudio-utils orca openbox xclip icecast2
+  pulseaudio pulseaudio-utils orca openbox xclip icecast2 playerctl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -9,6 +9,7 @@
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
 #include "ui/automix_commands.h"
+#include "ui/deck_commands.h"
 #include "ui/commands.h"
 #include "ui/dispatch.h"
 #include "ui/ids.h"
@@ -232,6 +233,28 @@ TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
     const uint32_t first = player().main.channel;
     ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 5000ms));
     EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("y.wav"));
+}
+
+TEST_F(AutomixTest, APausedTrackKeepsItsNextEntryWaitingUntilItPlaysOn) {
+    const QString played = MakeSignal(QStringLiteral("p.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
+    const QString next = MakeSignal(QStringLiteral("n.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 8.0);
+    ImportTracks({played, next});
+    AddRowToAutomix(LibraryRow(played));
+    AddRowToAutomix(LibraryRow(next));
+    StartAutomixAt(0);
+    const uint32_t first = player().main.channel;
+    // Paused with 5 s left: past the moment the next entry would have started.
+    SeekMain(+3.0);
+    DispatchCommand(Command::PauseMain);
+    RunTurns(1500ms);
+    EXPECT_EQ(player().main.channel, first) << "the next entry started during the pause";
+    EXPECT_EQ(Captured(kMainDevice).find(Captured(kMainDevice).frames() - kBlock, [](float l, float r) {
+        return l != 0.0f || r != 0.0f;
+    }), -1) << "the paused deck sounds";
+
+    DispatchCommand(Command::PauseMain);
+    EXPECT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 1000ms))
+        << "once it plays on, the next entry follows at once";
 }
 
 // The orders of the cut, paste and add commands, which hang on the list cursor. Steps:

@@ -137,6 +137,41 @@ TEST_F(PlayerTest, EscapeStopsAndRewindsTheMainPlayerOnly) {
     EXPECT_EQ(Seconds(player().main.channel), 0.0);
 }
 
+TEST_F(PlayerTest, CtrlSpacePausesWhereItIsAndPlaysOnFromThere) {
+    const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20);
+    ImportTracks({a});
+    SelectLibraryTrack(a);
+    DispatchCommand(Command::Play);
+    RunTurns(1000ms);
+
+    DispatchCommand(Command::PauseMain);
+    const uint32_t channel = player().main.channel;
+    const double pausedAt = Seconds(channel);
+    const int64_t pausedFrame = Captured(kMainDevice).frames();
+    RunTurns(1000ms);
+    EXPECT_EQ(Captured(kMainDevice).find(pausedFrame + kBlock, Sounds), -1) << "the main card still sounds";
+    EXPECT_EQ(Seconds(channel), pausedAt) << "the pause keeps the position";
+    EXPECT_EQ(TimeText(), QStringLiteral("Temps restant : 00:19")) << "the time display waits too";
+    EXPECT_EQ(player().main.channel, channel) << "no card was thought lost";
+
+    const int64_t resumedFrom = Captured(kMainDevice).frames();
+    DispatchCommand(Command::PauseMain);
+    RunTurns(600ms);
+    const Capture main = Captured(kMainDevice);
+    const int64_t resumed = main.find(resumedFrom, Sounds);
+    ASSERT_GE(resumed, 0) << "nothing after the second Ctrl+Space";
+    EXPECT_NEAR(main.rampSeconds(resumed), pausedAt, 0.25) << "plays on from the pause";
+    EXPECT_EQ(player().main.channel, channel);
+
+    // A stop ends the pause: Ctrl+Space then has nothing to play on.
+    DispatchCommand(Command::PauseMain);
+    DispatchCommand(Command::Stop);
+    DispatchCommand(Command::PauseMain);
+    RunTurns(300ms);
+    EXPECT_NE(audio().ChannelIsActive(channel), uint32_t(AUDIO_ACTIVE_PLAYING));
+    EXPECT_EQ(Seconds(channel), 0.0);
+}
+
 TEST_F(PlayerTest, SeeksMoveFiveSecondsWithinTheTrack) {
     const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20);
     ImportTracks({a});
