@@ -48,6 +48,8 @@ int TurnWaitMs() {
 tk::Event RunOneTurn() {
     tk::Event event = tk::FetchEvent();
     tk::RunPeriodicWork();
+    // Before the pause: a call from the desktop arrives during the last one, and waits no longer.
+    RunMprisCalls();
     // A turn with an event keeps the 10 ms pace, so a burst is worked off quickly.
     const int wait = event.code == tk::EventNone ? TurnWaitMs() : 0;
     if (wait > 0)
@@ -74,7 +76,6 @@ tk::Event RunOneTurn() {
     }
     if (event.code == tk::EventChar && event.id >= 32)
         FirstLetterJump(char16_t(event.id));
-    RunMprisCalls();
     AdvanceRadio();
     ShowRadio();
     WriteSettings();

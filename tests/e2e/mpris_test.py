@@ -16,7 +16,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import pyatspi  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 from atspi_client import app_of, check, find, finish, press, private_home, pump, wait_for, walk  # noqa: E402
-from orca_session import ALT, ALT_KEY, CONTROL, DOWN, HOME, LEFT, RETURN, RIGHT, SPACE, TAB  # noqa: E402
+from orca_session import ALT, ALT_KEY, CONTROL, DOWN, HOME, LEFT, RETURN, RIGHT, SHIFT, SPACE, TAB  # noqa: E402
 
 BINARY, FIXTURES = sys.argv[1], sys.argv[2]
 NAME, PATH = "org.mpris.MediaPlayer2.ondelys", "/org/mpris/MediaPlayer2"
@@ -198,6 +198,7 @@ def scenario(player):
           "the root interface names the player and its desktop entry: %r" % root)
 
     clip = offer_files([music])
+    pump(1)  # xclip owns the clipboard
     key(ord("v"), CONTROL, settle=0.5)
     check(wait_for(lambda: rows(frame, "Bibliothèque musicale") == 4, 20), "the folder pasted: four rows")
     clip.kill()
@@ -331,6 +332,19 @@ def scenario(player):
     second.wait()
     check(playerctl("status")[1] == "Stopped", "the first still answers after the second")
 
+    # Quit from the desktop asks, as the menu's Quitter does; Oui ends the player.
+    code, out = run("busctl", "--user", "call", NAME, PATH, "org.mpris.MediaPlayer2", "Quit")
+    check(code == 0, "Quit is answered before its question (%s)" % out)
+    box = wait_for(lambda: find(app, pyatspi.ROLE_ALERT, "Quitter") or find(app, pyatspi.ROLE_DIALOG, "Quitter"), 5)
+    check(box is not None, "Quit asks \"Voulez-vous réellement quitter ?\"")
+    key(TAB, SHIFT)
+    key(SPACE, settle=0.2)
+    try:
+        ended = player.wait(10)
+    except subprocess.TimeoutExpired:
+        ended = None
+    check(ended == 0, "Oui ends the player (%r)" % ended)
+
 
 def alone(extra_env, what):
     """The player without its face: it starts, keeps running and writes its settings."""
@@ -347,8 +361,9 @@ player = None
 try:
     player = subprocess.Popen([BINARY], env=env, cwd=home)
     scenario(player)
-    player.kill()
-    player.wait()
+    if player.poll() is None:
+        player.kill()
+        player.wait()
     # The name held by another program: the player goes on without it.
     holder = subprocess.Popen([sys.executable, "-c", "import gi, sys; from gi.repository import Gio, GLib;"
                                "Gio.bus_own_name(Gio.BusType.SESSION, '%s', 0, None, None, None);"
