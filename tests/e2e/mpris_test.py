@@ -323,6 +323,10 @@ def scenario(player):
     props, pos = properties()
     check(not props["CanSeek"] and pos == 0, "the station: CanSeek false, no position")
     check(playerctl("pause")[0] == 0 and wait_status("Stopped"), "Pause stops the station")
+    check(not frame.getState().contains(pyatspi.STATE_ACTIVE), "the radio window is in front")
+    code, out = run("busctl", "--user", "call", NAME, PATH, "org.mpris.MediaPlayer2", "Raise")
+    check(code == 0 and wait_for(lambda: frame.getState().contains(pyatspi.STATE_ACTIVE), 5),
+          "Raise brings the main window forward (%s)" % out)
 
     # A second player never takes the name; the first keeps it and answers.
     second = subprocess.Popen([BINARY], env=env, cwd=home)
