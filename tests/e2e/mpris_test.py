@@ -243,27 +243,23 @@ def scenario(player):
     check(after == before, "the refused calls changed nothing: %r" % ([k for k in after[0] if after[0][k] != before[0][k]]))
     check(not take_signals(), "the refused calls sent no signal")
 
+    # Seeks while paused land exactly where they were sent, whatever the machine's load.
+    check(playerctl("position", "1")[0] == 0, "playerctl position 1 (SetPosition)")
+    taken = take_signals()
+    check(seeked(taken) == [10**6] and not changed(taken) and position() == 10**6,
+          "SetPosition: one Seeked at 1 s, no property changed: %r" % taken)
+    check(playerctl("position", "1+")[0] == 0, "playerctl position 1+ (Seek)")
+    taken = take_signals()
+    check(seeked(taken) == [2 * 10**6] and position() == 2 * 10**6, "Seek: one Seeked at 2 s: %r" % taken)
+    key(LEFT, ALT)
+    taken = take_signals()
+    check(seeked(taken) == [0] and position() == 0, "Alt+Left: Seeked back to the start: %r" % taken)
+
     check(playerctl("play")[0] == 0, "playerctl play")
     taken = take_signals()
     pump(0.5)
-    check(properties()[0]["PlaybackStatus"] == "Playing" and position() > paused_at,
-          "Play after the pause: Playing on from %d µs" % paused_at)
+    check(properties()[0]["PlaybackStatus"] == "Playing" and position() > 0, "Play after the pause: Playing on")
     check(values(taken, "PlaybackStatus") == ["Playing"] and not seeked(taken), "Play: only the status changes: %r" % taken)
-
-    check(playerctl("position", "1")[0] == 0, "playerctl position 1 (SetPosition)")
-    taken = take_signals()
-    check(len(seeked(taken)) == 1 and abs(seeked(taken)[0] - 10**6) < 50000 and not changed(taken),
-          "SetPosition: one Seeked at 1 s, no property changed: %r" % taken)
-    before_seek = position()
-    check(playerctl("position", "1+")[0] == 0, "playerctl position 1+ (Seek)")
-    taken = take_signals()
-    check(len(seeked(taken)) == 1 and 0.9 * 10**6 < seeked(taken)[0] - before_seek < 1.4 * 10**6,
-          "Seek: one Seeked 1 s on from %d µs: %r" % (before_seek, taken))
-    key(LEFT, ALT)
-    taken = take_signals()
-    check(len(seeked(taken)) == 1 and seeked(taken)[0] < 200000, "Alt+Left: Seeked back to the start: %r" % taken)
-    pos = position()
-    check(pos < 2 * 10**6, "the position after the seeks: %d µs" % pos)
 
     check(playerctl("volume", "0.5")[0] == 0, "playerctl volume 0.5")
     taken = take_signals()
