@@ -79,7 +79,7 @@ binary = os.path.join(tree, PREFIX.lstrip("/"), "bin", "ondelys")
 home, env = private_home("ondelys-installed-home-", ("music",))
 env["ONDELYS_RADIO_SERVER"] = "127.0.0.1:%d" % closed_port()
 track = os.path.join(home, "music", "essai.m4a")
-subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=8",
+subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*440*t):s=44100:d=8",
                 "-c:a", "aac", "-b:a", "96k", "-metadata", "title=" + TRACK_TITLE, "-metadata", "artist=" + TRACK_ARTIST,
                 track], check=True)
 with open(os.path.join(SOURCE, "radio-server", "download", "radio.json"), "rb") as f:
@@ -97,10 +97,12 @@ try:
     frame = wait_for(lambda: find(app, pyatspi.ROLE_FRAME, MAIN_TITLE), 20)
     check(frame is not None, "main window %r, role frame" % MAIN_TITLE)
     library = wait_for(lambda: next((a for a in walk(frame) if a.name == "Bibliothèque musicale" and a.getRole() in
-                                     (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE)), None), 10)
+                                     (pyatspi.ROLE_TABLE, pyatspi.ROLE_TREE_TABLE, pyatspi.ROLE_TREE)), None), 10)
     check(library is not None, "library list 'Bibliothèque musicale'")
 
     def rows():
+        if library is None:
+            return None
         table = library.queryTable()
         return [[table.getAccessibleAt(r, c).name for c in range(2)] for r in range(table.nRows)]
     listed = wait_for(lambda: rows() or None, 10) if library else None
