@@ -27,9 +27,16 @@ def run(command, **kwargs):
 
 
 def usr_files():
-    found = set()
+    """Every file of /usr with its modification time and size."""
+    found = {}
     for folder, _, files in os.walk("/usr"):
-        found.update(os.path.join(folder, f) for f in files)
+        for f in files:
+            path = os.path.join(folder, f)
+            try:
+                st = os.lstat(path)
+                found[path] = (st.st_mtime_ns, st.st_size)
+            except OSError:
+                pass
     return found
 
 
@@ -87,9 +94,13 @@ check(run(["dpkg-query", "-W", "-f=${Status}", "ondelys"]).stdout.strip() in (""
 left = [p for p in ours if os.path.exists(p)]
 check(left == [], "none of its %d files is left: %r" % (len(ours), left))
 after = usr_files()
-print("files of /usr added since before the install:", sorted(after - before))
-print("files of /usr gone since before the install:", sorted(before - after))
-mentions = [p for p in after - before if "ondelys" in p.lower() or
+added, gone = sorted(after.keys() - before.keys()), sorted(before.keys() - after.keys())
+# The desktop's caches (menu entries by type, icons) are rebuilt by the triggers of the install and the purge.
+changed = sorted(p for p in after.keys() & before.keys() if after[p] != before[p])
+print("files of /usr added since before the install:", added)
+print("files of /usr gone since before the install:", gone)
+print("files of /usr rewritten meanwhile:", changed)
+mentions = [p for p in added + changed if "ondelys" in p.lower() or
             run(["grep", "-qil", "ondelys", p]).returncode == 0]
 check(mentions == [], "nothing of ours is left in /usr: %r" % mentions)
 if home is not None:
