@@ -9,6 +9,7 @@ packages=(
   googletest libgtest-dev libbenchmark-dev
   ffmpeg sqlite3 xvfb xauth dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
   pulseaudio pulseaudio-utils orca openbox xclip icecast2 playerctl
+  librsvg2-bin dpkg-dev desktop-file-utils appstream lintian
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,5 +8,5 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Ondelys"));
     tk::InstallFrenchTranslations();
-    RunPlayer();
+    RunPlayer(QApplication::arguments().mid(1));
 }

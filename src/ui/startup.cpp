@@ -2,19 +2,25 @@
 
 #include "app/lifecycle.h"
 #include "app/startup.h"
+#include "audio/main_player.h"
+#include "audio/track_news.h"
+#include "library/track_import.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "toolkit/os_services.h"
 #include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
 #include "ui/commands.h"
+#include "ui/deck_view.h"
 #include "ui/ids.h"
+#include "ui/import_commands.h"
 #include "ui/library_view.h"
 #include "ui/main_loop.h"
 #include "ui/main_window.h"
 #include "ui/mpris_face.h"
 #include "ui/playlist_commands.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 namespace {
@@ -47,7 +53,32 @@ void BuildMainWindow() {
     tk::FocusControl(ids::LibraryList);
 }
 
-void RunPlayer() {
+void OpenStartFiles(const QStringList &arguments) {
+    QStringList files;
+    for (const QString &argument : arguments) {
+        const QString path = QFileInfo(argument).absoluteFilePath();
+        if (IsAudioFileName(path) && tk::FileSize(path) >= 1)
+            files << path;
+    }
+    if (files.isEmpty()) {
+        // Started on nothing it can play: silence would leave the user wondering.
+        if (!arguments.isEmpty())
+            tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
+        return;
+    }
+    ForgetStoreFailures();
+    for (const QString &path : files)
+        ImportFile(path, std::nullopt);
+    LoadLibraryView(QStringLiteral("artist"));
+    ReportStoreFailures();
+    TrackEntry first;
+    LookupTrack(files.first(), first);
+    StartMainTrack(files.first(), FileNamePart(files.first()));
+    ShowDeckDisplay(TrackNews(first.artist, first.title, files.first()));
+    ApplyMasterVolume();
+}
+
+void RunPlayer(const QStringList &startFiles) {
     const StartReport start = StartParts();
     for (const StartProblem &problem : start.problems)
         tk::MessageBox(problem.title, problem.text, problem.icon);
@@ -57,5 +88,6 @@ void RunPlayer() {
     StartMprisFace();
     tk::ActivateWindow(ids::MainWindow);
     AppendLateMenus();
+    OpenStartFiles(startFiles);
     RunMainLoop();
 }
