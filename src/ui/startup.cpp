@@ -2,8 +2,6 @@
 
 #include "app/lifecycle.h"
 #include "app/startup.h"
-#include "audio/main_player.h"
-#include "audio/track_news.h"
 #include "library/track_import.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
@@ -11,7 +9,7 @@
 #include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
 #include "ui/commands.h"
-#include "ui/deck_view.h"
+#include "ui/deck_commands.h"
 #include "ui/ids.h"
 #include "ui/import_commands.h"
 #include "ui/library_view.h"
@@ -71,11 +69,8 @@ void OpenStartFiles(const QStringList &arguments) {
         ImportFile(path, std::nullopt);
     LoadLibraryView(QStringLiteral("artist"));
     ReportStoreFailures();
-    TrackEntry first;
-    LookupTrack(files.first(), first);
-    StartMainTrack(files.first(), FileNamePart(files.first()));
-    ShowDeckDisplay(TrackNews(first.artist, first.title, files.first()));
-    ApplyMasterVolume();
+    if (!PlayFileFromOutside(files.first()))
+        tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Fichier illisible"));
 }
 
 void RunPlayer(const QStringList &startFiles) {

@@ -49,19 +49,21 @@ TEST_F(StartFilesTest, AudioFilesJoinTheLibraryAndTheFirstPlaysOnTheMainCard) {
 TEST_F(StartFilesTest, NothingToPlayPlaysNothingAndSaysSoOnlyWhenFilesWereNamed) {
     const QString notes = MakeGarbage(QStringLiteral("start-other-notes.txt"));
     const QString missing = QDir::temp().filePath(QStringLiteral("ondelys-start-missing.wav"));
+    const QString noSound = MakeGarbage(QStringLiteral("start-no-sound.mp3"));
     const struct {
         QStringList arguments;
-        bool told;
+        const char *told;  // the box's text, none when nothing is said
     } cases[] = {
-        {{}, false},
-        {{missing}, true},
-        {{notes, missing}, true},
+        {{}, nullptr},
+        {{missing}, "Fichier introuvable"},
+        {{notes, missing}, "Fichier introuvable"},
+        {{noSound}, "Fichier illisible"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
         test::DialogScript script;
         if (c.told)
-            script.message(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
+            script.message(QStringLiteral("Erreur"), QString::fromUtf8(c.told));
         OpenStartFiles(c.arguments);
         EXPECT_EQ(player().main.channel, 0u);
     }
