@@ -73,6 +73,7 @@ double SeekDeck(DeckId id, double delta) {
     const double end = audio().ChannelBytes2Seconds(channel, length);
     const double target = std::clamp(audio().ChannelBytes2Seconds(channel, position) + delta, 0.0, end);
     audio().ChannelSetPosition(channel, AudioSeconds2Bytes(channel, target), AUDIO_POS_BYTE);
+    ++deck(id).seeks;
     return target;
 }
 

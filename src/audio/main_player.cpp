@@ -64,3 +64,14 @@ std::optional<double> MainRemainingSeconds() {
     const uint64_t position = audio().ChannelGetPosition(channel, AUDIO_POS_BYTE);
     return audio().ChannelBytes2Seconds(channel, length) - audio().ChannelBytes2Seconds(channel, position);
 }
+
+std::optional<DeckTimes> DeckPlayTimes(DeckId id) {
+    const uint32_t channel = deck(id).channel;
+    if (!ChannelActive(channel))
+        return std::nullopt;
+    const uint64_t length = audio().ChannelGetLength(channel, AUDIO_POS_BYTE);
+    if (length == 0)
+        return std::nullopt;
+    const uint64_t position = audio().ChannelGetPosition(channel, AUDIO_POS_BYTE);
+    return DeckTimes{audio().ChannelBytes2Seconds(channel, position), audio().ChannelBytes2Seconds(channel, length)};
+}

@@ -1,6 +1,8 @@
 // The main player and the cue player: starting, stopping, and what the time display reads.
 #pragma once
 
+#include "audio/player_state.h"
+
 #include <QString>
 #include <optional>
 
@@ -17,3 +19,11 @@ void ApplyMasterVolume();
 void ApplyCueVolume();
 // The main player's remaining time in seconds while its channel sounds and has a length.
 std::optional<double> MainRemainingSeconds();
+
+// Where a deck's track is, in seconds.
+struct DeckTimes {
+    double position;
+    double length;
+};
+// While the deck's channel sounds and has a length.
+std::optional<DeckTimes> DeckPlayTimes(DeckId id);

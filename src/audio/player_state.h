@@ -28,6 +28,8 @@ struct DeckState {
     // mid-track) from one the user stopped.
     bool playing = false;
     DeckCard card;
+    // Counts the seeks: a view that follows the position tells a jump from playing on.
+    uint32_t seeks = 0;
 };
 
 // The now-playing field and the time display's set texts; the remaining time is read

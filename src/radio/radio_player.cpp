@@ -261,3 +261,5 @@ void CheckRadioStream() {
 }
 
 QString RadioStatusText() { return stream.playing || stream.opening ? radio().status : QStringLiteral("Prêt"); }
+
+QString PlayingStationName() { return stream.playing ? stream.playing->name : QString(); }

@@ -29,5 +29,7 @@ bool RadioNeedsTurns();
 // Every second while the radio window is open: a stream that ended or dropped is said so,
 // and connected again a few times before the player gives up.
 void CheckRadioStream();
+// The name of the station or favourite whose stream plays; empty when none does.
+QString PlayingStationName();
 // The status line as it should read when the window opens.
 QString RadioStatusText();
