@@ -2,7 +2,6 @@
 
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
-#include "ui/commands.h"
 #include "ui/ids.h"
 
 namespace {
@@ -12,14 +11,14 @@ int cameFrom = -1;
 
 }  // namespace
 
-void OpenKeyboardHelp() {
+void OpenKeyboardHelp(const QStringList &lines) {
     using namespace ids;
     if (!tk::IsWindowOpen(KeyboardHelpWindow))
         cameFrom = tk::FocusedControl();
     tk::OpenWindow(KeyboardHelpWindow, QStringLiteral("Aide clavier"), 700, 560, tk::WindowCentered);
     tk::CreateLabel(KeyboardHelpWindow, QStringLiteral("Touches du programme :"), tk::Rect{10, 10, 400, 20},
                     KeyboardHelpText);
-    tk::CreateTextArea(KeyboardHelpWindow, KeyboardHelpText, KeyboardHelpLines().join(QLatin1Char('\n')),
+    tk::CreateTextArea(KeyboardHelpWindow, KeyboardHelpText, lines.join(QLatin1Char('\n')),
                        tk::Rect{10, 35, 680, 470});
     tk::CreateButton(KeyboardHelpWindow, KeyboardHelpCloseButton, QStringLiteral("Fermer"),
                      tk::Rect{590, 515, 100, 30});

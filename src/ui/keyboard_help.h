@@ -2,5 +2,8 @@
 // screen reader reads line by line. Escape closes it.
 #pragma once
 
-void OpenKeyboardHelp();
+#include <QStringList>
+
+// `lines`: what the command table says of its keys (KeyboardHelpLines).
+void OpenKeyboardHelp(const QStringList &lines);
 void CloseKeyboardHelp();
