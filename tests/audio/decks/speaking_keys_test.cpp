@@ -127,9 +127,10 @@ TEST_F(SpeakingKeysTest, TheKeysAnswerFromWhatPlaysAndWhatComesNext) {
     EXPECT_EQ(SpeakNowAndNext(), QStringLiteral("Aucune lecture. Ensuite : k10.wav"));
     ASSERT_EQ(StartAutomixEntry(0).result, EntryStart::Started);
 
-    const QRegularExpression brief(QStringLiteral("^Reste [89] secondes$"));
+    // Just started: the first block may not have played yet.
+    const QRegularExpression brief(QStringLiteral("^Reste (10|9|8) secondes$"));
     const QRegularExpression full(QStringLiteral(
-        "^Reste [89] secondes, écoulé (moins d'une seconde|0 seconde|1 seconde), durée totale 10 secondes$"));
+        "^Reste (10|9|8) secondes, écoulé (0 seconde|moins d'une seconde|1 seconde), durée totale 10 secondes$"));
     pressMs = 5000;
     EXPECT_TRUE(brief.match(SpeakMainRemaining()).hasMatch());
     pressMs = 5400;  // twice quickly: the details
