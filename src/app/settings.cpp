@@ -58,8 +58,8 @@ void WriteSettings() {
     };
     static Written last{};  // UI thread only
     const SpeechOptions &speech = speechOptions();
-    Written now{SettingsFilePath(), p.main.device,          p.cue.device,         p.main.volume, p.cue.volume,
-                radio().volume,     speech.endWarningSeconds, speech.crossfadeNews, {}};
+    Written now{SettingsFilePath(),        p.main.device,  p.cue.device,  p.main.volume, p.cue.volume, radio().volume,
+                speech.endWarningSeconds, speech.crossfadeNews, {}};
     if (now == last) {
         tk::WriteIfChanged(now.path, last.content);
         return;

@@ -174,7 +174,8 @@ const CommandEntry kCommands[] = {
     {Command::EndWarning10, [] { ChooseEndWarning(10); }, "&10 secondes"},
     {Command::EndWarning20, [] { ChooseEndWarning(20); }, "&20 secondes"},
     {Command::CrossfadeNews, ToggleCrossfadeNews, "&Annoncer chaque enchaînement Automix"},
-    {Command::KeyboardHelp, [] { OpenKeyboardHelp(KeyboardHelpLines()); }, "&Aide clavier\tF11", ids::MainWindow, {Key(Qt::Key_F11)}},
+    {Command::KeyboardHelp, [] { OpenKeyboardHelp(KeyboardHelpLines()); }, "&Aide clavier\tF11", ids::MainWindow,
+     {Key(Qt::Key_F11)}},
     {Command::CloseKeyboardHelp, CloseKeyboardHelp, nullptr, ids::KeyboardHelpWindow,
      {Key(Qt::Key_Escape), Key(Qt::Key_W, kCtrl)}, 0, false, "Fermer l'aide clavier"},
     // Gestion audio: the outputs and the volume are chosen in the main window.

@@ -14,8 +14,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from atspi_client import app_of, check, finish, pump, private_home, wait_for  # noqa: E402
-from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, F2, F3, F4, RETURN, RIGHT, SHIFT, SPACE, TAB, UP,  # noqa: E402
-                          KeyScript, Orca)
+from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, F2, F3, F4, RETURN, RIGHT, SHIFT, SPACE, TAB,  # noqa: E402
+                          UP, KeyScript, Orca)
 
 BINARY, FIXTURES = sys.argv[1], sys.argv[2]
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None

@@ -19,7 +19,8 @@ keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
 
 home, env = private_home("ondelys-orca-keys-", ("music",))
 music = os.path.join(home, "music")
-for name, artist, title, seconds, frequency in (("a.mp3", "Aline", "Un", 40, 330), ("b.mp3", "Berger", "Deux", 40, 440)):
+for name, artist, title, seconds, frequency in (("a.mp3", "Aline", "Un", 40, 330),
+                                                ("b.mp3", "Berger", "Deux", 40, 440)):
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
                     "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, seconds), "-ac", "2",
                     "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=Album",

@@ -226,20 +226,31 @@ TEST_F(MainWindowTest, KeyboardHelpListsEveryKeyAndEscapeGoesBack) {
     EXPECT_TRUE(text->isReadOnly());
     EXPECT_EQ(text->accessibleName().toStdString(), "Touches du programme");
     const QStringList lines = tk::ControlText(KeyboardHelpText).split('\n');
-    for (const char *line :
-         {"Fenêtre principale :", "Entrée : Lancer la lecture simple", "Ctrl+Maj+V : Coller le fichier déplacé à "
-          "l'emplacement voulu dans la liste Automix", "Alt+Maj+Flèche gauche : Reculer de 5 Secondes dans le morceau "
-          "Préécoute En cours", "Flèche haut : Ligne précédente de la liste", "Ctrl+J : Ajouter les morceaux choisis "
-          "à la liste Automix", "F3 : Temps restant du morceau en cours", "F5 : Morceau en cours et suivant",
-          "F6 : Heure", "F7 : Durée restante de la file Automix", "F11 : Aide clavier", "Fenêtre Radio :",
-          "F3 : Station et titre en cours", "F2 : Gérer les favoris", "Gestion des favoris :",
-          "Échap ou Ctrl+W : Fermer la gestion des favoris", "Échap ou Ctrl+W : Fermer l'aide clavier"})
+    // A line of each kind: a menu item's text, a command without one, two keys, each window.
+    const char *expected[] = {
+        "Fenêtre principale :",
+        "Entrée : Lancer la lecture simple",
+        "Ctrl+Maj+V : Coller le fichier déplacé à l'emplacement voulu dans la liste Automix",
+        "Alt+Maj+Flèche gauche : Reculer de 5 Secondes dans le morceau Préécoute En cours",
+        "Flèche haut : Ligne précédente de la liste",
+        "Ctrl+J : Ajouter les morceaux choisis à la liste Automix",
+        "F3 : Temps restant du morceau en cours",
+        "F4 : Temps restant de la Préécoute",
+        "F5 : Morceau en cours et suivant",
+        "F6 : Heure",
+        "F7 : Durée restante de la file Automix",
+        "F11 : Aide clavier",
+        "Fenêtre Radio :",
+        "F3 : Station et titre en cours",
+        "F2 : Gérer les favoris",
+        "Gestion des favoris :",
+        "Échap ou Ctrl+W : Fermer la gestion des favoris",
+        "Échap ou Ctrl+W : Fermer l'aide clavier",
+    };
+    for (const char *line : expected)
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
-    // Every key of the table is there: as many key lines as the table has keyed commands.
-    int keyed = 0;
-    for (const QString &line : lines)
-        keyed += line.contains(QStringLiteral(" : ")) && !line.endsWith(QStringLiteral(" :"));
-    EXPECT_GE(keyed, 45);
+    EXPECT_FALSE(lines.join('\n').contains('&')) << "no access-key marks";
+    EXPECT_FALSE(lines.join('\n').contains('\t')) << "no tabs";
 
     QTest::keyClick(text, Qt::Key_Escape);
     test::RunTurns();

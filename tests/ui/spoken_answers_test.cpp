@@ -36,7 +36,8 @@ TEST(SpokenAnswers, RemainingTimeBrieflyThenInFull) {
     EXPECT_EQ(MainRemainingAnswer(std::nullopt, true), QStringLiteral("Aucune lecture"));
     EXPECT_EQ(MainRemainingAnswer(DeckTimes{70.2, 195.3}, false), QStringLiteral("Reste 2 minutes 5 secondes"));
     EXPECT_EQ(MainRemainingAnswer(DeckTimes{70.2, 195.3}, true),
-              QStringLiteral("Reste 2 minutes 5 secondes, écoulé 1 minute 10 secondes, durée totale 3 minutes 15 secondes"));
+              QStringLiteral("Reste 2 minutes 5 secondes, écoulé 1 minute 10 secondes, "
+                             "durée totale 3 minutes 15 secondes"));
     EXPECT_EQ(MainRemainingAnswer(DeckTimes{199.7, 200.0}, false), QStringLiteral("Reste moins d'une seconde"));
     EXPECT_EQ(CueAnswer(std::nullopt, QString()), QStringLiteral("Préécoute : aucune lecture"));
     EXPECT_EQ(CueAnswer(DeckTimes{15, 60}, QStringLiteral("Aline – Un")),
@@ -51,7 +52,8 @@ TEST(SpokenAnswers, WhatPlaysAndWhatComesNext) {
     } cases[] = {
         {"Aline – Un", {QStringLiteral("Berger – Deux"), QTime(14, 32)},
          "En cours : Aline – Un. Ensuite : Berger – Deux, à 14 h 32"},
-        {"Aline – Un", {QStringLiteral("Berger – Deux"), std::nullopt}, "En cours : Aline – Un. Ensuite : Berger – Deux"},
+        {"Aline – Un", {QStringLiteral("Berger – Deux"), std::nullopt},
+         "En cours : Aline – Un. Ensuite : Berger – Deux"},
         {"Aline – Un", {}, "En cours : Aline – Un. Aucun morceau ensuite"},
         {"", {QStringLiteral("Berger – Deux"), std::nullopt}, "Aucune lecture. Ensuite : Berger – Deux"},
         {"", {}, "Aucune lecture. Aucun morceau ensuite"},
@@ -126,7 +128,9 @@ TEST(EndWarning, OncePerTrackOnTheFirstTurnAtItsTime) {
          {{7, true, 5.3, 0, false}, {7, true, 5.2, 0, false}, {7, true, 4.95, 0, true}, {7, true, 4.8, 0, false},
           {7, true, 0.1, 0, false}}},
         {"a turn held back a little still says it", 10, {{7, true, 10.5, 0, false}, {7, true, 9.4, 0, true}}},
-        {"a turn held back past the mark has nothing left to warn of", 5, {{7, true, 5.2, 0, false}, {7, true, -0.2, 0, false}}},
+        {"a turn held back past the mark has nothing left to warn of",
+         5,
+         {{7, true, 5.2, 0, false}, {7, true, -0.2, 0, false}}},
         {"a seek past it", 5, {{7, true, 9.0, 0, false}, {7, true, 3.0, 1, false}, {7, true, 2.9, 1, false}}},
         {"a seek back before it, then played through",
          5,

@@ -145,7 +145,9 @@ TEST_F(SpeakingKeysTest, TheKeysAnswerFromWhatPlaysAndWhatComesNext) {
     timeOfDay = QTime(14, 29, 58);
     EXPECT_EQ(SpeakNowAndNext(), QStringLiteral("En cours : k10.wav. Ensuite : k8.wav, à 14 h 30"));
     const QString queue = SpeakQueue();
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^File d'attente : 1[12] secondes, 2 morceaux$")).match(queue).hasMatch())
+    // About 10 s left, then 8 s of the next less the 6 s they overlap.
+    const QRegularExpression queueAnswer(QStringLiteral("^File d'attente : 1[12] secondes, 2 morceaux$"));
+    EXPECT_TRUE(queueAnswer.match(queue).hasMatch())
         << queue.toStdString();
 }
 
