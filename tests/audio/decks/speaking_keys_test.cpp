@@ -5,7 +5,9 @@
 #include "audio/automix.h"
 #include "audio/deck.h"
 #include "audio/main_player.h"
+#include "app/speech_options.h"
 #include "audio/player_state.h"
+#include "toolkit/announce.h"
 #include "ui/commands.h"
 #include "ui/end_warning.h"
 #include "ui/speaking_keys.h"
@@ -48,6 +50,11 @@ int WarningsFor(EndWatch &watch, int lead, std::chrono::milliseconds duration) {
         duration);
     return said;
 }
+
+// What the player announces.
+QStringList heard;
+
+void Hear(const QString &text) { heard << text; }
 
 void PlayWithEnter(const QString &path) {
     SelectLibraryTrack(path);
@@ -106,6 +113,32 @@ TEST_F(SpeakingKeysTest, InAutomixTheWarningComesBeforeTheCrossfade) {
     // The crossfade starts with 6 s left; the warning 5 s before it.
     EXPECT_LE(*remainingWhenSaid, 11.0);
     EXPECT_GT(*remainingWhenSaid, 10.7);
+}
+
+// The main loop itself: the warning chosen is said before the crossfade, and the crossfade's
+// news only while the user keeps it on.
+TEST_F(SpeakingKeysTest, TheLoopSaysTheWarningAndTheCrossfadeNewsAsChosen) {
+    const QString first = MakeSignal(QStringLiteral("n12.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 12.0);
+    const QString second = MakeSignal(QStringLiteral("n8.wav"), QStringLiteral("0"), QStringLiteral("0.2"), 8.0);
+    ImportTracks({first, second});
+    tk::SetAnnouncementWitness(Hear);
+    for (const bool news : {true, false}) {
+        ResetDecks();
+        AddToAutomix(first);
+        AddToAutomix(second);
+        speechOptions() = {5, news};
+        heard.clear();
+        ASSERT_EQ(StartAutomixEntry(0).result, EntryStart::Started);
+        const uint32_t channel = player().main.channel;
+        SeekDeck(DeckId::Main, 0.5);  // 5.5 s to the crossfade
+        EXPECT_TRUE(RunTurnsUntil([&] { return player().main.channel != channel; }, 10000ms)) << "no crossfade";
+        RunTurns(300ms);
+        const QStringList expected = news ? QStringList{QStringLiteral("Fin dans 5 secondes"), QStringLiteral("n8.wav")}
+                                          : QStringList{QStringLiteral("Fin dans 5 secondes")};
+        EXPECT_EQ(heard, expected) << "crossfade news " << news;
+    }
+    tk::SetAnnouncementWitness(nullptr);
+    speechOptions() = {};
 }
 
 qint64 pressMs = 0;
