@@ -1,5 +1,6 @@
 #include "settings.h"
 
+#include "app/speech_options.h"
 #include "audio/player_state.h"
 #include "radio/radio_state.h"
 #include "toolkit/file_rewrite.h"
@@ -30,6 +31,9 @@ void ReadSettings() {
     p.main.volume = real("Player", "MasterVolume");
     p.cue.volume = real("Player", "Preecoute");
     radio().volume = real("RadioPlayer", "masterradiovolume");
+    SpeechOptions &speech = speechOptions();
+    speech.endWarningSeconds = EndWarningChoice(integer("Annonces", "AvertissementFin", 0));
+    speech.crossfadeNews = integer("Annonces", "AnnoncesEnchainements", 1) != 0;
 }
 
 void WriteSettings() {
@@ -40,28 +44,43 @@ void WriteSettings() {
         QString path;
         int mainDevice, cueDevice;
         float masterVolume, cueVolume, radioVolume;
+        int endWarning;
+        bool crossfadeNews;
         QByteArray content;
         bool operator==(const Written &o) const {
             // Bitwise, so that a NaN read from a hand-edited file compares equal to itself.
             const auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
             return path == o.path && mainDevice == o.mainDevice && cueDevice == o.cueDevice &&
                    same(masterVolume, o.masterVolume) && same(cueVolume, o.cueVolume) &&
-                   same(radioVolume, o.radioVolume);
+                   same(radioVolume, o.radioVolume) && endWarning == o.endWarning &&
+                   crossfadeNews == o.crossfadeNews;
         }
     };
     static Written last{};  // UI thread only
-    Written now{SettingsFilePath(), p.main.device, p.cue.device, p.main.volume, p.cue.volume, radio().volume, {}};
+    const SpeechOptions &speech = speechOptions();
+    Written now{SettingsFilePath(),        p.main.device,  p.cue.device,  p.main.volume, p.cue.volume, radio().volume,
+                speech.endWarningSeconds, speech.crossfadeNews, {}};
     if (now == last) {
         tk::WriteIfChanged(now.path, last.content);
         return;
     }
-    now.content = ini::Format({{QStringLiteral("Player"),
-                                {{QStringLiteral("DevicePrincipal"), QString::number(p.main.device)},
-                                 {QStringLiteral("DevicePreecoute"), QString::number(p.cue.device)},
-                                 {QStringLiteral("MasterVolume"), ini::FormatFloat(p.main.volume)},
-                                 {QStringLiteral("Preecoute"), ini::FormatFloat(p.cue.volume)}}},
-                               {QStringLiteral("RadioPlayer"),
-                                {{QStringLiteral("masterradiovolume"), ini::FormatFloat(radio().volume)}}}});
+    std::vector<ini::Group> groups = {{QStringLiteral("Player"),
+                                       {{QStringLiteral("DevicePrincipal"), QString::number(p.main.device)},
+                                        {QStringLiteral("DevicePreecoute"), QString::number(p.cue.device)},
+                                        {QStringLiteral("MasterVolume"), ini::FormatFloat(p.main.volume)},
+                                        {QStringLiteral("Preecoute"), ini::FormatFloat(p.cue.volume)}}},
+                                      {QStringLiteral("RadioPlayer"),
+                                       {{QStringLiteral("masterradiovolume"), ini::FormatFloat(radio().volume)}}}};
+    // Written only when chosen: a file from before these choices, or one that keeps
+    // them as they come, stays as it was.
+    ini::Group speechGroup{QStringLiteral("Annonces"), {}};
+    if (speech.endWarningSeconds)
+        speechGroup.entries.emplace_back(QStringLiteral("AvertissementFin"), QString::number(speech.endWarningSeconds));
+    if (!speech.crossfadeNews)
+        speechGroup.entries.emplace_back(QStringLiteral("AnnoncesEnchainements"), QStringLiteral("0"));
+    if (!speechGroup.entries.empty())
+        groups.push_back(std::move(speechGroup));
+    now.content = ini::Format(groups);
     tk::WriteIfChanged(now.path, now.content);
     last = std::move(now);
 }

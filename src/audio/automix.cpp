@@ -130,6 +130,12 @@ const AutomixList &AutomixEntries() { return automix.queue; }
 uint32_t AutomixChanges() { return automix.changes; }
 int AutomixPosition() { return automix.position; }
 
+std::optional<double> AutomixHandoverSeconds() {
+    if (automix.position < automix.queue.size() - 1)
+        return kLeadSeconds;
+    return std::nullopt;
+}
+
 EntryStart StartAutomixEntry(int row) {
     const TrackEntry *entry = automix.queue.select(row);
     if (!entry)

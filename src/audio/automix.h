@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 // Every turn of the main loop: hands over to the next entry when 6 s or less remain,
 // or stops the last track in its final 0.1 s. What the window is to show of it goes to
@@ -19,6 +20,9 @@ const AutomixList &AutomixEntries();
 uint32_t AutomixChanges();
 // The entry last started; -1 after a clear.
 int AutomixPosition();
+// The main player's remaining time at which the automatic advance starts the next
+// entry's crossfade; none when no entry follows the position and the track plays to its end.
+std::optional<double> AutomixHandoverSeconds();
 
 // What starting an entry did; `news` is what the screen reader hears of a started one.
 struct EntryStart {

@@ -78,6 +78,15 @@ double MoveDeckTo(DeckId id, double seconds) {
     return seconds;
 }
 
+std::optional<DeckTimes> DeckPlayTimes(DeckId id) {
+    if (!ChannelActive(deck(id).channel))
+        return std::nullopt;
+    const std::optional<DeckTimes> times = TimesOf(id);
+    if (!times || !(times->length > 0))
+        return std::nullopt;
+    return times;
+}
+
 std::optional<DeckTimes> TimesOf(DeckId id) {
     const uint32_t channel = deck(id).channel;
     if (!channel)

@@ -34,6 +34,8 @@ struct DeckTimes {
 };
 // Where the deck's track is and how long it is; none when the deck has no track.
 std::optional<DeckTimes> TimesOf(DeckId id);
+// The same while the deck's channel sounds and has a length.
+std::optional<DeckTimes> DeckPlayTimes(DeckId id);
 // The seek commands: by `delta` seconds, within the track. Returns the new position in
 // seconds, or -1 when the deck has no track.
 double SeekDeck(DeckId id, double delta);

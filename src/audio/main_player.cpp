@@ -103,12 +103,6 @@ void ApplyMasterVolume() { ApplyDeckVolume(DeckId::Main); }
 void ApplyCueVolume() { ApplyDeckVolume(DeckId::Cue); }
 
 std::optional<double> MainRemainingSeconds() {
-    const uint32_t channel = player().main.channel;
-    if (!ChannelActive(channel))
-        return std::nullopt;
-    const uint64_t length = audio().ChannelGetLength(channel, AUDIO_POS_BYTE);
-    if (length == 0)
-        return std::nullopt;
-    const uint64_t position = audio().ChannelGetPosition(channel, AUDIO_POS_BYTE);
-    return audio().ChannelBytes2Seconds(channel, length) - audio().ChannelBytes2Seconds(channel, position);
+    const std::optional<DeckTimes> times = DeckPlayTimes(DeckId::Main);
+    return times ? std::optional<double>(times->length - times->position) : std::nullopt;
 }

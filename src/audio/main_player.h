@@ -1,6 +1,8 @@
 // The main player and the cue player: starting, stopping, and what the time display reads.
 #pragma once
 
+#include "audio/player_state.h"
+
 #include <QString>
 #include <optional>
 
@@ -25,3 +27,4 @@ void ApplyMasterVolume();
 void ApplyCueVolume();
 // The main player's remaining time in seconds while its channel sounds and has a length.
 std::optional<double> MainRemainingSeconds();
+

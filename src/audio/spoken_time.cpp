@@ -1,5 +1,9 @@
 #include "audio/spoken_time.h"
 
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 QString Count(long long n, const char *unit) {
@@ -31,4 +35,21 @@ QString SpokenTime(long long seconds) {
         return text;
     }
     return Count(rest, "seconde");
+}
+
+QString SpokenDuration(double seconds) {
+    if (!std::isfinite(seconds))
+        return QStringLiteral("durée inconnue");
+    if (seconds > 0 && seconds < 1)
+        return QStringLiteral("moins d'une seconde");
+    // Capped far beyond any track, so the conversion stays defined.
+    const long long whole = seconds > 0 ? (long long)std::min(seconds, 1e15) : 0;
+    QStringList parts;
+    if (whole >= 3600)
+        parts << Count(whole / 3600, "heure");
+    if (whole / 60 % 60 > 0)
+        parts << Count(whole / 60 % 60, "minute");
+    if (whole % 60 > 0 || whole == 0)
+        parts << Count(whole % 60, "seconde");
+    return parts.join(QLatin1Char(' '));
 }

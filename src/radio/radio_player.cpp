@@ -262,8 +262,8 @@ void CheckRadioStream() {
 
 QString RadioStatusText() { return stream.playing || stream.opening ? radio().status : QStringLiteral("Prêt"); }
 
-std::optional<OnAir> StationOnAir() {
-    if (!stream.playing || !ChannelActive(radio().channel))
+std::optional<OnAir> PlayingStation() {
+    if (!stream.playing)
         return std::nullopt;
     return OnAir{stream.playing->name, stream.playing->url};
 }

@@ -30,11 +30,12 @@ bool RadioNeedsTurns();
 // Every second while the radio window is open: a stream that ended or dropped is said so,
 // and connected again a few times before the player gives up.
 void CheckRadioStream();
-// What the radio plays, while its stream sounds.
+// The station or favourite the radio plays, from a start that answered until a stop or
+// giving up (also while it connects again after a drop).
 struct OnAir {
     QString name;
     QString url;
 };
-std::optional<OnAir> StationOnAir();
+std::optional<OnAir> PlayingStation();
 // The status line as it should read when the window opens.
 QString RadioStatusText();

@@ -48,7 +48,15 @@ Announcer *AnnouncerOf(QWidget *area) {
 }  // namespace
 }  // namespace detail
 
+namespace {
+void (*announcementWitness)(const QString &) = nullptr;  // UI thread only
+}  // namespace
+
+void SetAnnouncementWitness(void (*witness)(const QString &text)) { announcementWitness = witness; }
+
 void Announce(const QString &text) {
+    if (announcementWitness)
+        announcementWitness(text);
     detail::Window *window = detail::WindowOf(QApplication::activeWindow());
     if (!window)
         window = detail::FindWindow(0);

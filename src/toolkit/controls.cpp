@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
@@ -159,6 +160,16 @@ void CreateTextField(int window, int control, const QString &text, Rect rect, bo
                      [control] { QueueControlEvent(control, ControlTextChanged); });
 }
 
+void CreateTextArea(int window, int control, const QString &text, Rect rect) {
+    auto *area = Make<QPlainTextEdit>(window, control, rect, Kind::TextArea, text);
+    if (!area)
+        return;
+    area->setReadOnly(true);
+    // A caret the arrow keys move, so a screen reader reads the line it lands on.
+    area->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    area->setTabChangesFocus(true);
+}
+
 void CreateCheckBox(int window, int control, const QString &text, Rect rect) {
     auto *box = Make<QCheckBox>(window, control, rect, Kind::CheckBox, text);
     if (!box)
@@ -267,6 +278,8 @@ QString ControlText(int control) {
         int row = ListSelectedIndex(control);
         return row >= 0 ? ListText(control, row) : QString();
     }
+    case Kind::TextArea:
+        return static_cast<QPlainTextEdit *>(w)->toPlainText();
     default:
         return {};
     }

@@ -36,6 +36,8 @@ void CreatePlainList(int window, int control, Rect rect);
 // A report-style list: whole rows selected, several rows when `multiSelect`.
 void CreateListView(int window, int control, Rect rect, const std::vector<Column> &columns, bool multiSelect);
 void CreateProgressBar(int window, int control, Rect rect);
+// A read-only text of several lines, walked line by line with the arrow keys; Tab leaves it.
+void CreateTextArea(int window, int control, const QString &text, Rect rect);
 
 void FreeControl(int control);
 // Names the control for screen readers when no label does.

@@ -16,7 +16,19 @@ class QTimer;
 
 namespace tk::detail {
 
-enum class Kind { Label, TextLabel, Button, TextField, CheckBox, TrackBar, ComboBox, PlainList, ListView, ProgressBar };
+enum class Kind {
+    Label,
+    TextLabel,
+    Button,
+    TextField,
+    CheckBox,
+    TrackBar,
+    ComboBox,
+    PlainList,
+    ListView,
+    ProgressBar,
+    TextArea,
+};
 
 // A top-level window of ours: refuses its own close and reports it instead. A main
 // window, so that screen readers meet it as a frame with its title.

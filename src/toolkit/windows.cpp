@@ -160,6 +160,7 @@ void AddMenuItem(int menu, int command, const QString &text) {
     if (!m)
         return;
     QAction *action = m->addAction(text);
+    action->setData(command);
     QObject *owner = m;
     while (owner && !qobject_cast<Window *>(owner))
         owner = owner->parent();
@@ -171,6 +172,19 @@ void AddMenuItem(int menu, int command, const QString &text) {
 void AddMenuSeparator(int menu) {
     if (QMenu *m = menus.value(menu))
         m->addSeparator();
+}
+
+void SetCommandChecked(int command, bool checked) {
+    for (const QPointer<QMenu> &menu : std::as_const(menus)) {
+        if (!menu)
+            continue;
+        for (QAction *action : menu->actions()) {
+            if (action->menu() || action->isSeparator() || action->data() != QVariant(command))
+                continue;
+            action->setCheckable(true);
+            action->setChecked(checked);
+        }
+    }
 }
 
 void SetCommandText(int command, const QString &text) { keys().texts.insert(command, text); }

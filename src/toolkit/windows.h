@@ -30,6 +30,8 @@ void AddMenuItem(int menu, int command, const QString &text);
 void SetCommandText(int command, const QString &text);
 void AddMenuItem(int menu, int command);
 void AddMenuSeparator(int menu);
+// The command's menu items show a check mark, set or not; screen readers say it.
+void SetCommandChecked(int command, bool checked);
 
 // Shortcuts and control keys are kept by number: given once, before or after the window or
 // control opens, they hold for whatever opens under that number.

@@ -9,6 +9,8 @@
 #include "ui/favourites_window.h"
 #include "ui/ids.h"
 #include "ui/import_commands.h"
+#include "ui/key_names.h"
+#include "ui/keyboard_help.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/library_files.h"
 #include "ui/library_view.h"
@@ -16,6 +18,7 @@
 #include "ui/playlist_commands.h"
 #include "ui/quit.h"
 #include "ui/radio_window.h"
+#include "ui/speaking_keys.h"
 
 #include <QList>
 
@@ -42,6 +45,8 @@ struct CommandEntry {
     int control = 0;
     // The command may change what the main deck plays or which automix entry comes next.
     bool mainDeck = false;
+    // What the keyboard help says a command without a menu item does.
+    const char *help = nullptr;
 };
 
 const CommandEntry kCommands[] = {
@@ -80,8 +85,10 @@ const CommandEntry kCommands[] = {
      {Key(Qt::Key_Delete)}},
     {Command::DeletePlaylist, DeletePlaylistCommand, "&Supprimer une playlist...\tCTRL+DELETE", ids::MainWindow,
      {Key(Qt::Key_Delete, kCtrl)}},
-    {Command::AddToPlaylist, AddSelectionToPlaylist, nullptr, ids::MainWindow, {Key(Qt::Key_A, kAlt)}},
-    {Command::AddToAutomix, AddSelectionToAutomix, nullptr, ids::MainWindow, {Key(Qt::Key_J, kCtrl)}, 0, true},
+    {Command::AddToPlaylist, AddSelectionToPlaylist, nullptr, ids::MainWindow, {Key(Qt::Key_A, kAlt)}, 0, false,
+     "Ajouter les morceaux choisis à une playlist"},
+    {Command::AddToAutomix, AddSelectionToAutomix, nullptr, ids::MainWindow, {Key(Qt::Key_J, kCtrl)}, 0, true,
+     "Ajouter les morceaux choisis à la liste Automix"},
     // Affichage
     {Command::SortByArtist, [] { LoadLibraryView(QStringLiteral("artist")); }, "&Trier par artiste...."},
     {Command::SortByTitle, [] { LoadLibraryView(QStringLiteral("title")); }, "&Trier par Titre...."},
@@ -89,10 +96,13 @@ const CommandEntry kCommands[] = {
     {Command::SortByDuration, [] { LoadLibraryView(QStringLiteral("duration")); }, "&Trier par Durée...."},
     // The lists' own moves, walked by the program so the search field can drive the library list.
     {Command::SelectPrevious, [] { NavigateCommand(Command::SelectPrevious); }, nullptr, ids::MainWindow,
-     {Key(Qt::Key_Up)}},
-    {Command::SelectNext, [] { NavigateCommand(Command::SelectNext); }, nullptr, ids::MainWindow, {Key(Qt::Key_Down)}},
-    {Command::SelectFirst, [] { NavigateCommand(Command::SelectFirst); }, nullptr, ids::MainWindow, {Key(Qt::Key_Home)}},
-    {Command::SelectLast, [] { NavigateCommand(Command::SelectLast); }, nullptr, ids::MainWindow, {Key(Qt::Key_End)}},
+     {Key(Qt::Key_Up)}, 0, false, "Ligne précédente de la liste"},
+    {Command::SelectNext, [] { NavigateCommand(Command::SelectNext); }, nullptr, ids::MainWindow, {Key(Qt::Key_Down)},
+     0, false, "Ligne suivante de la liste"},
+    {Command::SelectFirst, [] { NavigateCommand(Command::SelectFirst); }, nullptr, ids::MainWindow, {Key(Qt::Key_Home)},
+     0, false, "Première ligne de la liste"},
+    {Command::SelectLast, [] { NavigateCommand(Command::SelectLast); }, nullptr, ids::MainWindow, {Key(Qt::Key_End)},
+     0, false, "Dernière ligne de la liste"},
     // Lecture
     {Command::Play, PlaySelectedCommand, "&Lancer la lecture simple :\tEnter...", ids::MainWindow,
      {Key(Qt::Key_Return)}, 0, true},
@@ -141,12 +151,35 @@ const CommandEntry kCommands[] = {
      "&Haugmenter le volume de 5  Pourcent...\tAlt+Flèche Haut", ids::RadioWindow, {Key(Qt::Key_Up, kAlt)}},
     {Command::RadioVolumeDown, [] { RadioVolumeCommand(-0.05f); },
      "&Diminuer le volume de5 Pourcent...\tAlt+Flèche Bas", ids::RadioWindow, {Key(Qt::Key_Down, kAlt)}},
-    {Command::OpenFavouritesManager, OpenFavouritesManagerCommand, nullptr, ids::RadioWindow, {Key(Qt::Key_F2)}},
-    {Command::CloseRadio, CloseRadioWindowCommand, nullptr, ids::RadioWindow, {Key(Qt::Key_W, kCtrl)}},
+    {Command::SpeakRadio, [] { SpeakRadio(); }, "&Station et titre en cours\tF3", ids::RadioWindow,
+     {Key(Qt::Key_F3)}},
+    {Command::OpenFavouritesManager, OpenFavouritesManagerCommand, nullptr, ids::RadioWindow, {Key(Qt::Key_F2)}, 0,
+     false, "Gérer les favoris"},
+    {Command::CloseRadio, CloseRadioWindowCommand, nullptr, ids::RadioWindow, {Key(Qt::Key_W, kCtrl)}, 0, false,
+     "Fermer la fenêtre Radio"},
     {Command::CloseFavouritesManager, CloseFavouritesManager, nullptr, ids::FavouritesWindow,
-     {Key(Qt::Key_Escape), Key(Qt::Key_W, kCtrl)}},
+     {Key(Qt::Key_Escape), Key(Qt::Key_W, kCtrl)}, 0, false, "Fermer la gestion des favoris"},
     {Command::RemoveFavourite, RemoveChosenFavourite, nullptr, ids::FavouritesWindow, {Key(Qt::Key_Delete)},
-     ids::FavouritesEditorList},
+     ids::FavouritesEditorList, false, "Supprimer le favori choisi"},
+    // Annonces: questions answered aloud, without moving the focus, and what is said unasked.
+    {Command::SpeakMainRemaining, [] { SpeakMainRemaining(); }, "&Temps restant du morceau en cours\tF3",
+     ids::MainWindow, {Key(Qt::Key_F3)}},
+    {Command::SpeakCueRemaining, [] { SpeakCueRemaining(); }, "Temps restant de la &Préécoute\tF4", ids::MainWindow,
+     {Key(Qt::Key_F4)}},
+    {Command::SpeakNowAndNext, [] { SpeakNowAndNext(); }, "&Morceau en cours et suivant\tF5", ids::MainWindow,
+     {Key(Qt::Key_F5)}},
+    {Command::SpeakClock, [] { SpeakClock(); }, "&Heure\tF6", ids::MainWindow, {Key(Qt::Key_F6)}},
+    {Command::SpeakQueue, [] { SpeakQueue(); }, "Durée restante de la &file Automix\tF7", ids::MainWindow,
+     {Key(Qt::Key_F7)}},
+    {Command::EndWarningOff, [] { ChooseEndWarning(0); }, "&Désactivé"},
+    {Command::EndWarning5, [] { ChooseEndWarning(5); }, "&5 secondes"},
+    {Command::EndWarning10, [] { ChooseEndWarning(10); }, "&10 secondes"},
+    {Command::EndWarning20, [] { ChooseEndWarning(20); }, "&20 secondes"},
+    {Command::CrossfadeNews, ToggleCrossfadeNews, "&Annoncer chaque enchaînement Automix"},
+    {Command::KeyboardHelp, [] { OpenKeyboardHelp(KeyboardHelpLines()); }, "&Aide clavier\tF11", ids::MainWindow,
+     {Key(Qt::Key_F11)}},
+    {Command::CloseKeyboardHelp, CloseKeyboardHelp, nullptr, ids::KeyboardHelpWindow,
+     {Key(Qt::Key_Escape), Key(Qt::Key_W, kCtrl)}, 0, false, "Fermer l'aide clavier"},
     // Gestion audio: the outputs and the volume are chosen in the main window.
     {Command::AudioSettings, [] { tk::FocusControl(ids::MainOutputSelector); }, "&Sortie audio, volume, Balance."},
     // A Propos
@@ -182,4 +215,46 @@ void InstallCommands() {
                 tk::AddShortcut(entry.window, key, int(entry.command));
         }
     }
+}
+
+namespace {
+
+// "&Lancer la lecture simple :\tEnter..." reads "Lancer la lecture simple".
+QString HelpLabel(const CommandEntry &entry) {
+    if (!entry.menuText)
+        return QString::fromUtf8(entry.help);
+    QString label = QString::fromUtf8(entry.menuText).section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+    const auto trimmable = [](QChar c) { return c.isSpace() || c == QLatin1Char('.') || c == QLatin1Char(':'); };
+    while (!label.isEmpty() && trimmable(label.back()))
+        label.chop(1);
+    while (!label.isEmpty() && trimmable(label.front()))
+        label.remove(0, 1);
+    return label;
+}
+
+}  // namespace
+
+QStringList KeyboardHelpLines() {
+    const struct {
+        int window;
+        const char *heading;
+    } windows[] = {{ids::MainWindow, "Fenêtre principale"},
+                   {ids::RadioWindow, "Fenêtre Radio"},
+                   {ids::FavouritesWindow, "Gestion des favoris"},
+                   {ids::KeyboardHelpWindow, "Aide clavier"}};
+    QStringList lines;
+    for (const auto &w : windows) {
+        if (!lines.isEmpty())
+            lines << QString();
+        lines << QString::fromUtf8(w.heading) + QStringLiteral(" :");
+        for (const CommandEntry &entry : kCommands) {
+            if (entry.window != w.window || entry.keys.isEmpty())
+                continue;
+            QStringList names;
+            for (QKeyCombination key : entry.keys)
+                names << KeyName(key);
+            lines << names.join(QStringLiteral(" ou ")) + QStringLiteral(" : ") + HelpLabel(entry);
+        }
+    }
+    return lines;
 }

@@ -1,5 +1,6 @@
 #include "ui/deck_view.h"
 
+#include "app/speech_options.h"
 #include "audio/format_min_sec.h"
 #include "audio/main_player.h"
 #include "audio/player_state.h"
@@ -62,6 +63,10 @@ void UpdateDeckViews() {
     ShowDeviceChanges();
     ShowEffectChanges();
     ShowAutomixChanges();
-    ShowDisplay(TakeDeckNews());
+    QStringList news = TakeDeckNews();
+    // The user may have asked to hear no crossfade news; the display still follows.
+    if (!speechOptions().crossfadeNews)
+        news.clear();
+    ShowDisplay(news);
     UpdateTimeDisplay();
 }

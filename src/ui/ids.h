@@ -9,6 +9,7 @@ enum Window {
     FavouritesWindow = 3,
     ImportProgressWindow = 5,
     AboutWindow = 7050,
+    KeyboardHelpWindow = 7060,
 };
 
 enum Control {
@@ -42,6 +43,8 @@ enum Control {
     FavouriteRemoveButton = 94,
     AboutVersionField = 7051,
     AboutBackButton = 7052,
+    KeyboardHelpText = 7061,
+    KeyboardHelpCloseButton = 7062,
     ImportProgressFile = 5001,
     ImportProgressCount = 5002,
     ImportProgressBar = 5003,

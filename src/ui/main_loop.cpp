@@ -10,6 +10,7 @@
 #include "ui/commands.h"
 #include "ui/deck_view.h"
 #include "ui/dispatch.h"
+#include "ui/end_warning.h"
 #include "ui/ids.h"
 #include "ui/keyboard_navigation.h"
 #include "ui/library_view.h"
@@ -20,6 +21,7 @@
 void AdvanceEachTurn() {
     CheckAutomix();
     UpdateDeckViews();
+    WatchEndOfTrack();
     AdvanceLibraryLoad();
     UpdateMprisFace();
 }

@@ -3,6 +3,7 @@
 #include "toolkit/windows.h"
 #include "ui/command.h"
 #include "ui/ids.h"
+#include "ui/speaking_keys.h"
 
 #include <vector>
 
@@ -44,6 +45,12 @@ const std::vector<Menu> kMenus = {
       Item(Command::CueSeekForward), Item(Command::CueVolumeUp), Item(Command::CueVolumeDown), kSubMenuEnd,
       kSeparator}},
     {"Streaming Radio", {Item(Command::OpenRadio), kSeparator}},
+    {"Annonces",
+     {Item(Command::SpeakMainRemaining), Item(Command::SpeakCueRemaining), Item(Command::SpeakNowAndNext),
+      Item(Command::SpeakClock), Item(Command::SpeakQueue), kSeparator, SubMenu("Avertissement de fin de morceau..."),
+      Item(Command::EndWarningOff), Item(Command::EndWarning5), Item(Command::EndWarning10),
+      Item(Command::EndWarning20), kSubMenuEnd, Item(Command::CrossfadeNews), kSeparator, Item(Command::KeyboardHelp),
+      kSeparator}},
 };
 
 const std::vector<Menu> kLateMenus = {
@@ -78,6 +85,7 @@ void AddMenus(const std::vector<Menu> &menus) {
 
 void CreateMainMenus() {
     AddMenus(kMenus);
+    ShowSpeechChoices();
     // In the search field Home and End edit the text; Up and Down still walk the list.
     tk::LeaveKeysToControl(ids::SearchField, {QKeyCombination(Qt::Key_Home), QKeyCombination(Qt::Key_End)});
 }

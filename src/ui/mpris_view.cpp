@@ -68,7 +68,8 @@ const QVariantMap &Metadata(const PlayerFacts &facts) {
 
 PlayerFacts ReadPlayerFacts() {
     PlayerFacts f;
-    if (const std::optional<OnAir> onAir = StationOnAir()) {
+    const std::optional<OnAir> onAir = PlayingStation();
+    if (onAir && ChannelActive(radio().channel)) {
         f.station = true;
         f.track = radio().channel;
         f.path = onAir->url;

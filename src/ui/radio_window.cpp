@@ -54,7 +54,8 @@ void CreateRadioControls() {
     view.titleSets = radio().titleSets;
 
     const int menu = tk::AddMenu(RadioWindow, QStringLiteral("Lecture"));
-    for (Command command : {Command::PlayStation, Command::StopRadio, Command::RadioVolumeUp, Command::RadioVolumeDown})
+    for (Command command : {Command::PlayStation, Command::StopRadio, Command::RadioVolumeUp, Command::RadioVolumeDown,
+                            Command::SpeakRadio})
         tk::AddMenuItem(menu, int(command));
     tk::AddMenuSeparator(menu);
 }

@@ -1,4 +1,5 @@
 #include "app/settings.h"
+#include "app/speech_options.h"
 #include "audio/player_state.h"
 #include "radio/radio_settings.h"
 #include "radio/radio_state.h"
@@ -19,6 +20,7 @@ protected:
         qputenv("XDG_DATA_HOME", dir.path().toUtf8());
         player() = PlayerState{};
         radio() = RadioState{};
+        speechOptions() = SpeechOptions{};
     }
     static QByteArray Contents() {
         QFile f(SettingsFilePath());
@@ -103,6 +105,45 @@ TEST_F(SettingsFile, RewritesOnlyWhenTheContentDiffersAndDropsHandAddedLines) {
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino) << "a changed file is replaced by a renamed new one";
     EXPECT_EQ(QDir(tk::DataFolder()).entryList(QDir::Files), QStringList{"Ondelys.ini"});
+}
+
+TEST_F(SettingsFile, AFileFromBeforeTheSpeechChoicesReadsAndWritesBackByteForByte) {
+    // Written by an earlier version, with values of a user's own.
+    const QByteArray earlier("\xEF\xBB\xBF\r\n[Player]\r\nDevicePrincipal = 2\r\nDevicePreecoute = 1\r\n"
+                             "MasterVolume = 0.650000\r\nPreecoute = 0.300000\r\n[RadioPlayer]\r\n"
+                             "masterradiovolume = 0.800000\r\n");
+    Put(earlier);
+    ReadSettings();
+    EXPECT_EQ(speechOptions().endWarningSeconds, 0);
+    EXPECT_TRUE(speechOptions().crossfadeNews);
+    WriteSettings();
+    EXPECT_EQ(Contents().toStdString(), earlier.toStdString());
+}
+
+TEST_F(SettingsFile, SpeechChoicesAreKeptOnlyWhenChosen) {
+    const struct {
+        int warning;
+        bool news;
+        const char *lines;  // what follows the radio volume's line
+    } cases[] = {{0, true, ""},
+                 {10, true, "[Annonces]\r\nAvertissementFin = 10\r\n"},
+                 {0, false, "[Annonces]\r\nAnnoncesEnchainements = 0\r\n"},
+                 {20, false, "[Annonces]\r\nAvertissementFin = 20\r\nAnnoncesEnchainements = 0\r\n"}};
+    for (const auto &c : cases) {
+        speechOptions() = {c.warning, c.news};
+        WriteSettings();
+        const QByteArray contents = Contents();
+        EXPECT_TRUE(contents.endsWith(QByteArray("masterradiovolume = 1.000000\r\n") + c.lines))
+            << contents.toStdString();
+        speechOptions() = {5, !c.news};
+        ReadSettings();
+        EXPECT_EQ(speechOptions().endWarningSeconds, c.warning);
+        EXPECT_EQ(speechOptions().crossfadeNews, c.news);
+    }
+    // A hand-edited warning that the menu does not offer is none.
+    Put("[Annonces]\r\nAvertissementFin = 7\r\n");
+    ReadSettings();
+    EXPECT_EQ(speechOptions().endWarningSeconds, 0);
 }
 
 TEST_F(SettingsFile, ADataFolderThatIsAFileIsSkippedSilently) {

@@ -14,8 +14,8 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from atspi_client import app_of, check, finish, pump, private_home, wait_for  # noqa: E402
-from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, F2, F4, RETURN, RIGHT, SHIFT, SPACE, TAB, UP,  # noqa: E402
-                          KeyScript, Orca)
+from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, F2, F3, F4, RETURN, RIGHT, SHIFT, SPACE, TAB,  # noqa: E402
+                          UP, KeyScript, Orca)
 
 BINARY, FIXTURES = sys.argv[1], sys.argv[2]
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
@@ -64,8 +64,11 @@ step("Space adds the station to the favourites", SPACE, expect="Favori ajouté",
 step("Enter closes the box: the button again, not the favourites", RETURN, expect="Ajouter aux favoris", within=2,
      wait=2, absent=["Favoris", "Station test"])
 step("Tab to the title", TAB, expect=["Titre diffusé", "Artiste", "Titre été"], within=2, wait=1.5)
+# F3 says the station and its title; the focus stays on the title field, not named again.
+step("F3 says the station and its title", F3, expect="Radio : Station test, titre : Artiste", absent="Titre diffusé")
 step("Alt+Down lowers the radio", DOWN, ALT, expect="Volume radio 95 %")
 step("Escape stops it", ESCAPE, expect="Arrêt")
+step("F3 with nothing playing", F3, expect="Radio : aucune station", absent="Titre diffusé")
 step("Shift+Tab to the button", TAB, SHIFT, expect="Ajouter aux favoris")
 step("Shift+Tab to the stations", TAB, SHIFT, expect="Station test")
 step("Down to the station that answers after 2 s", DOWN, expect="Station lente")

@@ -13,6 +13,7 @@ TAB, DOWN, UP, RIGHT, HOME, END, RETURN, ESCAPE, DELETE, ALT_KEY = (0xff09, 0xff
                                                                     0xff0d, 0xff1b, 0xffff, 0xffe9)
 LEFT, PAGE_DOWN, F10 = 0xff51, 0xff56, 0xffc7
 SPACE, F2, F4 = 0x20, 0xffbf, 0xffc1
+F3, F5, F6, F7, F11 = 0xffc0, 0xffc2, 0xffc3, 0xffc4, 0xffc8
 
 
 def own_processes():

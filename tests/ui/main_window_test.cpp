@@ -1,9 +1,13 @@
 #include "main_window_fixture.h"
 
+#include "ui/command.h"
+#include "ui/commands.h"
+
 #include <QAccessible>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTreeView>
 
 namespace {
@@ -129,14 +133,14 @@ QStringList Flatten(QMenu *menu, const QString &indent = {}) {
     return out;
 }
 
-TEST_F(MainWindowTest, SevenMenusWithEveryEntryAndSeparator) {
+TEST_F(MainWindowTest, EightMenusWithEveryEntryAndSeparator) {
     auto *bar = tk::detail::FindWindow(MainWindow)->menuBar();
     ASSERT_TRUE(bar);
     QStringList titles;
     for (QAction *a : bar->actions())
         titles << a->text();
-    EXPECT_EQ(titles, QStringList({"Fichier", "édition", "Affichage", "Lecture", "Streaming Radio", "Gestion  audio",
-                                   "A Propos"}));
+    EXPECT_EQ(titles, QStringList({"Fichier", "édition", "Affichage", "Lecture", "Streaming Radio", "Annonces",
+                                   "Gestion  audio", "A Propos"}));
     const QList<QStringList> expected = {
         {"Nouvelle Bibliothèque...\tCtrl+N", "&Charger une nouvelle Bibliothèque Musiquale...\tCtrl+O",
          "&Ouvrir un Dossier Contenant des fichiers musicaux...\tShift+Ctrl+O",
@@ -161,6 +165,10 @@ TEST_F(MainWindowTest, SevenMenusWithEveryEntryAndSeparator) {
          "  &Haugmenter le volume de la Préécoute de 5  Pourcent...\tAlt+Shift+Flèche Haut",
          "  &Diminuer le volume de la Préécoute de5 Pourcent...\tAlt+Shift+Flèche Bas", "---"},
         {"&Ouvrir la fenêtre de la Radio.", "---"},
+        {"&Temps restant du morceau en cours\tF3", "Temps restant de la &Préécoute\tF4",
+         "&Morceau en cours et suivant\tF5", "&Heure\tF6", "Durée restante de la &file Automix\tF7", "---",
+         "> Avertissement de fin de morceau...", "  &Désactivé", "  &5 secondes", "  &10 secondes", "  &20 secondes",
+         "&Annoncer chaque enchaînement Automix", "---", "&Aide clavier\tF11", "---"},
         {"&Sortie audio, volume, Balance.", "---"},
         {"&Info et mise à jour du programme..."},
     };
@@ -203,6 +211,84 @@ TEST_F(MainWindowTest, AboutWindowShowsTheVersionAndClosesWithRetour) {
     EXPECT_EQ(test::NextEvent().code, tk::EventNone) << "Retour closes the window without the main loop";
     tk::ActivateWindow(MainWindow);
     QTest::qWaitForWindowActive(tk::detail::FindWindow(MainWindow));
+}
+
+// The keyboard help lists every key of every window, read from the command table, in a
+// read-only text of several lines; Escape closes it and the focus goes back where it was.
+TEST_F(MainWindowTest, KeyboardHelpListsEveryKeyAndEscapeGoesBack) {
+    test::Focus(SearchField);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F11);
+    test::RunTurns();
+    ASSERT_TRUE(tk::IsWindowOpen(KeyboardHelpWindow));
+    EXPECT_EQ(tk::WindowTitle(KeyboardHelpWindow).toStdString(), "Aide clavier");
+    EXPECT_EQ(tk::FocusedControl(), KeyboardHelpText);
+    auto *text = qobject_cast<QPlainTextEdit *>(test::Widget(KeyboardHelpText));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isReadOnly());
+    EXPECT_EQ(text->accessibleName().toStdString(), "Touches du programme");
+    const QStringList lines = tk::ControlText(KeyboardHelpText).split('\n');
+    // A line of each kind: a menu item's text, a command without one, two keys, each window.
+    const char *expected[] = {
+        "Fenêtre principale :",
+        "Entrée : Lancer la lecture simple",
+        "Ctrl+Maj+V : Coller le fichier déplacé à l'emplacement voulu dans la liste Automix",
+        "Alt+Maj+Flèche gauche : Reculer de 5 Secondes dans le morceau Préécoute En cours",
+        "Flèche haut : Ligne précédente de la liste",
+        "Ctrl+J : Ajouter les morceaux choisis à la liste Automix",
+        "F3 : Temps restant du morceau en cours",
+        "F4 : Temps restant de la Préécoute",
+        "F5 : Morceau en cours et suivant",
+        "F6 : Heure",
+        "F7 : Durée restante de la file Automix",
+        "F11 : Aide clavier",
+        "Fenêtre Radio :",
+        "F3 : Station et titre en cours",
+        "F2 : Gérer les favoris",
+        "Gestion des favoris :",
+        "Échap ou Ctrl+W : Fermer la gestion des favoris",
+        "Échap ou Ctrl+W : Fermer l'aide clavier",
+    };
+    for (const char *line : expected)
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;
+    EXPECT_FALSE(lines.join('\n').contains('&')) << "no access-key marks";
+    EXPECT_FALSE(lines.join('\n').contains('\t')) << "no tabs";
+
+    QTest::keyClick(text, Qt::Key_Escape);
+    test::RunTurns();
+    EXPECT_FALSE(tk::IsWindowOpen(KeyboardHelpWindow));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(tk::detail::FindWindow(MainWindow)));
+    EXPECT_EQ(tk::FocusedControl(), SearchField) << "the focus goes back where it was";
+}
+
+TEST_F(MainWindowTest, SpeechChoicesShowTheirCheckMarks) {
+    auto *bar = tk::detail::FindWindow(MainWindow)->menuBar();
+    QMenu *speech = bar->actions()[5]->menu();
+    ASSERT_EQ(bar->actions()[5]->text(), QStringLiteral("Annonces"));
+    QMenu *warning = nullptr;
+    QAction *news = nullptr;
+    for (QAction *a : speech->actions()) {
+        if (a->menu())
+            warning = a->menu();
+        if (a->text() == QStringLiteral("&Annoncer chaque enchaînement Automix"))
+            news = a;
+    }
+    ASSERT_TRUE(warning && news);
+    const auto checks = [&] {
+        QString marks;
+        for (QAction *a : warning->actions())
+            marks += a->isChecked() ? 'x' : '-';
+        return (marks + (news->isChecked() ? 'x' : '-')).toStdString();
+    };
+    EXPECT_EQ(checks(), "x---x") << "off by default, the crossfade news on";
+    const struct {
+        Command command;
+        const char *marks;
+    } steps[] = {{Command::EndWarning10, "--x-x"}, {Command::CrossfadeNews, "--x--"}, {Command::EndWarning5, "-x---"},
+                 {Command::CrossfadeNews, "-x--x"}, {Command::EndWarningOff, "x---x"}};
+    for (const auto &step : steps) {
+        DispatchCommand(step.command);
+        EXPECT_EQ(checks(), step.marks) << int(step.command);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+#!/usr/bin/python3
+"""What a presenter hears on demand: Orca reads the real player while the speaking keys are
+pressed (the time left, the pre-listen, what plays and comes next, the time of day, the automix
+list), each answered within a second with the focus left on the library list, then the keyboard
+help opened and closed. Run inside scripts/test-env/desktop-session.sh.
+Usage: orca_speaking_keys_test.py PATH_TO_ONDELYS [--keep LOGDIR]"""
+import os
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from atspi_client import app_of, check, finish, private_home, pump, wait_for  # noqa: E402
+from orca_session import (CONTROL, DOWN, ESCAPE, F3, F4, F5, F6, F7, F11, RETURN, UP, KeyScript,  # noqa: E402
+                          Orca)
+
+BINARY = sys.argv[1]
+keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
+
+home, env = private_home("ondelys-orca-keys-", ("music",))
+music = os.path.join(home, "music")
+for name, artist, title, seconds, frequency in (("a.mp3", "Aline", "Un", 40, 330),
+                                                ("b.mp3", "Berger", "Deux", 40, 440)):
+    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                    "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, seconds), "-ac", "2",
+                    "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=Album",
+                    os.path.join(music, name)], check=True)
+settings = os.path.join(home, "data", "Ondelys")
+os.makedirs(settings)
+with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
+    f.write(b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = 1\r\nDevicePreecoute = 2\r\n"
+            b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n")
+
+LIST = "Bibliothèque musicale"
+ROW = {"Aline": "Aline. Un. Album. 00:40.", "Berger": "Berger. Deux. Album. 00:40."}
+# Had the focus moved, Orca would name the control it went to.
+MOVED = [LIST, "Playlist Automix", "Recherche"]
+ADDED_ONE = "1 morceau ajouté à l'Auto-Mix"
+
+keys = KeyScript()
+step = keys.step
+step("start-up", None, expect=LIST, within=20, wait=0)
+step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4)
+step("F3 with nothing playing", F3, expect="Aucune lecture", absent=MOVED)
+step("F4 with no pre-listen", F4, expect="Préécoute : aucune lecture", absent=MOVED)
+step("F6: the time and the top of the hour", F6, expect=" h ", absent=MOVED)
+step("F7 with an empty automix list", F7, expect="File d'attente vide", absent=MOVED)
+# The add reads the track's tags and fills the automix view: the next key waits for it.
+step("Ctrl+J adds Aline to the automix", ord("j"), CONTROL, expect=ADDED_ONE, wait=1.5)
+step("Down to Berger", DOWN, expect=ROW["Berger"])
+step("Ctrl+J adds Berger after it", ord("j"), CONTROL, expect=ADDED_ONE, wait=1.5)
+step("Up to Aline", UP, expect=ROW["Aline"])
+step("Enter plays Aline", RETURN, expect="Aline – Un", within=1.5, wait=2)
+step("F3: the time left", F3, expect=["Reste 3", "secondes"], absent=MOVED + ["écoulé"], wait=1.5)
+step("F3 once", F3, wait=0.2)
+step("F3 twice quickly: elapsed and whole times too", F3, expect=["écoulé", "durée totale 40 secondes"],
+     absent=MOVED)
+step("F5: what plays and what comes next, on the clock", F5,
+     expect=["En cours : Aline – Un", "Ensuite : Berger – Deux, à ", " h"], absent=MOVED)
+step("F7: the automix list from the playing position", F7, expect=["File d'attente : 1 minute", "2 morceaux"],
+     absent=MOVED)
+step("Down: the focus was left in the list", DOWN, expect=ROW["Berger"])
+step("F11 opens the keyboard help", F11, expect=["Aide clavier", "Touches du programme"], within=2, wait=2)
+step("Down reads the next line", DOWN, expect="Ctrl+N : Nouvelle Bibliothèque", wait=1.2)
+step("Escape closes it: back in the list", ESCAPE, expect=LIST, within=2, wait=2)
+step("Escape stops the main player", ESCAPE, expect="Arrêt")
+
+orca = Orca(home)
+player = None
+xclip = None
+try:
+    check(orca.ready, "Orca starts and listens")
+    player = subprocess.Popen([BINARY], env=env, cwd=home)
+    keys.started()
+    check(wait_for(lambda: app_of(player.pid), 30) is not None, "the player is on the accessibility bus")
+    pump(3)
+    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
+                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xclip.stdin.write(("file://" + music + "\r\n").encode())
+    xclip.stdin.close()
+    pump(0.5)
+    keys.play()
+finally:
+    if xclip is not None:
+        xclip.kill()
+    orca.stop()
+    if player is not None and player.poll() is None:
+        player.kill()
+
+keys.verify(orca.utterances())
+if keep:
+    shutil.copy(orca.log, keep)
+shutil.rmtree(home, ignore_errors=True)
+sys.exit(finish("orca speaking keys"))
