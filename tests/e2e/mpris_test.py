@@ -16,7 +16,8 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 import pyatspi  # noqa: E402
 from gi.repository import Gio, GLib  # noqa: E402
 from atspi_client import app_of, check, find, finish, press, private_home, pump, wait_for, walk  # noqa: E402
-from orca_session import ALT, ALT_KEY, CONTROL, DOWN, HOME, LEFT, RETURN, RIGHT, SHIFT, SPACE, TAB  # noqa: E402
+from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, HOME, LEFT, RETURN, RIGHT, SHIFT, SPACE, TAB,  # noqa: E402
+                          offer_files)
 
 BINARY, FIXTURES = sys.argv[1], sys.argv[2]
 NAME, PATH = "org.mpris.MediaPlayer2.ondelys", "/org/mpris/MediaPlayer2"
@@ -141,15 +142,6 @@ def name_owner_pid():
         return reply.unpack()[0]
     except Exception:
         return None
-
-
-def offer_files(paths):
-    """Puts files on the clipboard the way a file manager copies them."""
-    clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
-                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    clip.stdin.write("".join("file://" + p + "\r\n" for p in paths).encode())
-    clip.stdin.close()
-    return clip
 
 
 def bad_calls(track_id):

@@ -10,8 +10,8 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_client import app_of, check, finish, pump, private_home, wait_for  # noqa: E402
-from orca_session import ALT_KEY, CONTROL, DOWN, ESCAPE, F10, LEFT, RIGHT, UP, KeyScript, Orca  # noqa: E402
+from atspi_client import finish, private_home  # noqa: E402
+from orca_session import ALT_KEY, CONTROL, DOWN, ESCAPE, F10, LEFT, RIGHT, UP, KeyScript, play_keys_heard  # noqa: E402
 
 BINARY = sys.argv[1]
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
@@ -41,16 +41,7 @@ step("F10 enters the menu bar", F10, expect="Fichier", absent=LIST, wait=1.5)
 step("Escape leaves it", ESCAPE, expect=LIST, within=2, wait=2.5)
 
 
-def offer_music():
-    global xclip
-    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    xclip.stdin.write(("file://" + music + "\r\n").encode())
-    xclip.stdin.close()
-    pump(0.5)
-
-
-step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4, before=offer_music)
+step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4)
 step("Down in the list", DOWN, expect=ROW["Berger"])
 # Menu to menu: each menu is named as it opens, round the bar both ways.
 step("Alt", ALT_KEY, expect="Fichier", absent=LIST)
@@ -82,25 +73,6 @@ step("Down", DOWN, expect="Nouvelle Bibliothèque... Ctrl+N", absent=LIST)
 step("Alt leaves the menus for the list", ALT_KEY, expect=[LIST, ROW["Bezier"]], absent=TITLES, within=2, wait=2.5)
 step("Up stays in the list", UP, expect=ROW["Berger"], absent=TITLES)
 
-orca = Orca(home)
-player = None
-xclip = None
-try:
-    check(orca.ready, "Orca starts and listens")
-    player = subprocess.Popen([BINARY], env=env, cwd=home)
-    keys.started()
-    check(wait_for(lambda: app_of(player.pid), 30) is not None, "the player is on the accessibility bus")
-    pump(3)
-    keys.play()
-finally:
-    if xclip is not None:
-        xclip.kill()
-    orca.stop()
-    if player is not None and player.poll() is None:
-        player.kill()
-
-keys.verify(orca.utterances())
-if keep:
-    shutil.copy(orca.log, keep)
+play_keys_heard(BINARY, env, home, keys, clipboard=[music], keep=keep)
 shutil.rmtree(home, ignore_errors=True)
 sys.exit(finish("orca menus"))

@@ -13,9 +13,9 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from atspi_client import app_of, check, finish, pump, private_home, wait_for  # noqa: E402
+from atspi_client import check, finish, private_home  # noqa: E402
 from orca_session import (ALT, ALT_KEY, CONTROL, DOWN, ESCAPE, F2, F3, F4, RETURN, RIGHT, SHIFT, SPACE, TAB,  # noqa: E402
-                          UP, KeyScript, Orca)
+                          UP, KeyScript, play_keys_heard)
 
 BINARY, FIXTURES = sys.argv[1], sys.argv[2]
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
@@ -89,26 +89,13 @@ step("Return opens the radio again, up to date: the countries", RETURN, expect=[
 step("its close box (Alt+F4) closes the radio window alone: back in the library", F4, ALT,
      expect="Bibliothèque musicale", within=2, wait=2)
 
-orca = Orca(home)
-player = None
 try:
-    check(orca.ready, "Orca starts and listens")
-    player = subprocess.Popen([BINARY], env=env, cwd=home)
-    keys.started()
-    check(wait_for(lambda: app_of(player.pid), 30) is not None, "the player is on the accessibility bus")
-    pump(3)
-    keys.play()
+    alive = play_keys_heard(BINARY, env, home, keys, keep=keep)
 finally:
-    alive = player is not None and player.poll() is None
-    orca.stop()
-    for p in (player, icy, directory):
-        if p is not None and p.poll() is None:
-            p.kill()
+    for server in (icy, directory):
+        server.kill()
 
-keys.verify(orca.utterances())
 check(alive, "the player still runs after the last key: no close ended it")
 check(os.path.exists(os.path.join(home, "radio-user.json")), "the favourites file was made where the player started")
-if keep:
-    shutil.copy(orca.log, keep)
 shutil.rmtree(home, ignore_errors=True)
 sys.exit(finish("orca radio"))

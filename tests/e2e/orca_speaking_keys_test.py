@@ -10,9 +10,9 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_client import app_of, check, finish, private_home, pump, wait_for  # noqa: E402
+from atspi_client import finish, private_home  # noqa: E402
 from orca_session import (CONTROL, DOWN, ESCAPE, F3, F4, F5, F6, F7, F11, RETURN, UP, KeyScript,  # noqa: E402
-                          Orca)
+                          play_keys_heard)
 
 BINARY = sys.argv[1]
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
@@ -65,30 +65,6 @@ step("Down reads the next line", DOWN, expect="Ctrl+N : Nouvelle Bibliothèque",
 step("Escape closes it: back in the list", ESCAPE, expect=LIST, within=2, wait=2)
 step("Escape stops the main player", ESCAPE, expect="Arrêt")
 
-orca = Orca(home)
-player = None
-xclip = None
-try:
-    check(orca.ready, "Orca starts and listens")
-    player = subprocess.Popen([BINARY], env=env, cwd=home)
-    keys.started()
-    check(wait_for(lambda: app_of(player.pid), 30) is not None, "the player is on the accessibility bus")
-    pump(3)
-    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
-                             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    xclip.stdin.write(("file://" + music + "\r\n").encode())
-    xclip.stdin.close()
-    pump(0.5)
-    keys.play()
-finally:
-    if xclip is not None:
-        xclip.kill()
-    orca.stop()
-    if player is not None and player.poll() is None:
-        player.kill()
-
-keys.verify(orca.utterances())
-if keep:
-    shutil.copy(orca.log, keep)
+play_keys_heard(BINARY, env, home, keys, clipboard=[music], keep=keep)
 shutil.rmtree(home, ignore_errors=True)
 sys.exit(finish("orca speaking keys"))

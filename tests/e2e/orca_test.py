@@ -13,7 +13,7 @@ import pyatspi  # noqa: E402
 from atspi_client import (app_of, check, find, finish, private_home, pump, type_text, wait_for,  # noqa: E402
                           walk)
 from orca_session import (ALT, CONTROL, DELETE, DOWN, END, ESCAPE, F4, HOME, LEFT, PAGE_DOWN, RETURN, RIGHT,  # noqa: E402
-                          SHIFT, SPACE, TAB, UP, KeyScript, Orca)
+                          SHIFT, SPACE, TAB, UP, KeyScript, Orca, offer_files)
 
 BINARY = sys.argv[1]
 
@@ -25,13 +25,6 @@ def make_track(folder, name, artist, title, album, seconds, frequency):
                     "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=" + album,
                     path], check=True)
     return path
-
-
-def offer_files(paths):
-    """Puts files on the clipboard the way a file manager copies them."""
-    uris = "".join("file://" + p + "\r\n" for p in paths)
-    return subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
-                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL), uris
 
 
 ROW = {"Aline": "Aline. Un. Album A. 00:03.", "Berger": "Berger. Deux. Album B. 00:04.",
@@ -189,9 +182,7 @@ try:
     app = wait_for(lambda: app_of(player.pid), 30)
     check(app is not None, "the player is on the accessibility bus")
     pump(3)
-    xclip, uris = offer_files([music])
-    xclip.stdin.write(uris.encode())
-    xclip.stdin.close()
+    xclip = offer_files([music])
     pump(0.5)
     keys.play()
 finally:

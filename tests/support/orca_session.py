@@ -2,11 +2,12 @@
 script of keys, each with what Orca must say after it within its time."""
 import os
 import re
+import shutil
 import signal
 import subprocess
 import time
 
-from atspi_client import check, press, pump
+from atspi_client import app_of, check, press, pump, wait_for
 
 SHIFT, CONTROL, ALT = 1, 4, 8
 TAB, DOWN, UP, RIGHT, HOME, END, RETURN, ESCAPE, DELETE, ALT_KEY = (0xff09, 0xff54, 0xff52, 0xff53, 0xff50, 0xff57,
@@ -134,3 +135,43 @@ class KeyScript:
             until_next = " ".join(text for t, text in said if start <= t <= following)
             for a in absent:
                 check(a not in until_next, "%s: Orca does not say %r (heard %r)" % (label, a, until_next[:300]))
+
+
+def offer_files(paths):
+    """Puts files on the clipboard the way a file manager copies them; gives xclip's process,
+    which holds the clipboard until it is killed."""
+    clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
+                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    clip.stdin.write("".join("file://" + p + "\r\n" for p in paths).encode())
+    clip.stdin.close()
+    return clip
+
+
+def play_keys_heard(binary, env, home, keys, clipboard=(), keep=None):
+    """Orca, then the player in `home`: `clipboard` files offered for a paste, the script of keys
+    played, both stopped, and what Orca said checked step by step. True when the player still
+    ran after the last key."""
+    orca = Orca(home)
+    player = clip = None
+    alive = False
+    try:
+        check(orca.ready, "Orca starts and listens")
+        player = subprocess.Popen([binary], env=env, cwd=home)
+        keys.started()
+        check(wait_for(lambda: app_of(player.pid), 30) is not None, "the player is on the accessibility bus")
+        pump(3)
+        if clipboard:
+            clip = offer_files(clipboard)
+            pump(0.5)
+        keys.play()
+        alive = player.poll() is None
+    finally:
+        if clip is not None:
+            clip.kill()
+        orca.stop()
+        if player is not None and player.poll() is None:
+            player.kill()
+    keys.verify(orca.utterances())
+    if keep:
+        shutil.copy(orca.log, keep)
+    return alive
