@@ -69,7 +69,7 @@ public:
 // UI thread only: the bus delivers its calls to the object's thread.
 struct Face {
     std::optional<QDBusConnection> bus;
-    MprisObject *object = nullptr;
+    MprisObject *object = nullptr;  // registered for the process's life
     std::deque<Pending> pending;
     // What the desktop was last told.
     bool told = false;
@@ -133,7 +133,10 @@ void HandleProperties(const QDBusMessage &message) {
         }
         return Refuse(message, QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly"), name);
     }
-    Refuse(message, kInvalidArgs, member + QLatin1Char('(') + signature + QLatin1Char(')'));
+    const bool known = member == QLatin1String("Get") || member == QLatin1String("GetAll") ||
+                       member == QLatin1String("Set");
+    Refuse(message, known ? kInvalidArgs : QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+           member + QLatin1Char('(') + signature + QLatin1Char(')'));
 }
 
 bool MprisObject::handleMessage(const QDBusMessage &message, const QDBusConnection &) {

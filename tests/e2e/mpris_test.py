@@ -163,6 +163,8 @@ def bad_calls(track_id):
         ("OpenUri of a folder", busctl + ["OpenUri", "s", "file://" + music]),
         ("OpenUri with a number", busctl + ["OpenUri", "i", "3"]),
         ("an unknown method", busctl + ["Rewind"]),
+        ("an unknown method of the properties", busctl[:-1] + ["org.freedesktop.DBus.Properties", "Reset"]),
+        ("Get with one text", busctl[:-1] + ["org.freedesktop.DBus.Properties", "Get", "s", PLAYER]),
         ("Volume NaN", set_prop + ["Volume", "d", "nan"]),
         ("Volume infinite", set_prop + ["Volume", "d", "inf"]),
         ("Volume as a text", set_prop + ["Volume", "s", "fort"]),
