@@ -62,6 +62,7 @@ enum {
 #define AUDIO_ACTIVE_STALLED 2
 #define AUDIO_ACTIVE_PAUSED 3
 #define AUDIO_DEVICE_ENABLED 1u
+#define AUDIO_DEVICE_DEFAULT 2u          /* the sound server's default output */
 
 typedef struct AudioDeviceInfo {
     const char *name;   /* UTF-8, owned by the engine, valid until the next walk */

@@ -180,10 +180,9 @@ TEST_F(Pulse, OpenDevicesFollowTheirCardWhenNumbersMove)
     EXPECT_TRUE(api.BASS_StreamFree(quiet)); // a lost device's handles stay valid until freed
 }
 
-// A card's output renders long blocks ahead of what is heard. A start sounds at the first
-// frame not rendered yet: never later than the position read at the same moment, at most
-// a block earlier. One anchored to a position of the playing stream sounds there, to the
-// frame: a crossfade begins on its mark.
+// The sound server holds a deep queue; a start rewrites its part not heard yet, so it
+// sounds just after the position read at the same moment, within 30 ms. One anchored to a
+// position of the playing stream sounds there, to the frame: a crossfade begins on its mark.
 TEST_F(Pulse, StartsSoundAsEarlyAsTheyCanOrOnTheirAnchor)
 {
     const int a = device_named("Carte_A");
@@ -228,13 +227,13 @@ TEST_F(Pulse, StartsSoundAsEarlyAsTheyCanOrOnTheirAnchor)
     for (std::size_t f = 2; f + 1 < s.size(); f += 2)
         if (s[f + 1] != 0.0f && s[f - 1] == 0.0f && s[f - 2] != 0.0f) heard_at.push_back((s[f] - 0.2) / 0.1);
     ASSERT_EQ(heard_at.size(), starts.size());
-    constexpr double kBlock = 8192.0 / 44100, kStep = 0.003; // the sink's 16 bits read the ramp in 0.3 ms steps
+    constexpr double kTarget = 0.030, kStep = 0.003; // the sink's 16 bits read the ramp in 0.3 ms steps
     for (std::size_t i = 0; i < starts.size(); ++i) {
         if (starts[i].anchor > 0) {
             EXPECT_NEAR(heard_at[i], starts[i].anchor, kStep) << "anchored start " << i;
         } else {
-            EXPECT_LE(heard_at[i], starts[i].read_at + kStep) << "start " << i;
-            EXPECT_GE(heard_at[i], starts[i].read_at - kBlock - kStep) << "start " << i;
+            EXPECT_GE(heard_at[i], starts[i].read_at - kStep) << "start " << i;
+            EXPECT_LE(heard_at[i], starts[i].read_at + kTarget) << "start " << i;
         }
     }
 }

@@ -1,0 +1,264 @@
+#include "output.h"
+
+#include "decoder.h"
+#include "mixer.h"
+
+#include <pulse/context.h>
+#include <pulse/error.h>
+#include <pulse/introspect.h>
+#include <pulse/mainloop.h>
+#include <pulse/stream.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <thread>
+#include <vector>
+
+namespace ondelys::audio {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// What the server holds for us: a machine that stops our thread for 0.3 s still finds
+// sound queued. It asks for more every kMinReq, so the buffer stays near full.
+constexpr uint64_t kDepth = kRate * 2 / 5;    // 400 ms
+constexpr uint64_t kMinReq = kRate / 50;      // 20 ms
+// A rewrite starts this far after what is heard: the time for it to reach the server
+// and for the sink to render again what it had not played.
+constexpr uint64_t kLead = kRate / 100;       // 10 ms
+constexpr std::size_t kChunk = 4096;          // frames rendered per write
+constexpr auto kConnectBound = std::chrono::milliseconds(3000);
+constexpr auto kTimingEvery = std::chrono::milliseconds(100);
+
+// Runs `loop` on the calling thread until `done` or the bound passes.
+template <typename Done>
+bool run_until(pa_mainloop *loop, Done done, std::chrono::milliseconds bound)
+{
+    const auto until = Clock::now() + bound;
+    while (!done()) {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(until - Clock::now()).count();
+        if (left <= 0) return false;
+        if (pa_mainloop_prepare(loop, int(std::min<int64_t>(left, 50000))) < 0 || pa_mainloop_poll(loop) < 0
+            || pa_mainloop_dispatch(loop) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool context_settled(pa_context *c)
+{
+    const pa_context_state_t s = pa_context_get_state(c);
+    return s == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(s);
+}
+
+// A context on a loop of its own, owned by one thread at a time.
+struct Connection {
+    pa_mainloop *loop = nullptr;
+    pa_context *context = nullptr;
+
+    bool connect()
+    {
+        loop = pa_mainloop_new();
+        if (!loop) return false;
+        context = pa_context_new(pa_mainloop_get_api(loop), "Ondelys");
+        if (!context || pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
+        return run_until(loop, [&] { return context_settled(context); }, kConnectBound)
+               && pa_context_get_state(context) == PA_CONTEXT_READY;
+    }
+
+    // Waits for an operation's answer.
+    bool wait(pa_operation *op)
+    {
+        if (!op) return false;
+        const bool ok = run_until(loop, [&] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }, kConnectBound);
+        pa_operation_unref(op);
+        return ok;
+    }
+
+    ~Connection()
+    {
+        if (context) {
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+        }
+        if (loop) pa_mainloop_free(loop);
+    }
+};
+
+class PulseOutput final : public Output {
+public:
+    PulseOutput(Mixer &mixer, std::function<void()> each_pass) : mixer_(mixer), each_pass_(std::move(each_pass)),
+        block_(kChunk * 2, 0.0f) {}
+
+    ~PulseOutput() override
+    {
+        stop_.store(true);
+        if (thread_.joinable()) {
+            pa_mainloop_wakeup(server_.loop);
+            thread_.join();
+        }
+        if (stream_) {
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+    }
+
+    bool lost() const override { return lost_.load(); }
+    bool can_be_lost() const override { return true; }
+    // pa_mainloop_wakeup only writes to the loop's wake-up pipe: any thread may call it.
+    void wake() override { pa_mainloop_wakeup(server_.loop); }
+    void revise() override { pa_mainloop_wakeup(server_.loop); }
+
+    bool open(const std::string &sink)
+    {
+        if (!server_.connect()) return false;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 2};
+        stream_ = pa_stream_new(server_.context, "Ondelys", &spec, nullptr);
+        if (!stream_) return false;
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(kDepth * 8);
+        attr.prebuf = uint32_t(-1);
+        attr.minreq = uint32_t(kMinReq * 8);
+        attr.fragsize = uint32_t(-1);
+        // A named sink that goes away takes the stream with it, as a card unplugged: the
+        // engine then stops its streams rather than letting them sound elsewhere.
+        const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED
+                                             | (sink.empty() ? 0 : PA_STREAM_DONT_MOVE));
+        if (pa_stream_connect_playback(stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags, nullptr, nullptr) < 0)
+            return false;
+        const bool ready = run_until(server_.loop, [&] {
+            const pa_stream_state_t s = pa_stream_get_state(stream_);
+            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+        }, kConnectBound);
+        if (!ready || pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
+        if (const pa_buffer_attr *got = pa_stream_get_buffer_attr(stream_))
+            depth_ = std::clamp<uint64_t>(got->tlength / 8, kMinReq, kQueueFrames - kLead - 2 * kMinReq);
+        mixer_.queue_ahead(kLead);
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+
+private:
+    // The output thread: sleeps in the loop's poll until the server asks for sound, a
+    // timing answer comes or the control side wakes it; renders and writes between.
+    // Nothing else touches this connection once the thread runs, so libpulse's loop
+    // needs no lock, and the thread never waits for one.
+    void run()
+    {
+        while (!stop_.load()) {
+            if (!lost_.load()) pass();
+            if (pa_mainloop_iterate(server_.loop, 1, nullptr) < 0) break;
+        }
+    }
+
+    void pass()
+    {
+        if (each_pass_) each_pass_();
+        if (pa_context_get_state(server_.context) != PA_CONTEXT_READY || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+            lost_.store(true);
+            return;
+        }
+        const bool wanted = mixer_.wanted();
+        if (wanted && corked_) {
+            pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+            corked_ = false;
+            ask_timing();
+        }
+        const uint64_t heard = heard_frame();
+        const uint64_t changed = mixer_.revise(heard, !corked_);
+        if (changed < mixer_.end()) write_queued(changed, mixer_.end());
+        if (corked_) return;
+        if (wanted) {
+            const uint64_t goal = heard + depth_;
+            while (mixer_.end() < goal) {
+                const std::size_t n = std::size_t(std::min<uint64_t>(kChunk, goal - mixer_.end()));
+                mixer_.render(block_.data(), n);
+                pa_stream_write(stream_, block_.data(), n * 8, nullptr, 0, PA_SEEK_RELATIVE);
+            }
+        } else if (heard >= mixer_.end()) {
+            // Played out and nothing to come: no wake-ups until a start.
+            pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+            corked_ = true;
+            return;
+        }
+        if (Clock::now() - timing_asked_ > kTimingEvery) ask_timing();
+    }
+
+    // What the sink plays now, in the mix's frames: the stream's bytes count from frame 0.
+    uint64_t heard_frame()
+    {
+        pa_usec_t usec = 0;
+        if (pa_stream_get_time(stream_, &usec) == 0) heard_ = std::max(heard_, usec * kRate / 1000000);
+        return std::min(heard_, mixer_.end());
+    }
+
+    void ask_timing()
+    {
+        timing_asked_ = Clock::now();
+        if (pa_operation *op = pa_stream_update_timing_info(stream_, nullptr, nullptr)) pa_operation_unref(op);
+    }
+
+    // Writes the queue's frames [from, until) over what the server holds there.
+    void write_queued(uint64_t from, uint64_t until)
+    {
+        bool first = true;
+        while (from < until) {
+            std::size_t n = 0;
+            const float *frames = mixer_.queued(from, until, n);
+            pa_stream_write(stream_, frames, n * 8, nullptr, first ? int64_t(from * 8) : 0,
+                            first ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
+            first = false;
+            from += n;
+        }
+    }
+
+    Mixer &mixer_;
+    const std::function<void()> each_pass_;      // a test's seam: runs on the output thread
+    Connection server_;                          // the output thread's once it runs
+    pa_stream *stream_ = nullptr;                // the output thread's once it runs
+    uint64_t depth_ = kDepth;                    // set before the thread starts
+    std::vector<float> block_;                   // output thread only
+    uint64_t heard_ = 0;                         // output thread only
+    bool corked_ = true;                         // output thread only
+    Clock::time_point timing_asked_{};           // output thread only
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> lost_{false};
+    std::thread thread_;
+};
+
+} // namespace
+
+std::optional<std::vector<PulseSink>> list_pulse_sinks()
+{
+    Connection server;
+    if (!server.connect()) return std::nullopt;
+    struct Found {
+        std::string default_name;
+        std::vector<PulseSink> sinks;
+    } found;
+    const bool ok =
+        server.wait(pa_context_get_server_info(server.context, [](pa_context *, const pa_server_info *info, void *user) {
+            if (info && info->default_sink_name) static_cast<Found *>(user)->default_name = info->default_sink_name;
+        }, &found))
+        && server.wait(pa_context_get_sink_info_list(server.context, [](pa_context *, const pa_sink_info *info, int eol, void *user) {
+               if (eol || !info) return;
+               const char *description = info->description && *info->description ? info->description : info->name;
+               static_cast<Found *>(user)->sinks.push_back({info->name, description, false});
+           }, &found));
+    if (!ok) return std::nullopt;
+    for (PulseSink &sink : found.sinks) sink.is_default = sink.name == found.default_name;
+    return found.sinks;
+}
+
+std::unique_ptr<Output> open_pulse_output(const std::string &sink, Mixer &mixer, std::function<void()> each_pass)
+{
+    auto out = std::make_unique<PulseOutput>(mixer, std::move(each_pass));
+    if (!out->open(sink)) return nullptr;
+    return out;
+}
+
+} // namespace ondelys::audio
