@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -269,4 +270,59 @@ TEST_F(Pulse, PositionsMoveOnSmoothlyBetweenBlocks)
     EXPECT_GE(on_pace, reads / 2) << "of " << reads << " reads";
     EXPECT_GT(last - first, 1.0);
     api.BASS_StreamFree(stream);
+}
+
+// What a key starts, stops or changes is heard within 30 ms (the median of five of each;
+// each within 60 ms on a loaded machine), on an output asleep as on one playing: the
+// sound server's queue is rewritten from just after what is heard.
+TEST_F(Pulse, StartsStopsAndVolumeStepsAreHeardAtOnce)
+{
+    const int a = device_named("Carte_A");
+    ASSERT_GT(a, 0);
+    ASSERT_TRUE(api.BASS_SetDevice(a) || api.BASS_Init(a, 44100, 0, nullptr, nullptr));
+    engine_test::StampedRecorder rec("cartea");
+    std::this_thread::sleep_for(300ms);
+    enum class Act { StartAsleep, StartOver, Stop, Volume };
+    struct Case {
+        const char *what;
+        Act act;
+        float heard; // the level that shows the change
+    } cases[] = {{"start on a sleeping output", Act::StartAsleep, 0.25f},
+                 {"start over another stream", Act::StartOver, 0.75f},
+                 {"stop", Act::Stop, 0.25f},
+                 {"volume step", Act::Volume, 0.25f}};
+    for (const Case &c : cases) {
+        std::vector<double> ms;
+        for (int trial = 0; trial < 5; ++trial) {
+            const uint32_t bed = api.open(fixture("level25.wav")), loud = api.open(fixture("level50.wav"));
+            ASSERT_TRUE(bed && loud);
+            if (c.act == Act::StartAsleep) {
+                std::this_thread::sleep_for(700ms); // the last trial's sound played out: corked
+            } else {
+                if (c.act != Act::Volume) ASSERT_TRUE(api.BASS_ChannelPlay(bed, 0));
+                if (c.act != Act::StartOver) ASSERT_TRUE(api.BASS_ChannelPlay(loud, 0));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300 + 37 * trial));
+            }
+            const std::size_t from = rec.frames();
+            const auto given = engine_test::StampedRecorder::Clock::now();
+            switch (c.act) {
+            case Act::StartAsleep: ASSERT_TRUE(api.BASS_ChannelPlay(bed, 0)); break;
+            case Act::StartOver: ASSERT_TRUE(api.BASS_ChannelPlay(loud, 0)); break;
+            case Act::Stop: ASSERT_TRUE(api.BASS_ChannelStop(loud)); break;
+            case Act::Volume: ASSERT_TRUE(api.BASS_ChannelSetAttribute(loud, AUDIO_ATTRIB_VOL, 0.5f)); break;
+            }
+            std::this_thread::sleep_for(250ms);
+            const auto frame = rec.first_frame(c.heard, from);
+            ASSERT_TRUE(frame) << c.what << ": never heard";
+            ms.push_back(std::chrono::duration<double, std::milli>(rec.played_at(*frame) - given).count());
+            api.BASS_StreamFree(bed);
+            api.BASS_StreamFree(loud);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::string all;
+        for (double m : ms) all += std::to_string(m).substr(0, 5) + " ";
+        EXPECT_LE(ms[2], 30.0) << c.what << " (ms): " << all;
+        EXPECT_LE(ms.back(), 60.0) << c.what << " (ms): " << all;
+        std::printf("%s: %s ms\n", c.what, all.c_str());
+    }
 }
