@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,8 @@ constexpr uint64_t kLead = kRate / 100;       // 10 ms
 constexpr std::size_t kChunk = 4096;          // frames rendered per write
 constexpr auto kConnectBound = std::chrono::milliseconds(3000);
 constexpr auto kTimingEvery = std::chrono::milliseconds(100);
+// What a sink may still hold once the server has run out of our sound.
+constexpr auto kSinkPlaysOut = std::chrono::milliseconds(60);
 
 // Runs `loop` on the calling thread until `done` or the bound passes.
 template <typename Done>
@@ -121,7 +124,9 @@ public:
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(kDepth * 8);
-        attr.prebuf = uint32_t(-1);
+        // Plays as soon as a little is there: after running out (played out, or a stall
+        // longer than the queue) the queue starts again where it stood.
+        attr.prebuf = uint32_t(kMinReq * 8);
         attr.minreq = uint32_t(kMinReq * 8);
         attr.fragsize = uint32_t(-1);
         // A named sink that goes away takes the stream with it, as a card unplugged: the
@@ -135,6 +140,11 @@ public:
             return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
         }, kConnectBound);
         if (!ready || pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
+        pa_stream_set_underflow_callback(stream_, [](pa_stream *, void *self) {
+            auto *out = static_cast<PulseOutput *>(self);
+            out->ran_out_at_ = Clock::now();
+            out->ran_out_ = true;
+        }, this);
         if (const pa_buffer_attr *got = pa_stream_get_buffer_attr(stream_))
             depth_ = std::clamp<uint64_t>(got->tlength / 8, kMinReq, kQueueFrames - kLead - 2 * kMinReq);
         mixer_.queue_ahead(kLead);
@@ -149,18 +159,23 @@ private:
     // needs no lock, and the thread never waits for one.
     void run()
     {
+        pthread_setname_np(pthread_self(), "ondelys-pulse");
         while (!stop_.load()) {
-            if (!lost_.load()) pass();
-            if (pa_mainloop_iterate(server_.loop, 1, nullptr) < 0) break;
+            int wait_us = -1;
+            if (!lost_.load()) wait_us = pass();
+            if (pa_mainloop_prepare(server_.loop, wait_us) < 0 || pa_mainloop_poll(server_.loop) < 0
+                || pa_mainloop_dispatch(server_.loop) < 0)
+                break;
         }
     }
 
-    void pass()
+    // Returns how long the loop may sleep at most (µs; -1: until woken).
+    int pass()
     {
         if (each_pass_) each_pass_();
         if (pa_context_get_state(server_.context) != PA_CONTEXT_READY || pa_stream_get_state(stream_) != PA_STREAM_READY) {
             lost_.store(true);
-            return;
+            return -1;
         }
         const bool wanted = mixer_.wanted();
         if (wanted && corked_) {
@@ -171,21 +186,32 @@ private:
         const uint64_t heard = heard_frame();
         const uint64_t changed = mixer_.revise(heard, !corked_);
         if (changed < mixer_.end()) write_queued(changed, mixer_.end());
-        if (corked_) return;
+        if (corked_) return -1;
+        int wait_us = -1;
         if (wanted) {
             const uint64_t goal = heard + depth_;
             while (mixer_.end() < goal) {
                 const std::size_t n = std::size_t(std::min<uint64_t>(kChunk, goal - mixer_.end()));
                 mixer_.render(block_.data(), n);
                 pa_stream_write(stream_, block_.data(), n * 8, nullptr, 0, PA_SEEK_RELATIVE);
+                ran_out_ = false;
             }
-        } else if (heard >= mixer_.end()) {
+        } else if (heard >= mixer_.end() || (ran_out_ && Clock::now() >= ran_out_at_ + kSinkPlaysOut)) {
             // Played out and nothing to come: no wake-ups until a start.
             pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
             corked_ = true;
-            return;
+            ran_out_ = false;
+            return -1;
+        } else {
+            // Playing out: the server asks for nothing more, so look when it should be done.
+            // What is heard stops short of the end by the sink's own latency: once the server
+            // has run out, the sink is given time to play what it holds.
+            const auto left = ran_out_ ? ran_out_at_ + kSinkPlaysOut - Clock::now()
+                                       : std::chrono::microseconds((mixer_.end() - heard) * 1000000 / kRate);
+            wait_us = int(std::chrono::duration_cast<std::chrono::microseconds>(left).count()) + 5000;
         }
         if (Clock::now() - timing_asked_ > kTimingEvery) ask_timing();
+        return wait_us;
     }
 
     // What the sink plays now, in the mix's frames: the stream's bytes count from frame 0.
@@ -224,6 +250,8 @@ private:
     std::vector<float> block_;                   // output thread only
     uint64_t heard_ = 0;                         // output thread only
     bool corked_ = true;                         // output thread only
+    bool ran_out_ = false;                       // output thread only: the server ran out
+    Clock::time_point ran_out_at_{};             // output thread only
     Clock::time_point timing_asked_{};           // output thread only
     std::atomic<bool> stop_{false};
     std::atomic<bool> lost_{false};
