@@ -33,6 +33,10 @@ constexpr uint64_t kLead = kRate / 100;       // 10 ms
 constexpr std::size_t kChunk = 4096;          // frames rendered per write
 constexpr auto kConnectBound = std::chrono::milliseconds(3000);
 constexpr auto kTimingEvery = std::chrono::milliseconds(100);
+// A server that went away is looked for this long, every kRetryEvery, before the
+// device counts as lost.
+constexpr auto kServerBack = std::chrono::milliseconds(3000);
+constexpr auto kRetryEvery = std::chrono::milliseconds(200);
 // What a sink may still hold once the server has run out of our sound.
 constexpr auto kSinkPlaysOut = std::chrono::milliseconds(60);
 
@@ -62,14 +66,24 @@ struct Connection {
     pa_mainloop *loop = nullptr;
     pa_context *context = nullptr;
 
-    bool connect()
+    // A new context on the loop (made once), in place of any earlier one.
+    bool connect(std::chrono::milliseconds bound = kConnectBound)
     {
-        loop = pa_mainloop_new();
+        if (!loop) loop = pa_mainloop_new();
         if (!loop) return false;
+        drop_context();
         context = pa_context_new(pa_mainloop_get_api(loop), "Ondelys");
         if (!context || pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) return false;
-        return run_until(loop, [&] { return context_settled(context); }, kConnectBound)
+        return run_until(loop, [&] { return context_settled(context); }, bound)
                && pa_context_get_state(context) == PA_CONTEXT_READY;
+    }
+
+    void drop_context()
+    {
+        if (!context) return;
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+        context = nullptr;
     }
 
     // Waits for an operation's answer.
@@ -83,10 +97,7 @@ struct Connection {
 
     ~Connection()
     {
-        if (context) {
-            pa_context_disconnect(context);
-            pa_context_unref(context);
-        }
+        drop_context();
         if (loop) pa_mainloop_free(loop);
     }
 };
@@ -103,10 +114,7 @@ public:
             pa_mainloop_wakeup(server_.loop);
             thread_.join();
         }
-        if (stream_) {
-            pa_stream_disconnect(stream_);
-            pa_stream_unref(stream_);
-        }
+        drop_stream();
     }
 
     bool lost() const override { return lost_.load(); }
@@ -117,7 +125,19 @@ public:
 
     bool open(const std::string &sink)
     {
-        if (!server_.connect()) return false;
+        sink_ = sink;
+        if (!server_.connect() || !connect_stream(kConnectBound)) return false;
+        mixer_.queue_ahead(kLead);
+        thread_ = std::thread([this] { run(); });
+        return true;
+    }
+
+private:
+    // The stream to our sink, corked, on the connection made last; its byte 0 is the mix's
+    // frame at this moment.
+    bool connect_stream(std::chrono::milliseconds bound)
+    {
+        drop_stream();
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 2};
         stream_ = pa_stream_new(server_.context, "Ondelys", &spec, nullptr);
         if (!stream_) return false;
@@ -132,13 +152,13 @@ public:
         // A named sink that goes away takes the stream with it, as a card unplugged: the
         // engine then stops its streams rather than letting them sound elsewhere.
         const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED
-                                             | (sink.empty() ? 0 : PA_STREAM_DONT_MOVE));
-        if (pa_stream_connect_playback(stream_, sink.empty() ? nullptr : sink.c_str(), &attr, flags, nullptr, nullptr) < 0)
+                                             | (sink_.empty() ? 0 : PA_STREAM_DONT_MOVE));
+        if (pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attr, flags, nullptr, nullptr) < 0)
             return false;
         const bool ready = run_until(server_.loop, [&] {
             const pa_stream_state_t s = pa_stream_get_state(stream_);
-            return s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
-        }, kConnectBound);
+            return stop_.load() || s == PA_STREAM_READY || !PA_STREAM_IS_GOOD(s);
+        }, bound);
         if (!ready || pa_stream_get_state(stream_) != PA_STREAM_READY) return false;
         pa_stream_set_underflow_callback(stream_, [](pa_stream *, void *self) {
             auto *out = static_cast<PulseOutput *>(self);
@@ -147,12 +167,40 @@ public:
         }, this);
         if (const pa_buffer_attr *got = pa_stream_get_buffer_attr(stream_))
             depth_ = std::clamp<uint64_t>(got->tlength / 8, kMinReq, kQueueFrames - kLead - 2 * kMinReq);
-        mixer_.queue_ahead(kLead);
-        thread_ = std::thread([this] { run(); });
+        base_ = mixer_.end();
+        heard_ = base_;
+        corked_ = true;
+        ran_out_ = false;
         return true;
     }
 
-private:
+    void drop_stream()
+    {
+        if (!stream_) return;
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+    }
+
+    // Output thread: the server went away (restarted, or its user's session moved). It is
+    // looked for again for a while, the streams waiting meanwhile, before the device is lost.
+    int find_server_again()
+    {
+        const auto now = Clock::now();
+        if (gone_at_ == Clock::time_point{}) gone_at_ = now;
+        if (now - gone_at_ > kServerBack) {
+            lost_.store(true);
+            return -1;
+        }
+        if (server_.connect(kRetryEvery) && connect_stream(kRetryEvery)) {
+            gone_at_ = {};
+            return 0;
+        }
+        drop_stream();
+        server_.drop_context();
+        return int(std::chrono::duration_cast<std::chrono::microseconds>(kRetryEvery).count());
+    }
+
     // The output thread: sleeps in the loop's poll until the server asks for sound, a
     // timing answer comes or the control side wakes it; renders and writes between.
     // Nothing else touches this connection once the thread runs, so libpulse's loop
@@ -173,7 +221,11 @@ private:
     int pass()
     {
         if (each_pass_) each_pass_();
-        if (pa_context_get_state(server_.context) != PA_CONTEXT_READY || pa_stream_get_state(stream_) != PA_STREAM_READY) {
+        if (!server_.context || pa_context_get_state(server_.context) != PA_CONTEXT_READY) {
+            const int wait_us = find_server_again();
+            if (wait_us != 0) return wait_us;
+        }
+        if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
             lost_.store(true);
             return -1;
         }
@@ -189,8 +241,10 @@ private:
         if (corked_) return -1;
         int wait_us = -1;
         if (wanted) {
+            // Topped up by whole requests: writing a few frames at a time would have the
+            // server answer each, and the loop spin.
             const uint64_t goal = heard + depth_;
-            while (mixer_.end() < goal) {
+            while (mixer_.end() + kMinReq <= goal) {
                 const std::size_t n = std::size_t(std::min<uint64_t>(kChunk, goal - mixer_.end()));
                 mixer_.render(block_.data(), n);
                 pa_stream_write(stream_, block_.data(), n * 8, nullptr, 0, PA_SEEK_RELATIVE);
@@ -218,7 +272,7 @@ private:
     uint64_t heard_frame()
     {
         pa_usec_t usec = 0;
-        if (pa_stream_get_time(stream_, &usec) == 0) heard_ = std::max(heard_, usec * kRate / 1000000);
+        if (pa_stream_get_time(stream_, &usec) == 0) heard_ = std::max(heard_, base_ + usec * kRate / 1000000);
         return std::min(heard_, mixer_.end());
     }
 
@@ -235,7 +289,7 @@ private:
         while (from < until) {
             std::size_t n = 0;
             const float *frames = mixer_.queued(from, until, n);
-            pa_stream_write(stream_, frames, n * 8, nullptr, first ? int64_t(from * 8) : 0,
+            pa_stream_write(stream_, frames, n * 8, nullptr, first ? int64_t((from - base_) * 8) : 0,
                             first ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
             first = false;
             from += n;
@@ -246,6 +300,9 @@ private:
     const std::function<void()> each_pass_;      // a test's seam: runs on the output thread
     Connection server_;                          // the output thread's once it runs
     pa_stream *stream_ = nullptr;                // the output thread's once it runs
+    std::string sink_;                           // set before the thread starts
+    uint64_t base_ = 0;                          // output thread: the mix's frame at the stream's byte 0
+    Clock::time_point gone_at_{};                // output thread: when the server went away
     uint64_t depth_ = kDepth;                    // set before the thread starts
     std::vector<float> block_;                   // output thread only
     uint64_t heard_ = 0;                         // output thread only

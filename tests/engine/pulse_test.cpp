@@ -326,3 +326,60 @@ TEST_F(Pulse, StartsStopsAndVolumeStepsAreHeardAtOnce)
         std::printf("%s: %s ms\n", c.what, all.c_str());
     }
 }
+
+// The walk lists the server's sinks by their descriptions, as the desktop's sound settings
+// show them, marks the server's default, and tells apart two sinks of one description.
+TEST_F(Pulse, TheWalkNamesSinksAsTheDesktopDoesAndMarksTheDefault)
+{
+    const auto walk = [&] {
+        std::vector<std::pair<std::string, uint32_t>> out;
+        AudioDeviceInfo info{};
+        for (int d = 0; api.BASS_GetDeviceInfo(d, &info); ++d) {
+            out.emplace_back(info.name, info.flags);
+            EXPECT_STREQ(info.driver, "pulse");
+        }
+        return out;
+    };
+    const auto flags_of = [](const auto &listed, const std::string &name) {
+        for (const auto &[n, f] : listed)
+            if (n == name) return int(f);
+        return -1;
+    };
+    for (const char *sink : {"carteb", "cartea"}) {
+        ASSERT_EQ(shell(std::string("pactl set-default-sink ") + sink), 0);
+        const auto listed = walk();
+        ASSERT_GE(listed.size(), 3u);
+        EXPECT_EQ(listed[0].first, "Sortie par défaut");
+        EXPECT_EQ(listed[0].second, uint32_t(AUDIO_DEVICE_ENABLED));
+        const bool b = std::string(sink) == "carteb";
+        EXPECT_EQ(flags_of(listed, "Carte_A"), int(AUDIO_DEVICE_ENABLED | (b ? 0 : AUDIO_DEVICE_DEFAULT))) << sink;
+        EXPECT_EQ(flags_of(listed, "Carte_B"), int(AUDIO_DEVICE_ENABLED | (b ? AUDIO_DEVICE_DEFAULT : 0))) << sink;
+    }
+    const std::string twin = load_sink("carteatwin", "Carte_A");
+    ASSERT_FALSE(twin.empty());
+    EXPECT_EQ(flags_of(walk(), "Carte_A (2)"), int(AUDIO_DEVICE_ENABLED));
+    shell("pactl unload-module " + twin);
+    EXPECT_EQ(flags_of(walk(), "Carte_A (2)"), -1);
+}
+
+// A sound server that goes away and comes back (a crash, a restart): the stream playing on
+// the default output is heard again within 3 s, still playing, with nothing asked of the player.
+TEST_F(Pulse, AStreamPlaysOnWhenTheServerComesBack)
+{
+    const std::string long_level = (dir / "long.wav").string();
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.25|0.25:s=44100:d=12' -c:a pcm_f32le " + long_level), 0);
+    ASSERT_TRUE(api.BASS_SetDevice(0) || api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const uint32_t s = api.open(long_level);
+    ASSERT_NE(s, 0u);
+    ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+    std::this_thread::sleep_for(700ms);
+    const auto gone = std::chrono::steady_clock::now();
+    ASSERT_EQ(shell(std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart"), 0);
+    engine_test::StampedRecorder rec("cartea", 20);
+    ASSERT_TRUE(wait_until([&] { return rec.first_frame(0.25f, 0).has_value(); }, 4000ms)) << "never heard again";
+    const double back = std::chrono::duration<double>(rec.played_at(*rec.first_frame(0.25f, 0)) - gone).count();
+    EXPECT_LT(back, 3.0) << "heard again " << back << " s after the server went";
+    EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_PLAYING));
+    std::printf("heard again %.3f s after the server went\n", back);
+    api.BASS_StreamFree(s);
+}
