@@ -525,7 +525,7 @@ bool Engine::stop(uint32_t handle)
     rec->stream->stop(command_frame(*rec));
     rec->owner->output->revise();
     // Its position then is where it stopped, not what was queued past it.
-    rec->owner->mixer->settle(std::chrono::milliseconds(100));
+    if (!rec->owner->lost) rec->owner->mixer->settle(std::chrono::milliseconds(100));
     if (rec->stream->options().auto_free) release_stream(handle);
     return ok();
 }
@@ -544,7 +544,11 @@ uint32_t Engine::is_active(uint32_t handle)
     StreamRecord *rec = find(handle);
     if (!rec) return AUDIO_ACTIVE_STOPPED;
     set_last_error(AUDIO_OK);
-    if (rec->owner->lost || !rec->stream->playing()) return AUDIO_ACTIVE_STOPPED;
+    if (rec->owner->lost) return AUDIO_ACTIVE_STOPPED;
+    // An end rendered ahead plays until it is heard.
+    if (!rec->stream->playing())
+        return rec->stream->ended() && rec->owner->mixer->still_heard(*rec->stream) ? AUDIO_ACTIVE_PLAYING
+                                                                                    : AUDIO_ACTIVE_STOPPED;
     return rec->stream->stalled() ? AUDIO_ACTIVE_STALLED : AUDIO_ACTIVE_PLAYING;
 }
 

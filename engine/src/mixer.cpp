@@ -166,6 +166,13 @@ uint64_t Mixer::frame_reaching(const Stream &stream, uint64_t frame)
     return std::max(s.edge.frame, p.start) + (frame - p.rendered);
 }
 
+bool Mixer::still_heard(const Stream &stream) const
+{
+    if (!queued_) return false;
+    const Seen s = seen(stream);
+    return !s.progress.playing && s.progress.ended_at > heard_now(s);
+}
+
 bool Mixer::wanted() const
 {
     for (std::size_t i = 0; i < kMaxStreams; ++i) {
@@ -182,6 +189,17 @@ const float *Mixer::queued(uint64_t frame, uint64_t until, std::size_t &count)
     return queue_.samples.data() + offset * 2;
 }
 
+void Mixer::adopt(QueueLane &lane, const Stream &stream)
+{
+    // A new stream in the slot: the end of the last one plays out as it is.
+    if (lane.stream == &stream) return;
+    lane.stream = &stream;
+    lane.sounding = false;
+    lane.tail = false;
+    lane.seeks = stream.seeks();
+    lane.stops = stream.stops();
+}
+
 uint64_t Mixer::revise(uint64_t heard, bool running)
 {
     const uint64_t end = rendered_;
@@ -194,26 +212,37 @@ uint64_t Mixer::revise(uint64_t heard, bool running)
         QueueLane &lane = lanes_[i];
         Stream *s = slots_[i].load();
         if (!s) {
-            // Freed while it sounded: its sound goes with it.
+            // Freed while it sounded: its sound goes with it (the end of one that ended by
+            // itself plays out).
             if (lane.sounding && lane.take_out(queue_, floor, end) > 0) changed = std::min(changed, floor);
             lane.sounding = false;
+            lane.tail = false;
+            lane.stream = nullptr;
             busy_[i].store(false);
             continue;
         }
+        adopt(lane, *s);
         if (s->seeks() != lane.seeks) {
             // What was queued from the old place goes; the new place starts below.
-            if (lane.sounding && lane.take_out(queue_, floor, end) > 0) changed = std::min(changed, floor);
+            if ((lane.sounding || lane.tail) && lane.take_out(queue_, floor, end) > 0) changed = std::min(changed, floor);
             lane.sounding = false;
+            lane.tail = false;
             lane.seeks = s->seeks();
         }
-        if (lane.sounding && !s->playing()) {
-            // Stopped by a command (an end of its own leaves the lane silent as it renders).
-            const uint64_t from = std::max(s->stop_frame(), floor);
-            s->take_back(lane, queue_, from, end, true);
-            changed = std::min(changed, from);
+        if (s->stops() != lane.stops) {
+            // Stopped (and maybe started again since): what it queued from its stop goes,
+            // and the stream steps back there unless it had ended.
+            lane.stops = s->stops();
+            if (lane.sounding || lane.tail) {
+                const uint64_t from = std::max(s->stop_frame(), floor);
+                s->take_back(lane, queue_, from, end, lane.sounding);
+                changed = std::min(changed, from);
+            }
             lane.sounding = false;
+            lane.tail = false;
         }
         if (!lane.sounding && s->playing() && s->start_frame() < end) {
+            lane.tail = false;
             // Started for a frame already queued: its sound is added from there.
             const uint64_t from = std::max(s->start_frame(), floor);
             uint64_t at = from;
@@ -256,10 +285,10 @@ void Mixer::render(float *out, std::size_t frames)
                 continue;
             }
             QueueLane &lane = lanes_[i];
-            // A start for a frame already queued, or a seek, is revise()'s to add.
-            if (!lane.sounding && s->playing() && (s->start_frame() < rendered_ || s->seeks() != lane.seeks))
-                continue;
-            if (lane.sounding && s->seeks() != lane.seeks) continue;
+            adopt(lane, *s);
+            // A start for a frame already queued, a seek or a stop is revise()'s to see to.
+            if (s->seeks() != lane.seeks || s->stops() != lane.stops) continue;
+            if (!lane.sounding && s->playing() && s->start_frame() < rendered_) continue;
             s->render_into(out, scratch_.data(), n, rendered_, &lane);
             busy_[i].store(lane.sounding);
         }

@@ -48,6 +48,8 @@ public:
     uint64_t next_frame() const;
     // Control side: `stream`'s position at now().
     uint64_t position(const Stream &stream);
+    // Control side: whether `stream`, ended by itself, is still being heard (its end queued).
+    bool still_heard(const Stream &stream) const;
     // Control side: the mix's frame where `stream`, playing on, reaches its frame
     // `frame`; next_frame() when it is there already or does not play.
     uint64_t frame_reaching(const Stream &stream, uint64_t frame);
@@ -98,6 +100,8 @@ private:
     uint64_t heard_now(const Seen &seen) const;
     uint64_t floor_at(const Seen &seen) const;
     Seen seen_mix() const;
+    // Output thread: `lane` follows `stream` from here.
+    static void adopt(QueueLane &lane, const Stream &stream);
 
     // A card that stops asking (lost, suspended) holds the clock at most this far ahead
     // of what was rendered, so commands given meanwhile are not put off for long.

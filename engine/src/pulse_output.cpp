@@ -31,6 +31,7 @@ constexpr uint64_t kMinReq = kRate / 50;      // 20 ms
 // and for the sink to render again what it had not played.
 constexpr uint64_t kLead = kRate / 100;       // 10 ms
 constexpr std::size_t kChunk = 4096;          // frames rendered per write
+constexpr std::size_t kStartPad = kRate / 200; // 5 ms
 constexpr auto kConnectBound = std::chrono::milliseconds(3000);
 constexpr auto kTimingEvery = std::chrono::milliseconds(100);
 // A server that went away is looked for this long, every kRetryEvery, before the
@@ -167,8 +168,8 @@ private:
         }, this);
         if (const pa_buffer_attr *got = pa_stream_get_buffer_attr(stream_))
             depth_ = std::clamp<uint64_t>(got->tlength / 8, kMinReq, kQueueFrames - kLead - 2 * kMinReq);
-        base_ = mixer_.end();
-        heard_ = base_;
+        base_ = int64_t(mixer_.end());
+        heard_ = mixer_.end();
         corked_ = true;
         ran_out_ = false;
         return true;
@@ -231,14 +232,16 @@ private:
         }
         const bool wanted = mixer_.wanted();
         if (wanted && corked_) {
-            pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
-            corked_ = false;
-            ask_timing();
+            // A sink that starts a stream may drop a millisecond or two of what it is given
+            // first: that is silence ahead of the mix.
+            std::fill(block_.begin(), block_.begin() + kStartPad * 2, 0.0f);
+            pa_stream_write(stream_, block_.data(), kStartPad * 8, nullptr, 0, PA_SEEK_RELATIVE);
+            base_ -= int64_t(kStartPad);
         }
         const uint64_t heard = heard_frame();
-        const uint64_t changed = mixer_.revise(heard, !corked_);
+        const uint64_t changed = mixer_.revise(heard, !corked_ || wanted);
         if (changed < mixer_.end()) write_queued(changed, mixer_.end());
-        if (corked_) return -1;
+        if (corked_ && !wanted) return -1;
         int wait_us = -1;
         if (wanted) {
             // Topped up by whole requests: writing a few frames at a time would have the
@@ -250,7 +253,16 @@ private:
                 pa_stream_write(stream_, block_.data(), n * 8, nullptr, 0, PA_SEEK_RELATIVE);
                 ran_out_ = false;
             }
-        } else if (heard >= mixer_.end() || (ran_out_ && Clock::now() >= ran_out_at_ + kSinkPlaysOut)) {
+            if (corked_) {
+                // Uncorked with its sound already there: a stream that runs even a moment
+                // empty has the first frames it is then given dropped by the sink.
+                pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+                corked_ = false;
+                ask_timing();
+            }
+        } else if (heard_ >= mixer_.end() + kLead || (ran_out_ && Clock::now() >= ran_out_at_ + kSinkPlaysOut)) {
+            // (What is heard is worked out from the server's clock: a margin lets its last
+            // frames be heard whole.)
             // Played out and nothing to come: no wake-ups until a start.
             pa_operation_unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
             corked_ = true;
@@ -261,7 +273,7 @@ private:
             // What is heard stops short of the end by the sink's own latency: once the server
             // has run out, the sink is given time to play what it holds.
             const auto left = ran_out_ ? ran_out_at_ + kSinkPlaysOut - Clock::now()
-                                       : std::chrono::microseconds((mixer_.end() - heard) * 1000000 / kRate);
+                                       : std::chrono::microseconds((mixer_.end() + kLead - heard) * 1000000 / kRate);
             wait_us = int(std::chrono::duration_cast<std::chrono::microseconds>(left).count()) + 5000;
         }
         if (Clock::now() - timing_asked_ > kTimingEvery) ask_timing();
@@ -272,7 +284,8 @@ private:
     uint64_t heard_frame()
     {
         pa_usec_t usec = 0;
-        if (pa_stream_get_time(stream_, &usec) == 0) heard_ = std::max(heard_, base_ + usec * kRate / 1000000);
+        if (pa_stream_get_time(stream_, &usec) == 0)
+            heard_ = std::max<int64_t>(heard_, base_ + int64_t(usec * kRate / 1000000));
         return std::min(heard_, mixer_.end());
     }
 
@@ -289,7 +302,7 @@ private:
         while (from < until) {
             std::size_t n = 0;
             const float *frames = mixer_.queued(from, until, n);
-            pa_stream_write(stream_, frames, n * 8, nullptr, first ? int64_t((from - base_) * 8) : 0,
+            pa_stream_write(stream_, frames, n * 8, nullptr, first ? (int64_t(from) - base_) * 8 : 0,
                             first ? PA_SEEK_ABSOLUTE : PA_SEEK_RELATIVE);
             first = false;
             from += n;
@@ -301,7 +314,7 @@ private:
     Connection server_;                          // the output thread's once it runs
     pa_stream *stream_ = nullptr;                // the output thread's once it runs
     std::string sink_;                           // set before the thread starts
-    uint64_t base_ = 0;                          // output thread: the mix's frame at the stream's byte 0
+    int64_t base_ = 0;                           // output thread: the mix's frame at the stream's byte 0
     Clock::time_point gone_at_{};                // output thread: when the server went away
     uint64_t depth_ = kDepth;                    // set before the thread starts
     std::vector<float> block_;                   // output thread only

@@ -41,7 +41,10 @@ struct QueueLane {
     };
 
     std::vector<Frame> history; // indexed by the mix's frame, modulo its size
+    const void *stream = nullptr; // whose history it is
     bool sounding = false;      // the stream played at the queue's end
+    bool tail = false;          // it ended by itself, its last frames still queued
+    uint64_t stops = 0;         // the stream's stop count the history follows
     uint64_t first = 0;         // the first frame of the history that is this stream's
     uint64_t last_command = 0;  // the frame its last volume command took effect at
     uint64_t seeks = 0;         // the stream's seek count the history follows

@@ -156,7 +156,7 @@ Stream::Progress Stream::progress() const
 {
     return {position_.load(std::memory_order_acquire), start_frame_.load(std::memory_order_relaxed),
             ring_.readable(), length_.load(std::memory_order_acquire), playing(),
-            played_from_.load(std::memory_order_relaxed)};
+            played_from_.load(std::memory_order_relaxed), ended_at_.load(std::memory_order_relaxed)};
 }
 
 bool Stream::next_command()
@@ -181,7 +181,7 @@ void Stream::apply_commands_before(uint64_t frame)
 
 void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_t first, QueueLane *lane)
 {
-    if (lane && !lane->sounding) {
+    if (lane && !lane->sounding && !lane->tail) {
         lane->first = first;
         lane->last_command = first;
     }
@@ -243,6 +243,7 @@ void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_
     apply_commands_before(first + frames);
     if (skip + got < frames) {
         if (eof_.load(std::memory_order_acquire) && ring_.readable() == 0) {
+            ended_at_.store(first + skip + got, std::memory_order_relaxed);
             state_.store(State::Stopped, std::memory_order_release);
             ended_.store(true, std::memory_order_release);
             end_notice_.store(true, std::memory_order_release);
@@ -250,7 +251,11 @@ void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_
             stalled_.store(true, std::memory_order_relaxed);
         }
     }
-    if (lane) lane->sounding = state_.load(std::memory_order_relaxed) == State::Playing;
+    if (lane) {
+        const bool sounds = state_.load(std::memory_order_relaxed) == State::Playing;
+        lane->tail = lane->tail || (lane->sounding && !sounds);
+        lane->sounding = sounds;
+    }
 }
 
 void Stream::keep_silence(QueueLane &lane, uint64_t first, std::size_t frames) const

@@ -383,3 +383,55 @@ TEST_F(Pulse, AStreamPlaysOnWhenTheServerComesBack)
     std::printf("heard again %.3f s after the server went\n", back);
     api.BASS_StreamFree(s);
 }
+
+// A track's end is queued ahead of what is heard: it plays, its position moving on, until
+// its last frame is heard (within 30 ms), and a stop just before its end silences it at once.
+TEST_F(Pulse, AnEndQueuedAheadPlaysUntilHeardAndAStopStillSilencesIt)
+{
+    const int a = device_named("Carte_A");
+    ASSERT_GT(a, 0);
+    ASSERT_TRUE(api.BASS_SetDevice(a) || api.BASS_Init(a, 44100, 0, nullptr, nullptr));
+    engine_test::StampedRecorder rec("cartea");
+    std::this_thread::sleep_for(300ms);
+    using Clock = engine_test::StampedRecorder::Clock;
+    const auto ms_between = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped before its end" : "played to its end");
+        const uint32_t s = api.open(fixture("level25.wav"));
+        ASSERT_NE(s, 0u);
+        const uint64_t length = api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE);
+        const uint64_t left = 352800 * 3 / 10; // 0.3 s, less than the queue holds
+        ASSERT_TRUE(api.BASS_ChannelSetPosition(s, length - left, AUDIO_POS_BYTE));
+        const std::size_t from = rec.frames();
+        ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_PLAYING)) << "its end is not heard yet";
+        const uint64_t pos = api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE);
+        EXPECT_LT(pos, length - left / 2) << "the position runs with what is heard";
+        EXPECT_GT(pos, length - left);
+        Clock::time_point ended{};
+        if (stop) {
+            ended = Clock::now();
+            ASSERT_TRUE(api.BASS_ChannelStop(s));
+        } else {
+            ASSERT_TRUE(wait_until([&] { return api.BASS_ChannelIsActive(s) == AUDIO_ACTIVE_STOPPED; }, 1000ms, 1ms));
+            ended = Clock::now();
+            EXPECT_EQ(api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE), length);
+        }
+        std::this_thread::sleep_for(300ms);
+        const auto first = rec.first_frame(0.25f, from);
+        ASSERT_TRUE(first);
+        const auto silent = rec.first_frame(0.25f, *first, true);
+        ASSERT_TRUE(silent);
+        if (stop) {
+            EXPECT_LT(*silent - *first, std::size_t(44100 * 3 / 10) - 441) << "it played to its end";
+            EXPECT_LE(ms_between(ended, rec.played_at(*silent)), 30.0) << "the stop was heard late";
+        } else {
+            EXPECT_NEAR(double(*silent - *first), 44100 * 0.3, 2.0) << "every frame of it was heard: " << *silent - *first;
+            EXPECT_LE(std::abs(ms_between(ended, rec.played_at(*silent))), 30.0) << "stopped before or after its end was heard";
+        }
+        api.BASS_StreamFree(s);
+    }
+}
