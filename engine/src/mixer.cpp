@@ -243,8 +243,10 @@ uint64_t Mixer::revise(uint64_t heard, bool running)
         }
         if (!lane.sounding && s->playing() && s->start_frame() < end) {
             lane.tail = false;
-            // Started for a frame already queued: its sound is added from there.
-            const uint64_t from = std::max(s->start_frame(), floor);
+            // Started for a frame already queued: its sound is added from there, or later
+            // if less is decoded than the queue holds past it (a start late, not a gap in it).
+            uint64_t from = std::max(s->start_frame(), floor);
+            if (!s->source_ended() && from + s->buffered() < end) from = end - s->buffered();
             uint64_t at = from;
             do {
                 const std::size_t n = std::size_t(std::min<uint64_t>(kMaxBlock, end - at));

@@ -140,6 +140,9 @@ public:
     uint64_t stop_frame() const { return stop_frame_.load(std::memory_order_relaxed); }
     uint64_t seeks() const { return seeks_.load(std::memory_order_acquire); }
     uint64_t stops() const { return stops_.load(std::memory_order_acquire); }
+    // Frames decoded ahead, and whether the source has nothing more to give.
+    std::size_t buffered() const { return ring_.readable(); }
+    bool source_ended() const { return eof_.load(std::memory_order_acquire); }
     // Takes what `lane` holds of this stream in [from, end) out of `mix`; with `rewind`
     // the stream goes back to where it was at `from` (ring, position and volume).
     void take_back(QueueLane &lane, QueuedMix &mix, uint64_t from, uint64_t end, bool rewind);

@@ -133,6 +133,7 @@ TEST_F(PulseCore, AnOutputWithNothingToPlaySleeps)
     EXPECT_EQ(switches_of("ondelys-pulse"), before) << "the idle output thread woke";
 
     ASSERT_TRUE(stream->seek(0, mixer));
+    stream->wait_buffered(kQueueFrames, 2000ms); // as the engine's Play waits for its cushion
     stream->play(mixer.next_frame());
     out->wake();
     EXPECT_TRUE(engine_test::wait_until([&] { return sink_inputs().find("Corked: no") != std::string::npos; }, 1000ms));
