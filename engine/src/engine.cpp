@@ -146,7 +146,7 @@ void Engine::refresh_walk()
     const char *env = std::getenv("ONDELYS_AUDIO_OUTPUT");
     const bool sdl_asked = env && std::string(env) == "sdl";
     if (devices_.empty() || walk_pulse_) {
-        const auto sinks = sdl_asked ? std::nullopt : list_pulse_sinks();
+        const auto sinks = sdl_asked ? std::nullopt : pulse_directory_.list();
         if (sinks || !devices_.empty()) {
             walk_pulse_ = true;
             walk_driver_ = "pulse";

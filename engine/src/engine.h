@@ -150,6 +150,7 @@ private:
     std::string walk_driver_;
     bool walk_capture_ = false;          // which backend the last walk listed
     bool walk_pulse_ = false;            // the last walk was a PulseAudio server's
+    PulseDirectory pulse_directory_;
 
     std::mutex events_mutex_;            // guards the four fields below; decoder threads post
     std::condition_variable events_cv_;

@@ -30,9 +30,20 @@ struct PulseSink {
     std::string description; // as the desktop names it
     bool is_default;
 };
-// The sinks of the PulseAudio server (or PipeWire's) the environment names; none when
-// no server answers.
-std::optional<std::vector<PulseSink>> list_pulse_sinks();
+// The sinks of the PulseAudio server (or PipeWire's) the environment names. A connection
+// kept open between walks hears of sinks coming and going, so a walk with no change costs
+// one look at a socket. One thread at a time (the engine's lock).
+class PulseDirectory {
+public:
+    PulseDirectory();
+    ~PulseDirectory();
+    // None when no server answers.
+    std::optional<std::vector<PulseSink>> list();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 // `sink` empty: the server's default sink, followed when it changes. A deep buffer on the
 // server whose part not heard yet is rewritten at once on a start, stop or volume change.
 // `each_pass`: a test's seam, run on the output thread at each of its passes.

@@ -8,6 +8,7 @@
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
+#include <pulse/subscribe.h>
 
 #include <algorithm>
 #include <atomic>
@@ -330,26 +331,71 @@ private:
 
 } // namespace
 
-std::optional<std::vector<PulseSink>> list_pulse_sinks()
-{
+struct PulseDirectory::State {
     Connection server;
-    if (!server.connect()) return std::nullopt;
-    struct Found {
-        std::string default_name;
-        std::vector<PulseSink> sinks;
-    } found;
-    const bool ok =
-        server.wait(pa_context_get_server_info(server.context, [](pa_context *, const pa_server_info *info, void *user) {
-            if (info && info->default_sink_name) static_cast<Found *>(user)->default_name = info->default_sink_name;
-        }, &found))
-        && server.wait(pa_context_get_sink_info_list(server.context, [](pa_context *, const pa_sink_info *info, int eol, void *user) {
-               if (eol || !info) return;
-               const char *description = info->description && *info->description ? info->description : info->name;
-               static_cast<Found *>(user)->sinks.push_back({info->name, description, false});
-           }, &found));
-    if (!ok) return std::nullopt;
-    for (PulseSink &sink : found.sinks) sink.is_default = sink.name == found.default_name;
-    return found.sinks;
+    bool changed = true; // a sink or the server's default changed since the last list
+    std::vector<PulseSink> sinks;
+
+    bool connect()
+    {
+        if (!server.connect()) return false;
+        pa_context_set_subscribe_callback(server.context, [](pa_context *, pa_subscription_event_type_t, uint32_t, void *self) {
+            static_cast<State *>(self)->changed = true;
+        }, this);
+        changed = true;
+        return server.wait(pa_context_subscribe(server.context,
+                                                pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER),
+                                                nullptr, nullptr));
+    }
+
+    bool fetch()
+    {
+        struct Found {
+            std::string default_name;
+            std::vector<PulseSink> sinks;
+        } found;
+        const bool ok =
+            server.wait(pa_context_get_server_info(server.context, [](pa_context *, const pa_server_info *info, void *user) {
+                if (info && info->default_sink_name) static_cast<Found *>(user)->default_name = info->default_sink_name;
+            }, &found))
+            && server.wait(pa_context_get_sink_info_list(server.context, [](pa_context *, const pa_sink_info *info, int eol, void *user) {
+                   if (eol || !info) return;
+                   const char *description = info->description && *info->description ? info->description : info->name;
+                   static_cast<Found *>(user)->sinks.push_back({info->name, description, false});
+               }, &found));
+        if (!ok) return false;
+        for (PulseSink &sink : found.sinks) sink.is_default = sink.name == found.default_name;
+        sinks = std::move(found.sinks);
+        return true;
+    }
+};
+
+PulseDirectory::PulseDirectory() = default;
+PulseDirectory::~PulseDirectory() = default;
+
+std::optional<std::vector<PulseSink>> PulseDirectory::list()
+{
+    if (!state_) state_ = std::make_unique<State>();
+    Connection &server = state_->server;
+    // What the server said since the last walk waits in the socket: read without waiting.
+    if (server.context)
+        while (pa_mainloop_iterate(server.loop, 0, nullptr) > 0) {
+        }
+    if (!server.context || pa_context_get_state(server.context) != PA_CONTEXT_READY) {
+        // Gone (or never there): one fresh try per walk.
+        if (!state_->connect()) {
+            server.drop_context();
+            return std::nullopt;
+        }
+    }
+    if (state_->changed) {
+        state_->changed = false;
+        if (!state_->fetch()) {
+            server.drop_context();
+            return std::nullopt;
+        }
+    }
+    return state_->sinks;
 }
 
 std::unique_ptr<Output> open_pulse_output(const std::string &sink, Mixer &mixer, std::function<void()> each_pass)

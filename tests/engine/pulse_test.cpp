@@ -347,6 +347,9 @@ TEST_F(Pulse, TheWalkNamesSinksAsTheDesktopDoesAndMarksTheDefault)
     };
     for (const char *sink : {"carteb", "cartea"}) {
         ASSERT_EQ(shell(std::string("pactl set-default-sink ") + sink), 0);
+        // The server's news reaches the engine a moment after pactl returns.
+        const std::string marked = std::string(sink) == "carteb" ? "Carte_B" : "Carte_A";
+        EXPECT_TRUE(wait_until([&] { return flags_of(walk(), marked) & AUDIO_DEVICE_DEFAULT; }, 1000ms, 1ms));
         const auto listed = walk();
         ASSERT_GE(listed.size(), 3u);
         EXPECT_EQ(listed[0].first, "Sortie par défaut");
@@ -357,9 +360,9 @@ TEST_F(Pulse, TheWalkNamesSinksAsTheDesktopDoesAndMarksTheDefault)
     }
     const std::string twin = load_sink("carteatwin", "Carte_A");
     ASSERT_FALSE(twin.empty());
-    EXPECT_EQ(flags_of(walk(), "Carte_A (2)"), int(AUDIO_DEVICE_ENABLED));
+    EXPECT_TRUE(wait_until([&] { return flags_of(walk(), "Carte_A (2)") == int(AUDIO_DEVICE_ENABLED); }, 1000ms, 1ms));
     shell("pactl unload-module " + twin);
-    EXPECT_EQ(flags_of(walk(), "Carte_A (2)"), -1);
+    EXPECT_TRUE(wait_until([&] { return flags_of(walk(), "Carte_A (2)") == -1; }, 1000ms, 1ms));
 }
 
 // A sound server that goes away and comes back (a crash, a restart): the stream playing on
