@@ -173,13 +173,17 @@ bool Mixer::still_heard(const Stream &stream) const
     return !s.progress.playing && s.progress.ended_at > heard_now(s);
 }
 
-bool Mixer::wanted() const
+bool Mixer::wanted()
 {
-    for (std::size_t i = 0; i < kMaxStreams; ++i) {
-        const Stream *s = slots_[i].load(std::memory_order_acquire);
-        if ((s && s->playing()) || lanes_[i].sounding) return true;
+    // Inside a pass, as a render: a stream being freed waits until its state was read.
+    epoch_.fetch_add(1);
+    bool wanted = false;
+    for (std::size_t i = 0; i < kMaxStreams && !wanted; ++i) {
+        const Stream *s = slots_[i].load();
+        wanted = (s && s->playing()) || lanes_[i].sounding;
     }
-    return false;
+    epoch_.fetch_add(1);
+    return wanted;
 }
 
 const float *Mixer::queued(uint64_t frame, uint64_t until, std::size_t &count)

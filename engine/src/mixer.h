@@ -74,7 +74,7 @@ public:
     const float *queued(uint64_t frame, uint64_t until, std::size_t &count);
     // Output thread only: a stream plays (or waits for its frame), or one's sound is being
     // taken back: the output must run.
-    bool wanted() const;
+    bool wanted();
 
 private:
     struct Edge {
