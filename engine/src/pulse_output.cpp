@@ -25,9 +25,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // What the server holds for us: a machine that stops our thread for 0.3 s still finds
-// sound queued. It asks for more every kMinReq, so the buffer stays near full.
+// sound queued. It asks for more every kMinReq, so the buffer stays near full; a start or
+// a stop does not wait for that (it rewrites at once), so a longer one only saves wake-ups.
 constexpr uint64_t kDepth = kRate * 2 / 5;    // 400 ms
-constexpr uint64_t kMinReq = kRate / 50;      // 20 ms
+constexpr uint64_t kMinReq = kRate / 25;      // 40 ms
 // A rewrite starts this far after what is heard: the time for it to reach the server
 // and for the sink to render again what it had not played.
 constexpr uint64_t kLead = kRate / 100;       // 10 ms
