@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs every test (ctest). SANITIZE=1 builds with ASan+UBSan into build-asan/.
+# Installs what is missing, builds and runs every test (ctest). SANITIZE=1 builds with ASan+UBSan into build-asan/;
+# TSAN=1 builds the engine and its tests with ThreadSanitizer into build-tsan/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-if [ "${SANITIZE:-0}" = 1 ]; then
+if [ "${TSAN:-0}" = 1 ]; then
+  # The engine and its tests only, with ThreadSanitizer.
+  export BUILD_DIR=build-tsan
+  scripts/build.sh -DONDELYS_TSAN=ON
+elif [ "${SANITIZE:-0}" = 1 ]; then
   export BUILD_DIR=build-asan
   scripts/build.sh -DONDELYS_SANITIZE=ON
 else

@@ -184,7 +184,8 @@ int main(int argc, char **argv)
                != 0)
         return 1;
     const bool busy = std::getenv("ONDELYS_BENCH_BUSY") != nullptr;
-    if (!sdl) setenv("ONDELYS_AUDIO_OUTPUT", ("capture:" + dir.string()).c_str(), 1);
+    // SDL by name: where a PulseAudio server answers, the engine would choose that.
+    setenv("ONDELYS_AUDIO_OUTPUT", sdl ? "sdl" : ("capture:" + dir.string()).c_str(), 1);
 
     Api api;
     if (!api.lib || !api.BASS_Init(0, 44100, 0, nullptr, nullptr)) {

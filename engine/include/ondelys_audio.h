@@ -62,6 +62,7 @@ enum {
 #define AUDIO_ACTIVE_STALLED 2
 #define AUDIO_ACTIVE_PAUSED 3
 #define AUDIO_DEVICE_ENABLED 1u
+#define AUDIO_DEVICE_DEFAULT 2u          /* the sound server's default output */
 
 typedef struct AudioDeviceInfo {
     const char *name;   /* UTF-8, owned by the engine, valid until the next walk */
@@ -76,8 +77,17 @@ typedef void (*DspRoutine)(uint32_t dsp, uint32_t channel, void *buffer, uint32_
 typedef void (*SyncRoutine)(uint32_t sync, uint32_t channel, uint32_t data, void *user);
 
 /* Devices. -1 is device 0, the system default output; then one device per
- * output the sound server reports (SDL), or "Capture 1" and "Capture 2" with
+ * output the sound server reports: a PulseAudio (or PipeWire) server's sinks
+ * by their descriptions, the server's default flagged AUDIO_DEVICE_DEFAULT,
+ * where a server answers while no device is open; SDL's outputs elsewhere or
+ * with ONDELYS_AUDIO_OUTPUT=sdl; or "Capture 1" and "Capture 2" with
  * ONDELYS_AUDIO_OUTPUT=capture:DIR, where device N writes DIR/device-N.wav.
+ * On PulseAudio a device keeps a deep queue on the server (~0.4 s, against a
+ * machine that stalls) and rewrites its part not heard yet when a stream
+ * starts, stops, seeks, is freed or changes volume, so each is heard within
+ * ~10 ms; with nothing to play it sleeps. A server that goes away is looked for
+ * again for 3 s, its streams playing on once it answers, before the device
+ * counts as lost.
  * Thread contract for these: any non-audio thread; they serialise with
  * every other call. The current device belongs to the calling thread: once a
  * thread has chosen one (BASS_Init or BASS_SetDevice), another thread's choice
@@ -142,13 +152,16 @@ ONDELYS_AUDIO_API void BASS_StreamCancelURLs(void);
 
 /* Starts or resumes; `restart` (or a stream that has ended) starts again from
  * the beginning, which a block-mode stream cannot (NOT_AVAILABLE once ended).
- * The sound starts at the first frame of the mix not rendered yet, the
- * earliest that can still be heard, so what is given together (a start, the
- * slides of a crossfade) sounds together, to the frame; to start at a given
+ * The sound starts at the earliest frame of the mix that can still be heard
+ * (on PulseAudio ~10 ms after what is heard; elsewhere the first not
+ * rendered), so what is given together (a start, the slides of a crossfade)
+ * sounds together, to the frame; to start at a given
  * position of another stream, see BASS_ChannelAnchorCommands.
  * DEVICE if the stream's card went away. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelPlay(uint32_t handle, int restart);
-/* Stops, keeping the position; an auto-free stream is freed. Any non-audio thread. */
+/* Stops, keeping the position (on PulseAudio, waits up to 0.1 s for the
+ * output to take back what it queued past the stop); an auto-free stream is
+ * freed. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelStop(uint32_t handle);
 /* Frees the stream: after return its DSP routines are never called again;
  * a sync routine already handed to the notification thread may still run
@@ -166,12 +179,14 @@ ONDELYS_AUDIO_API uint32_t BASS_ChannelIsActive(uint32_t handle);
  * (uint64_t)-1. Cheap; any non-audio thread and sync routines. */
 ONDELYS_AUDIO_API uint64_t BASS_ChannelGetLength(uint32_t handle, uint32_t mode);
 /* Where the stream is in its device's mix at this moment, in bytes; cheap, as
- * above. A sound card's output renders long blocks (~186 ms) ahead of what is
- * heard; between two blocks a playing stream's position moves on with the
- * card's clock, so it advances smoothly and does not go back while it plays.
- * A command given at the same moment takes effect up to one block earlier, at
- * the first frame not rendered yet. A stopped stream (a lost card included)
- * is where its rendering stopped. With the capture backend it is what was
+ * above. On PulseAudio it is what is being heard (the server's clock); a track
+ * whose end is queued but not yet heard is still PLAYING, its position moving
+ * on to its length. On SDL the output renders long blocks (~186 ms) ahead of
+ * what is heard; between two blocks a playing stream's position moves on with
+ * the card's clock, so it advances smoothly and does not go back while it
+ * plays, and a command given at the same moment takes effect up to one block
+ * earlier, at the first frame not rendered yet. A stopped stream (a lost card
+ * included) is where it stopped. With the capture backend it is what was
  * rendered. */
 ONDELYS_AUDIO_API uint64_t BASS_ChannelGetPosition(uint32_t handle, uint32_t mode);
 /* Sample-accurate (decodes from a little earlier and drops up to `pos`);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <map>
 #include <new>
 #include <unistd.h>
 
@@ -22,9 +23,10 @@ namespace ondelys::audio {
 
 namespace {
 
-// Decoded ahead before a file starts (~0.37 s, more than a capture block), and how long
+// Decoded ahead before a file starts (more than a capture block), and how long
 // Play may wait for it.
-constexpr std::size_t kStartCushionFrames = 16384;
+// (~0.46 s: what an output that queues ahead adds at once when a stream starts).
+constexpr std::size_t kStartCushionFrames = 20480;
 constexpr std::chrono::milliseconds kStartCushionWait{500};
 
 // The player's thread must never wait longer than this for a server.
@@ -129,14 +131,30 @@ void Engine::refresh_walk()
 {
     const std::vector<std::string> last = std::move(walk_names_);
     walk_names_.assign(1, kDefaultName);
+    walk_flags_.assign(1, AUDIO_DEVICE_ENABLED);
     sdl_names_.assign(1, std::string());
     walk_capture_ = use_capture();
     if (walk_capture_) {
         walk_names_.push_back("Capture 1");
         walk_names_.push_back("Capture 2");
+        walk_flags_.resize(3, AUDIO_DEVICE_ENABLED);
         walk_driver_ = "capture";
         return;
     }
+    // A PulseAudio server where one answers; SDL elsewhere, or when asked for. The backend
+    // changes only while no device is open.
+    const char *env = std::getenv("ONDELYS_AUDIO_OUTPUT");
+    const bool sdl_asked = env && std::string(env) == "sdl";
+    if (devices_.empty() || walk_pulse_) {
+        const auto sinks = sdl_asked ? std::nullopt : pulse_directory_.list();
+        if (sinks || !devices_.empty()) {
+            walk_pulse_ = true;
+            walk_driver_ = "pulse";
+            if (sinks) walk_pulse(*sinks);
+            return;
+        }
+    }
+    walk_pulse_ = false;
     if (!sdl_ready_) {
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Ondelys");
         sdl_ready_ = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
@@ -148,6 +166,20 @@ void Engine::refresh_walk()
         if (const char *name = SDL_GetAudioDeviceName(i, 0)) sdl_names_.emplace_back(name);
     const std::vector<std::string> listed = listed_device_names(sdl_names_, last);
     walk_names_.insert(walk_names_.end(), listed.begin() + 1, listed.end());
+    walk_flags_.resize(walk_names_.size(), AUDIO_DEVICE_ENABLED);
+}
+
+void Engine::walk_pulse(const std::vector<PulseSink> &sinks)
+{
+    // The server's list is always current: two sinks of one description are told apart
+    // as the desktop's sound settings would show them, "Name" then "Name (2)".
+    std::map<std::string, int> seen;
+    for (const PulseSink &sink : sinks) {
+        const int n = ++seen[sink.description];
+        walk_names_.push_back(n == 1 ? sink.description : sink.description + " (" + std::to_string(n) + ")");
+        walk_flags_.push_back(AUDIO_DEVICE_ENABLED | (sink.is_default ? AUDIO_DEVICE_DEFAULT : 0u));
+        sdl_names_.push_back(sink.name);
+    }
 }
 
 int Engine::device_count()
@@ -170,7 +202,7 @@ bool Engine::device_info(int device, AudioDeviceInfo *info)
     if (device < 0 || device >= int(walk_names_.size())) return fail(AUDIO_ERROR_DEVICE);
     info->name = walk_names_[std::size_t(device)].c_str();
     info->driver = walk_driver_.c_str();
-    info->flags = AUDIO_DEVICE_ENABLED;
+    info->flags = walk_flags_[std::size_t(device)];
     return ok();
 }
 
@@ -184,6 +216,8 @@ bool Engine::init(int device)
     Device d{next_generation_++, walk_names_[std::size_t(device)], std::make_unique<Mixer>(), nullptr};
     if (use_capture())
         d.output = open_capture_output(capture_dir_ + "/device-" + std::to_string(device) + ".wav", *d.mixer);
+    else if (walk_pulse_)
+        d.output = open_pulse_output(sdl_names_[std::size_t(device)], *d.mixer);
     else
         d.output = open_sdl_output(sdl_names_[std::size_t(device)], *d.mixer);
     if (!d.output) return fail(AUDIO_ERROR_DEVICE);
@@ -406,7 +440,10 @@ void Engine::release_stream(uint32_t handle)
 {
     auto it = streams_.find(handle);
     if (it == streams_.end()) return;
-    it->second.owner->mixer->detach(it->second.stream.get());
+    Device &owner = *it->second.owner;
+    owner.mixer->detach(it->second.stream.get());
+    // An output that queues ahead takes the stream's sound back out of its queue.
+    owner.output->revise();
     streams_.erase(it);
     drop_idle_orphans();
 }
@@ -485,7 +522,10 @@ bool Engine::stop(uint32_t handle)
     std::lock_guard lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
-    rec->stream->stop();
+    rec->stream->stop(command_frame(*rec));
+    rec->owner->output->revise();
+    // Its position then is where it stopped, not what was queued past it.
+    if (!rec->owner->lost) rec->owner->mixer->settle(std::chrono::milliseconds(100));
     if (rec->stream->options().auto_free) release_stream(handle);
     return ok();
 }
@@ -504,7 +544,11 @@ uint32_t Engine::is_active(uint32_t handle)
     StreamRecord *rec = find(handle);
     if (!rec) return AUDIO_ACTIVE_STOPPED;
     set_last_error(AUDIO_OK);
-    if (rec->owner->lost || !rec->stream->playing()) return AUDIO_ACTIVE_STOPPED;
+    if (rec->owner->lost) return AUDIO_ACTIVE_STOPPED;
+    // An end rendered ahead plays until it is heard.
+    if (!rec->stream->playing())
+        return rec->stream->ended() && rec->owner->mixer->still_heard(*rec->stream) ? AUDIO_ACTIVE_PLAYING
+                                                                                    : AUDIO_ACTIVE_STOPPED;
     return rec->stream->stalled() ? AUDIO_ACTIVE_STALLED : AUDIO_ACTIVE_PLAYING;
 }
 
@@ -538,6 +582,7 @@ bool Engine::set_position(uint32_t handle, uint64_t pos, uint32_t mode)
     const uint64_t frame = pos / 8;
     if (s.length_known() && frame > s.length_frames()) return fail(AUDIO_ERROR_PARAMETER);
     if (!s.seek(frame, *rec->owner->mixer)) return fail(AUDIO_ERROR_UNKNOWN);
+    rec->owner->output->revise();
     return ok();
 }
 
@@ -554,6 +599,7 @@ bool Engine::set_attribute(uint32_t handle, uint32_t attrib, float value)
     if (!rec) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
     if (!rec->stream->set_volume(std::max(value, 0.0f), command_frame(*rec))) return fail(AUDIO_ERROR_MEMORY);
+    rec->owner->output->revise();
     return ok();
 }
 
@@ -566,6 +612,7 @@ bool Engine::slide_attribute(uint32_t handle, uint32_t attrib, float value, uint
     const uint64_t frames = uint64_t(time_ms) * kRate / 1000;
     if (!rec->stream->slide_volume(std::max(value, 0.0f), frames, command_frame(*rec)))
         return fail(AUDIO_ERROR_MEMORY);
+    rec->owner->output->revise();
     return ok();
 }
 

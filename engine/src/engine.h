@@ -108,6 +108,7 @@ private:
     uint64_t command_frame(const StreamRecord &rec); // with mutex_ held: where a command on it lands
     void release_stream(uint32_t handle);  // with mutex_ held
     bool use_capture();                  // with mutex_ held
+    void walk_pulse(const std::vector<PulseSink> &sinks); // with mutex_ held
     void refresh_walk();                 // with mutex_ held
     void follow_walk();                  // with mutex_ held
     void orphan(DeviceMap::iterator it); // with mutex_ held
@@ -142,9 +143,14 @@ private:
     std::string capture_dir_;            // non-empty: the capture backend
     bool sdl_ready_ = false;
     std::vector<std::string> walk_names_; // the last device walk; its c_str()s are handed out
-    std::vector<std::string> sdl_names_;  // SDL's names for the same outputs ("" for the default), to open them by
+    std::vector<uint32_t> walk_flags_;    // AUDIO_DEVICE_* of the same outputs
+    // The backend's names for the same outputs ("" for the default), to open them by: SDL's
+    // names, or the PulseAudio sinks' own.
+    std::vector<std::string> sdl_names_;
     std::string walk_driver_;
     bool walk_capture_ = false;          // which backend the last walk listed
+    bool walk_pulse_ = false;            // the last walk was a PulseAudio server's
+    PulseDirectory pulse_directory_;
 
     std::mutex events_mutex_;            // guards the four fields below; decoder threads post
     std::condition_variable events_cv_;

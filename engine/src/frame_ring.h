@@ -11,8 +11,9 @@ namespace ondelys::audio {
 
 class FrameRing {
 public:
-    // Allocates up front; the capacity is rounded up to a power of two.
-    explicit FrameRing(std::size_t min_frames)
+    // Allocates up front; the capacity is rounded up to a power of two. The last
+    // `keep` frames read are never overwritten, so the reader can take them back.
+    explicit FrameRing(std::size_t min_frames, std::size_t keep = 0) : keep_(keep)
     {
         std::size_t cap = 1;
         while (cap < min_frames) cap <<= 1;
@@ -20,7 +21,8 @@ public:
         samples_.assign(cap * 2, 0.0f);
     }
 
-    std::size_t capacity() const { return mask_ + 1; }
+    // What the ring can hold unread.
+    std::size_t capacity() const { return mask_ + 1 - keep_; }
 
     // Producer only.
     std::size_t writable() const
@@ -52,11 +54,18 @@ public:
         const std::size_t avail = head_.load(std::memory_order_acquire) - tail;
         if (n > avail) n = avail;
         const std::size_t start = tail & mask_;
-        const std::size_t first = n < capacity() - start ? n : capacity() - start;
+        const std::size_t first = n < mask_ + 1 - start ? n : mask_ + 1 - start;
         std::memcpy(out, &samples_[start * 2], first * 2 * sizeof(float));
         std::memcpy(out + first * 2, &samples_[0], (n - first) * 2 * sizeof(float));
         tail_.store(tail + n, std::memory_order_release);
         return n;
+    }
+
+    // Consumer only: the last `n` frames read (at most `keep`, none since a reset) are
+    // read again next. The producer never wrote over them: it stops `keep` short.
+    void unread(std::size_t n)
+    {
+        tail_.store(tail_.load(std::memory_order_relaxed) - n, std::memory_order_release);
     }
 
     // Empties the ring. Only while the consumer is known not to run (the
@@ -70,13 +79,14 @@ private:
     void copy_in(std::size_t head, const float *frames, std::size_t n)
     {
         const std::size_t start = head & mask_;
-        const std::size_t first = n < capacity() - start ? n : capacity() - start;
+        const std::size_t first = n < mask_ + 1 - start ? n : mask_ + 1 - start;
         std::memcpy(&samples_[start * 2], frames, first * 2 * sizeof(float));
         std::memcpy(&samples_[0], frames + first * 2, (n - first) * 2 * sizeof(float));
     }
 
     std::vector<float> samples_;
     std::size_t mask_ = 0;
+    const std::size_t keep_;
     alignas(64) std::atomic<std::size_t> head_{0}; // written by the producer
     alignas(64) std::atomic<std::size_t> tail_{0}; // written by the consumer
 };

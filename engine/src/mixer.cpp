@@ -20,13 +20,23 @@ int64_t steady_ns()
 
 Mixer::Mixer() : scratch_(kMaxBlock * 2, 0.0f) {}
 
+void Mixer::queue_ahead(uint64_t lead)
+{
+    queued_ = true;
+    lead_ = lead;
+    queue_.samples.assign(kQueueFrames * 2, 0.0f);
+    start_scratch_.assign(kMaxBlock * 2, 0.0f);
+}
+
 bool Mixer::attach(Stream *stream)
 {
-    for (auto &slot : slots_) {
-        if (slot.load() == nullptr) {
-            slot.store(stream);
-            return true;
-        }
+    for (std::size_t i = 0; i < kMaxStreams; ++i) {
+        // A lane whose stream was freed while sounding is the output thread's until it
+        // has taken that sound back.
+        if (slots_[i].load() != nullptr || busy_[i].load()) continue;
+        if (queued_ && lanes_[i].history.empty()) lanes_[i].history.resize(kQueueFrames);
+        slots_[i].store(stream);
+        return true;
     }
     return false;
 }
@@ -36,6 +46,16 @@ void Mixer::detach(Stream *stream)
     for (auto &slot : slots_)
         if (slot.load() == stream) slot.store(nullptr);
     quiesce();
+}
+
+void Mixer::settle(std::chrono::milliseconds timeout) const
+{
+    if (!queued_) return;
+    // Two passes: one begun before the commands may have missed them.
+    const uint64_t until = revisions_.load() + 2;
+    const auto give_up = std::chrono::steady_clock::now() + timeout;
+    while (revisions_.load() < until && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 void Mixer::quiesce() const
@@ -74,8 +94,33 @@ uint64_t Mixer::clock_at(const Edge &edge)
     return handed_out_;
 }
 
+Mixer::Seen Mixer::seen_mix() const
+{
+    return between_renders([this] {
+        return Seen{{edge_frame_.load(std::memory_order_relaxed), edge_at_ns_.load(std::memory_order_relaxed)},
+                    {},
+                    {heard_frame_.load(std::memory_order_relaxed), heard_at_ns_.load(std::memory_order_relaxed)}};
+    });
+}
+
+uint64_t Mixer::heard_now(const Seen &s) const
+{
+    uint64_t frame = s.heard.frame;
+    if (s.heard.at_ns != 0) {
+        const int64_t since = std::max<int64_t>(0, steady_ns() - s.heard.at_ns);
+        frame += uint64_t(since) * kRate / 1000000000;
+    }
+    return std::min(frame, s.edge.frame);
+}
+
+uint64_t Mixer::floor_at(const Seen &s) const { return std::min(heard_now(s) + lead_, s.edge.frame); }
+
 uint64_t Mixer::now()
 {
+    if (queued_) {
+        handed_out_ = std::max(handed_out_, heard_now(seen_mix()));
+        return handed_out_;
+    }
     return clock_at(between_renders([this] {
         return Edge{edge_frame_.load(std::memory_order_relaxed), edge_at_ns_.load(std::memory_order_relaxed)};
     }));
@@ -83,6 +128,7 @@ uint64_t Mixer::now()
 
 uint64_t Mixer::next_frame() const
 {
+    if (queued_) return floor_at(seen_mix());
     return between_renders([this] { return edge_frame_.load(std::memory_order_relaxed); });
 }
 
@@ -90,13 +136,18 @@ Mixer::Seen Mixer::seen(const Stream &stream) const
 {
     return between_renders([&] {
         return Seen{{edge_frame_.load(std::memory_order_relaxed), edge_at_ns_.load(std::memory_order_relaxed)},
-                    stream.progress()};
+                    stream.progress(),
+                    {heard_frame_.load(std::memory_order_relaxed), heard_at_ns_.load(std::memory_order_relaxed)}};
     });
 }
 
 uint64_t Mixer::position(const Stream &stream)
 {
     const Seen s = seen(stream);
+    if (queued_) {
+        handed_out_ = std::max(handed_out_, heard_now(s));
+        return s.progress.at(s.edge.frame, handed_out_);
+    }
     return s.progress.at(s.edge.frame, clock_at(s.edge));
 }
 
@@ -104,9 +155,124 @@ uint64_t Mixer::frame_reaching(const Stream &stream, uint64_t frame)
 {
     const Seen s = seen(stream);
     const Stream::Progress &p = s.progress;
-    if (!p.playing || frame <= p.rendered) return s.edge.frame;
+    const uint64_t earliest = queued_ ? floor_at(s) : s.edge.frame;
+    if (!p.playing) return earliest;
+    if (frame <= p.rendered) {
+        // Rendered already: with a queue, where it was rendered, if that is still to be heard.
+        if (!queued_ || p.start >= s.edge.frame || frame < p.from) return earliest;
+        return std::max(earliest, s.edge.frame - (p.rendered - frame));
+    }
     // From the later of the edge and its start, it moves on a frame a frame.
     return std::max(s.edge.frame, p.start) + (frame - p.rendered);
+}
+
+bool Mixer::still_heard(const Stream &stream) const
+{
+    if (!queued_) return false;
+    const Seen s = seen(stream);
+    return !s.progress.playing && s.progress.ended_at > heard_now(s);
+}
+
+bool Mixer::wanted()
+{
+    // Inside a pass, as a render: a stream being freed waits until its state was read.
+    epoch_.fetch_add(1);
+    bool wanted = false;
+    for (std::size_t i = 0; i < kMaxStreams && !wanted; ++i) {
+        const Stream *s = slots_[i].load();
+        wanted = (s && s->playing()) || lanes_[i].sounding;
+    }
+    epoch_.fetch_add(1);
+    return wanted;
+}
+
+const float *Mixer::queued(uint64_t frame, uint64_t until, std::size_t &count)
+{
+    const std::size_t offset = std::size_t(frame % queue_.frames());
+    count = std::size_t(std::min<uint64_t>(until - frame, queue_.frames() - offset));
+    return queue_.samples.data() + offset * 2;
+}
+
+void Mixer::adopt(QueueLane &lane, const Stream &stream)
+{
+    // A new stream in the slot: the end of the last one plays out as it is.
+    if (lane.stream == &stream) return;
+    lane.stream = &stream;
+    lane.sounding = false;
+    lane.tail = false;
+    lane.seeks = stream.seeks();
+    lane.stops = stream.stops();
+}
+
+uint64_t Mixer::revise(uint64_t heard, bool running)
+{
+    const uint64_t end = rendered_;
+    // Never before what the queue still holds.
+    const uint64_t oldest = end > kQueueFrames - 1 ? end - (kQueueFrames - 1) : 0;
+    const uint64_t floor = std::min(end, std::max(heard + lead_, oldest));
+    uint64_t changed = end;
+    epoch_.fetch_add(1);
+    for (std::size_t i = 0; i < kMaxStreams; ++i) {
+        QueueLane &lane = lanes_[i];
+        Stream *s = slots_[i].load();
+        if (!s) {
+            // Freed while it sounded: its sound goes with it (the end of one that ended by
+            // itself plays out).
+            if (lane.sounding && lane.take_out(queue_, floor, end) > 0) changed = std::min(changed, floor);
+            lane.sounding = false;
+            lane.tail = false;
+            lane.stream = nullptr;
+            busy_[i].store(false);
+            continue;
+        }
+        adopt(lane, *s);
+        if (s->seeks() != lane.seeks) {
+            // What was queued from the old place goes; the new place starts below.
+            if ((lane.sounding || lane.tail) && lane.take_out(queue_, floor, end) > 0) changed = std::min(changed, floor);
+            lane.sounding = false;
+            lane.tail = false;
+            lane.seeks = s->seeks();
+        }
+        if (s->stops() != lane.stops) {
+            // Stopped (and maybe started again since): what it queued from its stop goes,
+            // and the stream steps back there unless it had ended.
+            lane.stops = s->stops();
+            if (lane.sounding || lane.tail) {
+                const uint64_t from = std::max(s->stop_frame(), floor);
+                s->take_back(lane, queue_, from, end, lane.sounding);
+                changed = std::min(changed, from);
+            }
+            lane.sounding = false;
+            lane.tail = false;
+        }
+        if (!lane.sounding && s->playing() && s->start_frame() < end) {
+            lane.tail = false;
+            // Started for a frame already queued: its sound is added from there, or later
+            // if less is decoded than the queue holds past it (a start late, not a gap in it).
+            uint64_t from = std::max(s->start_frame(), floor);
+            if (!s->source_ended() && from + s->buffered() < end) from = end - s->buffered();
+            uint64_t at = from;
+            do {
+                const std::size_t n = std::size_t(std::min<uint64_t>(kMaxBlock, end - at));
+                std::memset(start_scratch_.data(), 0, n * 2 * sizeof(float));
+                s->render_into(start_scratch_.data(), scratch_.data(), n, at, &lane);
+                for (std::size_t k = 0; k < n; ++k) {
+                    float *out = queue_.at(at + k);
+                    out[0] += start_scratch_[2 * k];
+                    out[1] += start_scratch_[2 * k + 1];
+                }
+                at += n;
+            } while (at < end);
+            if (from < end) changed = std::min(changed, from);
+        }
+        if (lane.sounding) changed = std::min(changed, s->revise_volume(lane, queue_, floor, end));
+        busy_[i].store(lane.sounding);
+    }
+    heard_frame_.store(std::min(heard, end), std::memory_order_relaxed);
+    heard_at_ns_.store(running ? steady_ns() : 0, std::memory_order_relaxed);
+    epoch_.fetch_add(1);
+    revisions_.fetch_add(1);
+    return changed;
 }
 
 void Mixer::render(float *out, std::size_t frames)
@@ -117,8 +283,27 @@ void Mixer::render(float *out, std::size_t frames)
     while (frames > 0) {
         const std::size_t n = std::min(frames, kMaxBlock);
         std::memset(out, 0, n * 2 * sizeof(float));
-        for (auto &slot : slots_)
-            if (Stream *s = slot.load()) s->render_into(out, scratch_.data(), n, rendered_);
+        for (std::size_t i = 0; i < kMaxStreams; ++i) {
+            Stream *s = slots_[i].load();
+            if (!s) continue;
+            if (!queued_) {
+                s->render_into(out, scratch_.data(), n, rendered_);
+                continue;
+            }
+            QueueLane &lane = lanes_[i];
+            adopt(lane, *s);
+            // A start for a frame already queued, a seek or a stop is revise()'s to see to.
+            if (s->seeks() != lane.seeks || s->stops() != lane.stops) continue;
+            if (!lane.sounding && s->playing() && s->start_frame() < rendered_) continue;
+            s->render_into(out, scratch_.data(), n, rendered_, &lane);
+            busy_[i].store(lane.sounding);
+        }
+        for (std::size_t done = 0; queued_ && done < n;) {
+            std::size_t piece = 0;
+            float *to = const_cast<float *>(queued(rendered_ + done, rendered_ + n, piece));
+            std::memcpy(to, out + done * 2, piece * 2 * sizeof(float));
+            done += piece;
+        }
         out += n * 2;
         frames -= n;
         rendered_ += n;

@@ -2,10 +2,12 @@
 // Renderable without any device, frame by frame, for tests.
 #pragma once
 
+#include "queue_lane.h"
 #include "stream.h"
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,8 +26,14 @@ public:
     // clock, so positions move smoothly, whatever the block size. Without it (an output
     // that renders at once when woken) the clock stands at the next frame to render.
     void follow_clock() { clocked_ = true; }
+    // Before the output starts, instead: the output keeps what it renders queued on the
+    // sound server, up to kQueueFrames ahead of what is heard, and rewrites the part not
+    // heard yet from `lead` frames after what is heard, so a start, a stop or a volume
+    // change is heard at once. Allocates the queue.
+    void queue_ahead(uint64_t lead);
 
-    // Control side (one thread at a time). False when full.
+    // Control side (one thread at a time). False when full. Allocates a stream's lane
+    // the first time its slot is used by a mix that queues ahead.
     bool attach(Stream *stream);
     // Control side: after it returns the output thread no longer sees `stream`.
     void detach(Stream *stream);
@@ -40,13 +48,33 @@ public:
     uint64_t next_frame() const;
     // Control side: `stream`'s position at now().
     uint64_t position(const Stream &stream);
+    // Control side: whether `stream`, ended by itself, is still being heard (its end queued).
+    bool still_heard(const Stream &stream) const;
     // Control side: the mix's frame where `stream`, playing on, reaches its frame
     // `frame`; next_frame() when it is there already or does not play.
     uint64_t frame_reaching(const Stream &stream, uint64_t frame);
 
+    // Control side: returns once the output thread has brought its queue in line with
+    // the commands given before the call (at most `timeout`); at once without a queue.
+    void settle(std::chrono::milliseconds timeout) const;
+
     // Output thread only: writes `frames` interleaved stereo frames; never
-    // allocates, locks or waits.
+    // allocates, locks or waits. With a queue they are also appended to it.
     void render(float *out, std::size_t frames);
+
+    // Output thread only, with a queue. `heard`: the frame being heard now; `running`:
+    // whether it moves on (false while the output is corked). Brings the part of the queue
+    // from `lead` after it in line with starts, stops, seeks, frees and volume commands;
+    // returns the first frame changed, end() when none. Never allocates, locks or waits.
+    uint64_t revise(uint64_t heard, bool running);
+    // Output thread only: the frame after the last one rendered.
+    uint64_t end() const { return rendered_; }
+    // Output thread only: the queued frames from `frame`, as many as lie in one piece
+    // up to `until` (`count` is set).
+    const float *queued(uint64_t frame, uint64_t until, std::size_t &count);
+    // Output thread only: a stream plays (or waits for its frame), or one's sound is being
+    // taken back: the output must run.
+    bool wanted();
 
 private:
     struct Edge {
@@ -56,13 +84,24 @@ private:
     // Control side: reads `read()` consistently with one finished render.
     template <typename Read>
     auto between_renders(Read read) const;
+    struct Heard {
+        uint64_t frame;  // being heard when the output thread last looked
+        int64_t at_ns;   // then; 0: the output stands still
+    };
     struct Seen {
         Edge edge;
         Stream::Progress progress;
+        Heard heard;
     };
     // Control side: the edge with `stream`'s progress, as one render left them.
     Seen seen(const Stream &stream) const;
     uint64_t clock_at(const Edge &edge);
+    // Control side, with a queue: the frame heard now, and the first one still to change.
+    uint64_t heard_now(const Seen &seen) const;
+    uint64_t floor_at(const Seen &seen) const;
+    Seen seen_mix() const;
+    // Output thread: `lane` follows `stream` from here.
+    static void adopt(QueueLane &lane, const Stream &stream);
 
     // A card that stops asking (lost, suspended) holds the clock at most this far ahead
     // of what was rendered, so commands given meanwhile are not put off for long.
@@ -79,6 +118,18 @@ private:
     std::atomic<int64_t> edge_at_ns_{0};
     bool clocked_ = false;       // set before the output starts
     uint64_t handed_out_ = 0;    // control side: the latest now()
+
+    // With a queue (set before the output starts): the lanes and the queued mix belong to
+    // the output thread; `busy_` tells the control side which lanes still hold sound.
+    bool queued_ = false;
+    uint64_t lead_ = 0;
+    std::array<QueueLane, kMaxStreams> lanes_{};
+    std::array<std::atomic<bool>, kMaxStreams> busy_{};
+    QueuedMix queue_;
+    std::vector<float> start_scratch_;
+    std::atomic<uint64_t> heard_frame_{0};
+    std::atomic<int64_t> heard_at_ns_{0};
+    std::atomic<uint64_t> revisions_{0}; // output thread counts its passes
 };
 
 } // namespace ondelys::audio

@@ -1,8 +1,11 @@
-// Where a device's mix goes: a sound card through SDL, or a WAV file.
+// Where a device's mix goes: a PulseAudio sink, a sound card through SDL, or a WAV file.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace ondelys::audio {
 
@@ -17,8 +20,35 @@ public:
     virtual bool can_be_lost() const { return false; }
     // Any thread: a stream just started; an output that renders in long blocks renders now.
     virtual void wake() {}
+    // Any thread: a stop, a seek, a free or a volume command; an output that queues ahead
+    // rewrites what it queued, now.
+    virtual void revise() {}
 };
 
+struct PulseSink {
+    std::string name;        // the server's own, to open it by
+    std::string description; // as the desktop names it
+    bool is_default;
+};
+// The sinks of the PulseAudio server (or PipeWire's) the environment names. A connection
+// kept open between walks hears of sinks coming and going, so a walk with no change costs
+// one look at a socket. One thread at a time (the engine's lock).
+class PulseDirectory {
+public:
+    PulseDirectory();
+    ~PulseDirectory();
+    // None when no server answers.
+    std::optional<std::vector<PulseSink>> list();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+// `sink` empty: the server's default sink, followed when it changes. A deep buffer on the
+// server whose part not heard yet is rewritten at once on a start, stop or volume change.
+// `each_pass`: a test's seam, run on the output thread at each of its passes.
+std::unique_ptr<Output> open_pulse_output(const std::string &sink, Mixer &mixer,
+                                          std::function<void()> each_pass = {});
 // `name` empty: the system default output. Null when it cannot be opened.
 std::unique_ptr<Output> open_sdl_output(const std::string &name, Mixer &mixer);
 // Writes the mix to `path` as a growing float WAV, paced in real time.

@@ -27,7 +27,7 @@ std::chrono::milliseconds refill_wait(std::size_t buffered)
 
 Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
                std::function<void(uint32_t, StreamEvent)> notify)
-    : handle_(handle), options_(options), notify_(std::move(notify)), ring_(kRingFrames), dsp_(nullptr),
+    : handle_(handle), options_(options), notify_(std::move(notify)), ring_(kRingFrames, kQueueFrames), dsp_(nullptr),
       decoder_(std::move(decoder))
 {
     length_.store(decoder_->length_frames());
@@ -133,6 +133,8 @@ bool Stream::wait_buffered(std::size_t frames, std::chrono::milliseconds timeout
 
 bool Stream::seek(uint64_t frame, Mixer &mixer)
 {
+    // Counted first: an output that queues ahead takes the old sound back out.
+    seeks_.fetch_add(1, std::memory_order_release);
     detached_.store(true);
     mixer.quiesce();
     bool ok = false;
@@ -143,6 +145,9 @@ bool Stream::seek(uint64_t frame, Mixer &mixer)
         wake_.notify_all();
         ok = wake_.wait_for(lock, std::chrono::seconds(10), [this] { return !seek_requested_; }) && seek_ok_;
     }
+    // A playing stream goes on from the new place at the earliest frame still to be heard.
+    start_frame_.store(mixer.next_frame(), std::memory_order_relaxed);
+    played_from_.store(position_.load(std::memory_order_relaxed), std::memory_order_relaxed);
     detached_.store(false);
     return ok;
 }
@@ -150,7 +155,8 @@ bool Stream::seek(uint64_t frame, Mixer &mixer)
 Stream::Progress Stream::progress() const
 {
     return {position_.load(std::memory_order_acquire), start_frame_.load(std::memory_order_relaxed),
-            ring_.readable(), length_.load(std::memory_order_acquire), playing()};
+            ring_.readable(), length_.load(std::memory_order_acquire), playing(),
+            played_from_.load(std::memory_order_relaxed), ended_at_.load(std::memory_order_relaxed)};
 }
 
 bool Stream::next_command()
@@ -173,16 +179,22 @@ void Stream::apply_commands_before(uint64_t frame)
     while (next_command() && pending_.at < frame) apply_next_command();
 }
 
-void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_t first)
+void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_t first, QueueLane *lane)
 {
+    if (lane && !lane->sounding && !lane->tail) {
+        lane->first = first;
+        lane->last_command = first;
+    }
     if (detached_.load() || state_.load(std::memory_order_acquire) != State::Playing) {
         apply_commands_before(first + frames);
+        if (lane) keep_silence(*lane, first, frames);
         return;
     }
     // A start given for a later frame leaves the frames before it to the others.
     const uint64_t start = start_frame_.load(std::memory_order_relaxed);
     const std::size_t skip = start > first ? std::size_t(std::min<uint64_t>(frames, start - first)) : 0;
     const std::size_t got = ring_.read(scratch, frames - skip);
+    if (lane) keep_silence(*lane, first, skip);
     if (got > 0) {
         stalled_.store(false, std::memory_order_relaxed);
         if (const DspList *dsp = dsp_.load())
@@ -195,11 +207,23 @@ void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_
             if (next_command()) {
                 if (pending_.at <= from + i) {
                     apply_next_command();
+                    if (lane) lane->last_command = from + i;
                     continue;
                 }
                 until = std::size_t(std::min<uint64_t>(got, pending_.at - from));
             }
-            if (volume_.steady()) {
+            if (lane) {
+                for (; i < until; ++i) {
+                    QueueLane::Frame &f = lane->at(from + i);
+                    f.left = scratch[2 * i];
+                    f.right = scratch[2 * i + 1];
+                    f.keep(volume_);
+                    f.read = 1;
+                    const float gain = volume_.next();
+                    out[2 * i] += scratch[2 * i] * gain;
+                    out[2 * i + 1] += scratch[2 * i + 1] * gain;
+                }
+            } else if (volume_.steady()) {
                 // No slide running: one gain for the span, a loop the compiler can widen.
                 const float gain = volume_.current;
                 for (; i < until; ++i) {
@@ -215,9 +239,11 @@ void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_
         }
         position_.store(position_.load(std::memory_order_relaxed) + got, std::memory_order_release);
     }
+    if (lane) keep_silence(*lane, first + skip + got, frames - skip - got);
     apply_commands_before(first + frames);
     if (skip + got < frames) {
         if (eof_.load(std::memory_order_acquire) && ring_.readable() == 0) {
+            ended_at_.store(first + skip + got, std::memory_order_relaxed);
             state_.store(State::Stopped, std::memory_order_release);
             ended_.store(true, std::memory_order_release);
             end_notice_.store(true, std::memory_order_release);
@@ -225,6 +251,62 @@ void Stream::render_into(float *mix, float *scratch, std::size_t frames, uint64_
             stalled_.store(true, std::memory_order_relaxed);
         }
     }
+    if (lane) {
+        const bool sounds = state_.load(std::memory_order_relaxed) == State::Playing;
+        lane->tail = lane->tail || (lane->sounding && !sounds);
+        lane->sounding = sounds;
+    }
+}
+
+void Stream::keep_silence(QueueLane &lane, uint64_t first, std::size_t frames) const
+{
+    for (std::size_t i = 0; i < frames; ++i) {
+        QueueLane::Frame &f = lane.at(first + i);
+        f.keep(volume_);
+        f.read = 0;
+    }
+}
+
+void Stream::take_back(QueueLane &lane, QueuedMix &mix, uint64_t from, uint64_t end, bool rewind)
+{
+    from = std::max(from, lane.first);
+    if (from >= end) return;
+    const std::size_t taken = lane.take_out(mix, from, end);
+    if (!rewind) return;
+    // The frames taken back were the last read from the ring: they are read again next.
+    ring_.unread(taken);
+    position_.store(position_.load(std::memory_order_relaxed) - taken, std::memory_order_release);
+    volume_ = lane.at(from).ramp();
+}
+
+uint64_t Stream::revise_volume(QueueLane &lane, QueuedMix &mix, uint64_t floor, uint64_t end)
+{
+    uint64_t changed = end;
+    // One given later never lands before one already applied.
+    while (next_command() && pending_.at < end) {
+        const uint64_t from = std::max({pending_.at, floor, lane.last_command, lane.first});
+        if (from >= end) break;
+        VolumeRamp ramp = lane.at(from).ramp();
+        if (pending_.slide)
+            ramp.slide(pending_.value, pending_.frames);
+        else
+            ramp.set(pending_.value);
+        has_pending_ = false;
+        lane.last_command = from;
+        changed = std::min(changed, from);
+        for (uint64_t frame = from; frame < end; ++frame) {
+            QueueLane::Frame &f = lane.at(frame);
+            const float old_gain = f.ramp().next();
+            f.keep(ramp);
+            if (!f.read) continue;
+            const float gain = ramp.next();
+            float *out = mix.at(frame);
+            out[0] += f.left * (gain - old_gain);
+            out[1] += f.right * (gain - old_gain);
+        }
+        volume_ = ramp;
+    }
+    return changed;
 }
 
 } // namespace ondelys::audio

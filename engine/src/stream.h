@@ -5,6 +5,7 @@
 #include "decoder.h"
 #include "dsp_chain.h"
 #include "frame_ring.h"
+#include "queue_lane.h"
 #include "spsc_queue.h"
 #include "volume_ramp.h"
 
@@ -50,9 +51,19 @@ public:
     {
         if (playing()) return;
         start_frame_.store(at, std::memory_order_relaxed);
+        played_from_.store(position_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        ended_at_.store(0, std::memory_order_relaxed);
         state_.store(State::Playing, std::memory_order_release);
     }
-    void stop() { state_.store(State::Stopped, std::memory_order_release); }
+    // Stops at the mix's frame `at`: an output that queues ahead takes back what it
+    // queued of the stream from there.
+    void stop(uint64_t at = 0)
+    {
+        stop_frame_.store(at, std::memory_order_relaxed);
+        state_.store(State::Stopped, std::memory_order_release);
+        ended_at_.store(0, std::memory_order_relaxed);
+        stops_.fetch_add(1, std::memory_order_release);
+    }
     bool playing() const { return state_.load(std::memory_order_acquire) == State::Playing; }
     // True once the end was reached and everything decoded was played.
     bool ended() const { return ended_.load(std::memory_order_acquire); }
@@ -71,10 +82,23 @@ public:
         uint64_t ahead;     // frames decoded and not yet rendered
         uint64_t length;    // 0 while unknown
         bool playing;
+        uint64_t from = 0;  // its position when it was started
+        uint64_t ended_at = 0; // the mix's frame after its last, once it ended by itself
         // The position at the mix's frame `now`, when rendering had reached `edge`: a
         // playing stream moves on with the mix from where it was, or from its start.
+        // An output that queues ahead has rendered past `now`: back by what it rendered since.
         uint64_t at(uint64_t edge, uint64_t now) const
         {
+            if (!playing && ended_at > now) {
+                // Its end is rendered, not yet heard.
+                const uint64_t back = ended_at - now;
+                return std::max(this->from, rendered > back ? rendered - back : 0);
+            }
+            if (now < edge) {
+                if (!playing || start >= edge) return rendered;
+                const uint64_t back = edge - std::max(now, start);
+                return std::max(this->from, rendered > back ? rendered - back : 0);
+            }
             const uint64_t from = std::max(edge, start);
             if (!playing || now <= from) return rendered;
             uint64_t pos = rendered + std::min(now - from, ahead);
@@ -108,7 +132,23 @@ public:
 
     // Output thread only: adds up to `frames` frames of this stream into `mix`, whose
     // first frame is the mix's frame `first`. `scratch` holds at least `frames` stereo frames.
-    void render_into(float *mix, float *scratch, std::size_t frames, uint64_t first = 0);
+    // With a `lane`, what it adds is also kept there, frame by frame.
+    void render_into(float *mix, float *scratch, std::size_t frames, uint64_t first = 0, QueueLane *lane = nullptr);
+
+    // Output thread, for an output that queues ahead up to the mix's frame `end`.
+    uint64_t start_frame() const { return start_frame_.load(std::memory_order_relaxed); }
+    uint64_t stop_frame() const { return stop_frame_.load(std::memory_order_relaxed); }
+    uint64_t seeks() const { return seeks_.load(std::memory_order_acquire); }
+    uint64_t stops() const { return stops_.load(std::memory_order_acquire); }
+    // Frames decoded ahead, and whether the source has nothing more to give.
+    std::size_t buffered() const { return ring_.readable(); }
+    bool source_ended() const { return eof_.load(std::memory_order_acquire); }
+    // Takes what `lane` holds of this stream in [from, end) out of `mix`; with `rewind`
+    // the stream goes back to where it was at `from` (ring, position and volume).
+    void take_back(QueueLane &lane, QueuedMix &mix, uint64_t from, uint64_t end, bool rewind);
+    // Volume commands for frames before `end` redo the gains from their frame (not
+    // before `floor`) to `end`; returns the first frame changed, `end` if none.
+    uint64_t revise_volume(QueueLane &lane, QueuedMix &mix, uint64_t floor, uint64_t end);
 
 private:
     enum class State { Stopped, Playing };
@@ -124,6 +164,8 @@ private:
     bool next_command();
     void apply_next_command();
     void apply_commands_before(uint64_t frame);
+    // Output thread: frames of `lane` this stream added nothing to.
+    void keep_silence(QueueLane &lane, uint64_t first, std::size_t frames) const;
 
     const uint32_t handle_;
     const StreamOptions options_;
@@ -138,6 +180,11 @@ private:
 
     std::atomic<State> state_{State::Stopped};      // control side and output thread (end of stream)
     std::atomic<uint64_t> start_frame_{0};          // control side, before state_ becomes Playing
+    std::atomic<uint64_t> played_from_{0};          // control side, with start_frame_
+    std::atomic<uint64_t> stop_frame_{0};           // control side, before state_ becomes Stopped
+    std::atomic<uint64_t> ended_at_{0};             // output thread, at an end of its own; play clears
+    std::atomic<uint64_t> seeks_{0};                // control side: counts seeks, read by the output thread
+    std::atomic<uint64_t> stops_{0};                // control side: counts stops, read by the output thread
     std::atomic<bool> detached_{false};             // control side: the output thread skips the stream
     std::atomic<bool> ended_{false};                // output thread sets, seek clears
     std::atomic<bool> end_notice_{false};           // output thread sets, notification thread clears

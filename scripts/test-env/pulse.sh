@@ -5,6 +5,7 @@
 #
 # Use by sourcing:   . scripts/test-env/pulse.sh; pulse_start; ...; pulse_stop
 # or run a command:  scripts/test-env/pulse.sh run COMMAND [ARGS...]
+# Inside that:       scripts/test-env/pulse.sh restart   (kills and restarts the server)
 #
 # pulse_start exports XDG_RUNTIME_DIR (a fresh private folder, removed by
 # pulse_stop), PULSE_RUNTIME_PATH, PULSE_SERVER and SDL_AUDIODRIVER=pulseaudio.
@@ -21,6 +22,11 @@ pulse_start() {
   mkdir -p "$PULSE_RUNTIME_PATH"
   export PULSE_SERVER=unix:$PULSE_RUNTIME_PATH/native
   export SDL_AUDIODRIVER=pulseaudio
+  pulse_daemon
+}
+
+# The daemon with its sinks and keep-alive streams, in the folder pulse_start made.
+pulse_daemon() {
   pulseaudio --daemonize=yes --exit-idle-time=-1 --system=false -n --disallow-exit \
     --log-target=file:"$XDG_RUNTIME_DIR/pulse.log" --log-level=info \
     --load="module-native-protocol-unix auth-anonymous=1 socket=$PULSE_RUNTIME_PATH/native" \
@@ -37,7 +43,21 @@ pulse_start() {
   done
   export PULSE_KEEPALIVE_PIDS
   # The sinks take the 20 ms latency only after their current 2 s idle cycle.
-  sleep 2.1
+  sleep "${PULSE_SETTLE:-2.1}"
+}
+
+# A server that goes away and comes back, as after a crash: killed, then started again
+# with the same sinks in the same place. Its keep-alive streams end with the old server
+# and are not replaced (pulse_stop still stops the new server by its pid).
+pulse_restart() {
+  local p
+  p=$(cat "$PULSE_RUNTIME_PATH/pid") || return 1
+  kill -9 "$p"
+  # Gone once it answers no more. Its zombie may wait a while to be reaped, and a new
+  # daemon would take its pid file for a running server's.
+  for _ in $(seq 50); do pactl info >/dev/null 2>&1 || break; sleep 0.02; done
+  rm -f "$PULSE_RUNTIME_PATH/pid"
+  PULSE_SETTLE=0 pulse_daemon
 }
 
 pulse_stop() {
@@ -52,6 +72,11 @@ pulse_stop() {
   PULSE_KEEPALIVE_PIDS=""
   if [ -n "${PULSE_OWN_DIR:-}" ]; then rm -rf "$PULSE_OWN_DIR"; PULSE_OWN_DIR=""; fi
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = restart ]; then
+  pulse_restart
+  exit $?
+fi
 
 if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = run ]; then
   shift

@@ -7,12 +7,17 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <algorithm>
 #include <fcntl.h>
 #include <filesystem>
+#include <mutex>
+#include <optional>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -71,6 +76,103 @@ public:
 private:
     std::filesystem::path file_;
     pid_t pid_ = -1;
+};
+
+// A sink's monitor read as it arrives, each read stamped with the steady clock, so the
+// moment a frame was played is known to within parec's own few milliseconds.
+class StampedRecorder {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    explicit StampedRecorder(const std::string &sink, int latency_ms = 5)
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        const std::string device = "--device=" + sink + ".monitor";
+        const std::string latency = "--latency-msec=" + std::to_string(latency_ms);
+        const char *argv[] = {"parec", device.c_str(), "--format=float32le", "--rate=44100", "--channels=2",
+                              latency.c_str(), nullptr};
+        posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char **>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(fds[1]);
+        fd_ = fds[0];
+        reader_ = std::thread([this] { read_all(); });
+    }
+    ~StampedRecorder() { stop(); }
+
+    void stop()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+            pid_ = -1;
+        }
+        if (reader_.joinable()) reader_.join();
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+    std::size_t frames() const
+    {
+        std::lock_guard lock(mutex_);
+        return samples_.size() / 2;
+    }
+
+    // The first frame from `from` whose left channel is within 0.01 of `level` (or, with
+    // `away`, is not), if one came.
+    std::optional<std::size_t> first_frame(float level, std::size_t from, bool away = false) const
+    {
+        std::lock_guard lock(mutex_);
+        for (std::size_t f = from; f < samples_.size() / 2; ++f)
+            if ((std::fabs(samples_[2 * f] - level) < 0.01f) != away) return f;
+        return std::nullopt;
+    }
+
+    // When frame `frame` was played: the arrival of the read that brought it, less the
+    // frames that came after it in that read.
+    Clock::time_point played_at(std::size_t frame) const
+    {
+        std::lock_guard lock(mutex_);
+        auto read = std::upper_bound(reads_.begin(), reads_.end(), frame,
+                                     [](std::size_t f, const Read &r) { return f < r.end; });
+        if (read == reads_.end()) return Clock::time_point::max();
+        return read->at - std::chrono::microseconds((read->end - frame) * 1000000 / 44100);
+    }
+
+private:
+    struct Read {
+        std::size_t end; // frames received once it arrived
+        Clock::time_point at;
+    };
+
+    void read_all()
+    {
+        std::vector<char> pending;
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd_, buf, sizeof buf)) > 0) {
+            const auto at = Clock::now();
+            pending.insert(pending.end(), buf, buf + n);
+            const std::size_t whole = pending.size() / 8 * 8;
+            std::lock_guard lock(mutex_);
+            const std::size_t old = samples_.size();
+            samples_.resize(old + whole / 4);
+            std::memcpy(samples_.data() + old, pending.data(), whole);
+            pending.erase(pending.begin(), pending.begin() + long(whole));
+            reads_.push_back({samples_.size() / 2, at});
+        }
+    }
+
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::thread reader_;
+    mutable std::mutex mutex_; // guards the two below: the reader thread appends
+    std::vector<float> samples_;
+    std::vector<Read> reads_;
 };
 
 inline int shell(const std::string &cmd) { return std::system(cmd.c_str()); }

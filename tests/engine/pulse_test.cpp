@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -180,10 +181,9 @@ TEST_F(Pulse, OpenDevicesFollowTheirCardWhenNumbersMove)
     EXPECT_TRUE(api.BASS_StreamFree(quiet)); // a lost device's handles stay valid until freed
 }
 
-// A card's output renders long blocks ahead of what is heard. A start sounds at the first
-// frame not rendered yet: never later than the position read at the same moment, at most
-// a block earlier. One anchored to a position of the playing stream sounds there, to the
-// frame: a crossfade begins on its mark.
+// The sound server holds a deep queue; a start rewrites its part not heard yet, so it
+// sounds just after the position read at the same moment, within 30 ms. One anchored to a
+// position of the playing stream sounds there, to the frame: a crossfade begins on its mark.
 TEST_F(Pulse, StartsSoundAsEarlyAsTheyCanOrOnTheirAnchor)
 {
     const int a = device_named("Carte_A");
@@ -228,13 +228,13 @@ TEST_F(Pulse, StartsSoundAsEarlyAsTheyCanOrOnTheirAnchor)
     for (std::size_t f = 2; f + 1 < s.size(); f += 2)
         if (s[f + 1] != 0.0f && s[f - 1] == 0.0f && s[f - 2] != 0.0f) heard_at.push_back((s[f] - 0.2) / 0.1);
     ASSERT_EQ(heard_at.size(), starts.size());
-    constexpr double kBlock = 8192.0 / 44100, kStep = 0.003; // the sink's 16 bits read the ramp in 0.3 ms steps
+    constexpr double kTarget = 0.030, kStep = 0.003; // the sink's 16 bits read the ramp in 0.3 ms steps
     for (std::size_t i = 0; i < starts.size(); ++i) {
         if (starts[i].anchor > 0) {
             EXPECT_NEAR(heard_at[i], starts[i].anchor, kStep) << "anchored start " << i;
         } else {
-            EXPECT_LE(heard_at[i], starts[i].read_at + kStep) << "start " << i;
-            EXPECT_GE(heard_at[i], starts[i].read_at - kBlock - kStep) << "start " << i;
+            EXPECT_GE(heard_at[i], starts[i].read_at - kStep) << "start " << i;
+            EXPECT_LE(heard_at[i], starts[i].read_at + kTarget) << "start " << i;
         }
     }
 }
@@ -270,4 +270,171 @@ TEST_F(Pulse, PositionsMoveOnSmoothlyBetweenBlocks)
     EXPECT_GE(on_pace, reads / 2) << "of " << reads << " reads";
     EXPECT_GT(last - first, 1.0);
     api.BASS_StreamFree(stream);
+}
+
+// What a key starts, stops or changes is heard within 30 ms (the median of five of each;
+// each within 60 ms on a loaded machine), on an output asleep as on one playing: the
+// sound server's queue is rewritten from just after what is heard.
+TEST_F(Pulse, StartsStopsAndVolumeStepsAreHeardAtOnce)
+{
+    const int a = device_named("Carte_A");
+    ASSERT_GT(a, 0);
+    ASSERT_TRUE(api.BASS_SetDevice(a) || api.BASS_Init(a, 44100, 0, nullptr, nullptr));
+    engine_test::StampedRecorder rec("cartea");
+    std::this_thread::sleep_for(300ms);
+    enum class Act { StartAsleep, StartOver, Stop, Volume };
+    struct Case {
+        const char *what;
+        Act act;
+        float heard; // the level that shows the change
+    } cases[] = {{"start on a sleeping output", Act::StartAsleep, 0.25f},
+                 {"start over another stream", Act::StartOver, 0.75f},
+                 {"stop", Act::Stop, 0.25f},
+                 {"volume step", Act::Volume, 0.25f}};
+    for (const Case &c : cases) {
+        std::vector<double> ms;
+        for (int trial = 0; trial < 5; ++trial) {
+            const uint32_t bed = api.open(fixture("level25.wav")), loud = api.open(fixture("level50.wav"));
+            ASSERT_TRUE(bed && loud);
+            if (c.act == Act::StartAsleep) {
+                std::this_thread::sleep_for(700ms); // the last trial's sound played out: corked
+            } else {
+                if (c.act != Act::Volume) ASSERT_TRUE(api.BASS_ChannelPlay(bed, 0));
+                if (c.act != Act::StartOver) ASSERT_TRUE(api.BASS_ChannelPlay(loud, 0));
+                std::this_thread::sleep_for(std::chrono::milliseconds(300 + 37 * trial));
+            }
+            const std::size_t from = rec.frames();
+            const auto given = engine_test::StampedRecorder::Clock::now();
+            switch (c.act) {
+            case Act::StartAsleep: ASSERT_TRUE(api.BASS_ChannelPlay(bed, 0)); break;
+            case Act::StartOver: ASSERT_TRUE(api.BASS_ChannelPlay(loud, 0)); break;
+            case Act::Stop: ASSERT_TRUE(api.BASS_ChannelStop(loud)); break;
+            case Act::Volume: ASSERT_TRUE(api.BASS_ChannelSetAttribute(loud, AUDIO_ATTRIB_VOL, 0.5f)); break;
+            }
+            std::this_thread::sleep_for(250ms);
+            const auto frame = rec.first_frame(c.heard, from);
+            ASSERT_TRUE(frame) << c.what << ": never heard";
+            ms.push_back(std::chrono::duration<double, std::milli>(rec.played_at(*frame) - given).count());
+            api.BASS_StreamFree(bed);
+            api.BASS_StreamFree(loud);
+        }
+        std::sort(ms.begin(), ms.end());
+        std::string all;
+        for (double m : ms) all += std::to_string(m).substr(0, 5) + " ";
+        EXPECT_LE(ms[2], 30.0) << c.what << " (ms): " << all;
+        EXPECT_LE(ms.back(), 60.0) << c.what << " (ms): " << all;
+        std::printf("%s: %s ms\n", c.what, all.c_str());
+    }
+}
+
+// The walk lists the server's sinks by their descriptions, as the desktop's sound settings
+// show them, marks the server's default, and tells apart two sinks of one description.
+TEST_F(Pulse, TheWalkNamesSinksAsTheDesktopDoesAndMarksTheDefault)
+{
+    const auto walk = [&] {
+        std::vector<std::pair<std::string, uint32_t>> out;
+        AudioDeviceInfo info{};
+        for (int d = 0; api.BASS_GetDeviceInfo(d, &info); ++d) {
+            out.emplace_back(info.name, info.flags);
+            EXPECT_STREQ(info.driver, "pulse");
+        }
+        return out;
+    };
+    const auto flags_of = [](const auto &listed, const std::string &name) {
+        for (const auto &[n, f] : listed)
+            if (n == name) return int(f);
+        return -1;
+    };
+    for (const char *sink : {"carteb", "cartea"}) {
+        ASSERT_EQ(shell(std::string("pactl set-default-sink ") + sink), 0);
+        // The server's news reaches the engine a moment after pactl returns.
+        const std::string marked = std::string(sink) == "carteb" ? "Carte_B" : "Carte_A";
+        EXPECT_TRUE(wait_until([&] { return flags_of(walk(), marked) & AUDIO_DEVICE_DEFAULT; }, 1000ms, 1ms));
+        const auto listed = walk();
+        ASSERT_GE(listed.size(), 3u);
+        EXPECT_EQ(listed[0].first, "Sortie par défaut");
+        EXPECT_EQ(listed[0].second, uint32_t(AUDIO_DEVICE_ENABLED));
+        const bool b = std::string(sink) == "carteb";
+        EXPECT_EQ(flags_of(listed, "Carte_A"), int(AUDIO_DEVICE_ENABLED | (b ? 0 : AUDIO_DEVICE_DEFAULT))) << sink;
+        EXPECT_EQ(flags_of(listed, "Carte_B"), int(AUDIO_DEVICE_ENABLED | (b ? AUDIO_DEVICE_DEFAULT : 0))) << sink;
+    }
+    const std::string twin = load_sink("carteatwin", "Carte_A");
+    ASSERT_FALSE(twin.empty());
+    EXPECT_TRUE(wait_until([&] { return flags_of(walk(), "Carte_A (2)") == int(AUDIO_DEVICE_ENABLED); }, 1000ms, 1ms));
+    shell("pactl unload-module " + twin);
+    EXPECT_TRUE(wait_until([&] { return flags_of(walk(), "Carte_A (2)") == -1; }, 1000ms, 1ms));
+}
+
+// A sound server that goes away and comes back (a crash, a restart): the stream playing on
+// the default output is heard again within 3 s, still playing, with nothing asked of the player.
+TEST_F(Pulse, AStreamPlaysOnWhenTheServerComesBack)
+{
+    const std::string long_level = (dir / "long.wav").string();
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.25|0.25:s=44100:d=12' -c:a pcm_f32le " + long_level), 0);
+    ASSERT_TRUE(api.BASS_SetDevice(0) || api.BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const uint32_t s = api.open(long_level);
+    ASSERT_NE(s, 0u);
+    ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+    std::this_thread::sleep_for(700ms);
+    const auto gone = std::chrono::steady_clock::now();
+    ASSERT_EQ(shell(std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart"), 0);
+    engine_test::StampedRecorder rec("cartea", 20);
+    ASSERT_TRUE(wait_until([&] { return rec.first_frame(0.25f, 0).has_value(); }, 4000ms)) << "never heard again";
+    const double back = std::chrono::duration<double>(rec.played_at(*rec.first_frame(0.25f, 0)) - gone).count();
+    EXPECT_LT(back, 3.0) << "heard again " << back << " s after the server went";
+    EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_PLAYING));
+    std::printf("heard again %.3f s after the server went\n", back);
+    api.BASS_StreamFree(s);
+}
+
+// A track's end is queued ahead of what is heard: it plays, its position moving on, until
+// its last frame is heard (within 30 ms), and a stop just before its end silences it at once.
+TEST_F(Pulse, AnEndQueuedAheadPlaysUntilHeardAndAStopStillSilencesIt)
+{
+    const int a = device_named("Carte_A");
+    ASSERT_GT(a, 0);
+    ASSERT_TRUE(api.BASS_SetDevice(a) || api.BASS_Init(a, 44100, 0, nullptr, nullptr));
+    engine_test::StampedRecorder rec("cartea");
+    std::this_thread::sleep_for(300ms);
+    using Clock = engine_test::StampedRecorder::Clock;
+    const auto ms_between = [](Clock::time_point from, Clock::time_point to) {
+        return std::chrono::duration<double, std::milli>(to - from).count();
+    };
+    for (const bool stop : {false, true}) {
+        SCOPED_TRACE(stop ? "stopped before its end" : "played to its end");
+        const uint32_t s = api.open(fixture("level25.wav"));
+        ASSERT_NE(s, 0u);
+        const uint64_t length = api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE);
+        const uint64_t left = 352800 * 3 / 10; // 0.3 s, less than the queue holds
+        ASSERT_TRUE(api.BASS_ChannelSetPosition(s, length - left, AUDIO_POS_BYTE));
+        const std::size_t from = rec.frames();
+        ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_PLAYING)) << "its end is not heard yet";
+        const uint64_t pos = api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE);
+        EXPECT_LT(pos, length - left / 2) << "the position runs with what is heard";
+        EXPECT_GT(pos, length - left);
+        Clock::time_point ended{};
+        if (stop) {
+            ended = Clock::now();
+            ASSERT_TRUE(api.BASS_ChannelStop(s));
+        } else {
+            ASSERT_TRUE(wait_until([&] { return api.BASS_ChannelIsActive(s) == AUDIO_ACTIVE_STOPPED; }, 1000ms, 1ms));
+            ended = Clock::now();
+            EXPECT_EQ(api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE), length);
+        }
+        std::this_thread::sleep_for(300ms);
+        const auto first = rec.first_frame(0.25f, from);
+        ASSERT_TRUE(first);
+        const auto silent = rec.first_frame(0.25f, *first, true);
+        ASSERT_TRUE(silent);
+        if (stop) {
+            EXPECT_LT(*silent - *first, std::size_t(44100 * 3 / 10) - 441) << "it played to its end";
+            EXPECT_LE(ms_between(ended, rec.played_at(*silent)), 30.0) << "the stop was heard late";
+        } else {
+            EXPECT_NEAR(double(*silent - *first), 44100 * 0.3, 2.0) << "every frame of it was heard: " << *silent - *first;
+            EXPECT_LE(std::abs(ms_between(ended, rec.played_at(*silent))), 30.0) << "stopped before or after its end was heard";
+        }
+        api.BASS_StreamFree(s);
+    }
 }
