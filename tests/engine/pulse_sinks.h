@@ -24,6 +24,18 @@ extern char **environ;
 
 namespace engine_test {
 
+// parec on the sink's monitor, float frames to its standard output as `actions` set it up;
+// its pid, or -1.
+inline pid_t spawn_parec(const std::string &sink, int latency_ms, const posix_spawn_file_actions_t *actions)
+{
+    const std::string device = "--device=" + sink + ".monitor";
+    const std::string latency = "--latency-msec=" + std::to_string(latency_ms);
+    const char *argv[] = {"parec", device.c_str(), "--format=float32le", "--rate=44100", "--channels=2",
+                          latency.c_str(), nullptr};
+    pid_t pid = -1;
+    return posix_spawnp(&pid, "parec", actions, nullptr, const_cast<char **>(argv), environ) == 0 ? pid : -1;
+}
+
 // A parec recording of one sink's monitor, as float frames.
 class Recorder {
 public:
@@ -33,11 +45,7 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string device = "--device=" + sink + ".monitor";
-        const std::string latency = "--latency-msec=" + std::to_string(latency_ms);
-        const char *argv[] = {"parec", device.c_str(), "--format=float32le", "--rate=44100", "--channels=2",
-                              latency.c_str(), nullptr};
-        posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char **>(argv), environ);
+        pid_ = spawn_parec(sink, latency_ms, &actions);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~Recorder() { stop(); }
@@ -92,11 +100,7 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string device = "--device=" + sink + ".monitor";
-        const std::string latency = "--latency-msec=" + std::to_string(latency_ms);
-        const char *argv[] = {"parec", device.c_str(), "--format=float32le", "--rate=44100", "--channels=2",
-                              latency.c_str(), nullptr};
-        posix_spawnp(&pid_, "parec", &actions, nullptr, const_cast<char **>(argv), environ);
+        pid_ = spawn_parec(sink, latency_ms, &actions);
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
         fd_ = fds[0];
