@@ -141,8 +141,8 @@ private:
     bool connect_stream(std::chrono::milliseconds bound)
     {
         drop_stream();
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, 2};
-        stream_ = pa_stream_new(server_.context, "Ondelys", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, kRate, 2};
+        stream_ = pa_stream_new(server_.context, "Ondelys", &format, nullptr);
         if (!stream_) return false;
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
