@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <pthread.h>
 #include <thread>
 #include <vector>
 
@@ -54,6 +55,7 @@ private:
 
     void run()
     {
+        pthread_setname_np(pthread_self(), "ondelys-capture");
         using clock = std::chrono::steady_clock;
         const auto period = std::chrono::microseconds(1000000 * kBlock / kRate);
         auto next = clock::now();

@@ -513,7 +513,7 @@ bool Engine::play(uint32_t handle, bool restart)
     if (s.options().seekable && !s.playing()) s.wait_buffered(kStartCushionFrames, kStartCushionWait);
     s.play(command_frame(*rec));
     rec->owner->output->wake();
-    if (s.options().auto_free) kick_notifier();
+    if (s.options().auto_free || rec->owner->output->can_be_lost()) kick_notifier();
     return ok();
 }
 
@@ -712,12 +712,14 @@ void Engine::kick_notifier()
     events_cv_.notify_one();
 }
 
+// A card lost while nothing plays on it is found at the next start, which kicks the
+// notifier: an idle player wakes for nothing.
 bool Engine::worth_watching()
 {
-    for (auto &[number, device] : devices_)
-        if (!device.lost && device.output->can_be_lost()) return true;
     for (auto &[h, rec] : streams_)
-        if (rec.stream->options().auto_free && rec.stream->playing()) return true;
+        if (rec.stream->playing()
+            && (rec.stream->options().auto_free || (!rec.owner->lost && rec.owner->output->can_be_lost())))
+            return true;
     return false;
 }
 

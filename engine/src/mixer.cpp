@@ -51,8 +51,9 @@ void Mixer::detach(Stream *stream)
 void Mixer::settle(std::chrono::milliseconds timeout) const
 {
     if (!queued_) return;
-    // Two passes: one begun before the commands may have missed them.
-    const uint64_t until = revisions_.load() + 2;
+    // A pass under way may have missed the commands; the next one to begin sees them. An
+    // output asleep makes that one pass when woken, and no second.
+    const uint64_t until = revisions_begun_.load() + 1;
     const auto give_up = std::chrono::steady_clock::now() + timeout;
     while (revisions_.load() < until && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
@@ -212,6 +213,7 @@ uint64_t Mixer::revise(uint64_t heard, bool running)
     const uint64_t floor = std::min(end, std::max(heard + lead_, oldest));
     uint64_t changed = end;
     epoch_.fetch_add(1);
+    revisions_begun_.fetch_add(1);
     for (std::size_t i = 0; i < kMaxStreams; ++i) {
         QueueLane &lane = lanes_[i];
         Stream *s = slots_[i].load();

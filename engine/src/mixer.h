@@ -129,7 +129,8 @@ private:
     std::vector<float> start_scratch_;
     std::atomic<uint64_t> heard_frame_{0};
     std::atomic<int64_t> heard_at_ns_{0};
-    std::atomic<uint64_t> revisions_{0}; // output thread counts its passes
+    std::atomic<uint64_t> revisions_begun_{0}; // output thread counts its passes as they begin
+    std::atomic<uint64_t> revisions_{0};       // and as they end
 };
 
 } // namespace ondelys::audio

@@ -51,7 +51,6 @@ enum Control {
 };
 
 enum Timer {
-    FastTimer = 1,
     DeviceCheckTimer = 50,
     RadioWatchTimer = 1,   // of the radio window
 };

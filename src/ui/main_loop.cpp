@@ -30,12 +30,11 @@ namespace {
 
 // How long a turn without an event may wait for one; 0: it keeps the 10 ms pace.
 // - the radio connecting or the library's rows arriving: 0, they move on every turn;
-// - the decks playing: 100 ms, the pace of the main window's timer, whose events bring
-//   the turns. The automix prepares its next entry half a second ahead of the fade,
-//   anchored to its mark, the time display's text changes once a second, and a track's
-//   final 0.1 s meets a turn; so playing costs the interface thread no more turns than
-//   being idle;
-// - nothing at all: until the next event.
+// - the decks playing: 100 ms. The automix prepares its next entry half a second ahead of
+//   its fade, anchored to its mark; the time display's text changes once a second; a
+//   track's final 0.1 s still meets a turn;
+// - nothing at all: 250 ms, the longest a call from the desktop (which queues no event of
+//   ours) waits for its turn.
 int TurnWaitMs() {
     if (RadioNeedsTurns() || LibraryLoading())
         return 0;

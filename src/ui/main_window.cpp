@@ -25,7 +25,6 @@ void OpenMainWindow() {
 }
 
 void CreateMainWindowControls() {
-    tk::StartTimer(MainWindow, FastTimer, 100);
     tk::SetWindowTitle(MainWindow, QStringLiteral("Ondelys Version %1").arg(kVersionText));
     BuildDeviceSignature();
     tk::StartTimer(MainWindow, DeviceCheckTimer, 3000);
