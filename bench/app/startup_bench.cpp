@@ -5,6 +5,7 @@
 // Usage: bench_startup [ROWS] [RUNS]   (defaults 100000 and 5; each start is a process of its own)
 #include "bench_home.h"
 #include "library/database.h"
+#include "toolkit/events.h"
 #include "toolkit/registry.h"
 #include "ui/ids.h"
 #include "ui/main_loop.h"
@@ -71,6 +72,7 @@ int Child(int argc, char **argv, int rows) {
     QTemporaryDir home;
     UseTemporaryHome(home);
     QApplication app(argc, argv);
+    tk::LimitWaitForEvents(250);  // the benchmark turns the loop for set times
     if (!MakeLibrary(rows))
         return 1;
     OpenLibraryDatabase();

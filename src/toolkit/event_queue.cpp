@@ -153,7 +153,8 @@ void Serve(int milliseconds, bool untilEvent) {
         return t;
     }();
     over = false;
-    end->start(milliseconds);
+    if (milliseconds >= 0)
+        end->start(milliseconds);
     while (!over && !(untilEvent && !detail::queue.empty()))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     end->stop();
@@ -164,7 +165,13 @@ void Serve(int milliseconds, bool untilEvent) {
 
 void ServeSystemEvents(int milliseconds) { Serve(milliseconds, false); }
 
-void ServeUntilEvent(int milliseconds) { Serve(milliseconds, true); }
+namespace {
+int waitLimit = -1;
+}  // namespace
+
+void ServeUntilEvent(int milliseconds) { Serve(milliseconds < 0 ? waitLimit : milliseconds, true); }
+
+void LimitWaitForEvents(int milliseconds) { waitLimit = milliseconds; }
 
 void DiscardPendingEvents() {
     detail::droppingInput = true;

@@ -35,8 +35,13 @@ Event FetchEvent();
 // sleeping loop answered one per turn). Events of ours that arrive meanwhile are only queued.
 void ServeSystemEvents(int milliseconds);
 // The same, ending as soon as an event of ours is queued: a turn with nothing to advance
-// waits for the user instead of waking a hundred times a second.
+// waits for the user instead of waking a hundred times a second. -1: for as long as the
+// limit below allows.
 void ServeUntilEvent(int milliseconds);
+// The longest an unlimited wait for an event lasts (-1, the default: no limit). Tests and
+// benchmarks that turn the loop until something queues no event of ours (a stream ends, a
+// file is written) keep their turns coming.
+void LimitWaitForEvents(int milliseconds);
 
 // Lets the windows repaint during a long operation; every input and event that
 // arrives meanwhile is dropped. The decks' periodic work runs meanwhile.

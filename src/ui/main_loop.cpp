@@ -33,15 +33,15 @@ namespace {
 // - the decks playing: 100 ms. The automix prepares its next entry half a second ahead of
 //   its fade, anchored to its mark; the time display's text changes once a second; a
 //   track's final 0.1 s still meets a turn;
-// - nothing at all: 250 ms, the longest a call from the desktop (which queues no event of
-//   ours) waits for its turn.
+// - nothing at all: until an event of ours comes (a call from the desktop queues one, the
+//   device check's timer brings one every 3 s), so an idle player does not wake.
 int TurnWaitMs() {
     if (RadioNeedsTurns() || LibraryLoading())
         return 0;
     const PlayerState &p = player();
     if (ChannelActive(p.main.channel) || ChannelActive(p.cue.channel))
         return 100;
-    return 250;
+    return -1;
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ tk::Event RunOneTurn() {
     RunMprisCalls();
     // A turn with an event keeps the 10 ms pace, so a burst is worked off quickly.
     const int wait = event.code == tk::EventNone ? TurnWaitMs() : 0;
-    if (wait > 0)
+    if (wait != 0)
         tk::ServeUntilEvent(wait);
     else
         tk::ServeSystemEvents(10);

@@ -1,4 +1,6 @@
 // gtest main for tests that need a QApplication: offscreen platform, a private data folder.
+#include "toolkit/events.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -12,6 +14,8 @@ int main(int argc, char **argv) {
         qputenv("XDG_RUNTIME_DIR", (home.path() + "/run").toUtf8());
     }
     QApplication app(argc, argv);
+    // Tests turn the loop until the engine or a file has moved on, which queues no event.
+    tk::LimitWaitForEvents(250);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,8 @@
 // The decks as the player runs them, each figure next to a bare peer measured in the same run.
 //   key    Enter reaching the main loop -> first non-silent sample in the capture file, 20 times,
 //          against the engine alone (create + play) on the same device.
-//   cpu    the interface thread's CPU per second with a track playing, the three effects on and
-//          the automix armed, against the idle loop; 5 runs of each, alternating.
+//   cpu    the whole process's CPU per second with a track playing, the three effects on and
+//          the automix armed, against the same player idle; 5 runs of each, alternating.
 //   onset  20 automix crossfades recorded on a null sink's monitor with both cores kept busy:
 //          where each starts against the 6.0 s mark, against a bare loop polling the engine every
 //          10 ms, and how long the output ran dry meanwhile. Run under scripts/test-env/pulse.sh;
@@ -217,23 +217,25 @@ int KeyToSound() {
     return 0;
 }
 
-double ThreadCpuSeconds() {
+double ProcessCpuSeconds() {
     timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
-// CPU seconds of this (the interface) thread per second of turns.
+// CPU seconds of the whole process (every thread: interface, decoders, outputs) per second
+// of turns.
 double LoopLoad(Clock::duration d) {
-    const double cpu = ThreadCpuSeconds();
+    const double cpu = ProcessCpuSeconds();
     const auto from = Clock::now();
     Turns(d);
-    return (ThreadCpuSeconds() - cpu) / std::chrono::duration<double>(Clock::now() - from).count();
+    return (ProcessCpuSeconds() - cpu) / std::chrono::duration<double>(Clock::now() - from).count();
 }
 
 int InterfaceCpu(double seconds) {
     if (!StartPlayer(""))
         return 1;
+    tk::LimitWaitForEvents(-1);  // idle as the player idles; a slice may end a turn late
     const QString long1 = MakeSignal(QStringLiteral("long1.wav"), QStringLiteral("0.3"), QStringLiteral("0.3"), 600);
     const QString long2 = MakeSignal(QStringLiteral("long2.wav"), QStringLiteral("0.2"), QStringLiteral("0.2"), 600);
     ImportAll({long1, long2});
@@ -241,11 +243,13 @@ int InterfaceCpu(double seconds) {
     AddRowToAutomix(1);
     const auto span = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<double> idle, armed;
-    for (int run = 0; run < 5; ++run) {
+    const auto measureIdle = [&] {
         ReleaseChannel(player().main.channel);
         player().main.playing = false;
         Turns(300ms);
         idle.push_back(LoopLoad(span));
+    };
+    const auto measureArmed = [&] {
         tk::ListSelect(ids::AutomixList, 0);
         tk::FocusControl(ids::AutomixList);
         DispatchCommand(Command::StartAutomix);  // automix armed: the next entry waits for the last 6 s
@@ -256,13 +260,25 @@ int InterfaceCpu(double seconds) {
         Turns(300ms);
         armed.push_back(LoopLoad(span));
         RemoveAllEffects();
+        ReleaseChannel(player().main.channel);
+        player().main.playing = false;
+    };
+    for (int run = 0; run < 5; ++run) {
+        // The order turns each run, so neither half always comes first.
+        if (run % 2) {
+            measureArmed();
+            measureIdle();
+        } else {
+            measureIdle();
+            measureArmed();
+        }
     }
     std::vector<double> ratios;
     for (int i = 0; i < 5; ++i)
         ratios.push_back(armed[std::size_t(i)] / idle[std::size_t(i)]);
     const Spread i = SpreadOf(idle), a = SpreadOf(armed), r = SpreadOf(ratios);
-    std::printf("interface thread CPU, %.0f s a run, 5 runs (%% of a core):\n", seconds);
-    std::printf("  idle loop:                                   min %.3f median %.3f max %.3f\n", 100 * i.min,
+    std::printf("whole process CPU, %.0f s a run, 5 runs (%% of a core):\n", seconds);
+    std::printf("  idle:                                        min %.3f median %.3f max %.3f\n", 100 * i.min,
                 100 * i.median, 100 * i.max);
     std::printf("  playing, three effects on, automix armed:    min %.3f median %.3f max %.3f\n", 100 * a.min,
                 100 * a.median, 100 * a.max);
@@ -455,6 +471,7 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    tk::LimitWaitForEvents(250);  // the benchmark turns the loop for set times
     if (what == "key")
         return KeyToSound();
     if (what == "cpu")

@@ -330,11 +330,13 @@ def wait_up(procs):
     pump(3)
 
 
-def idle_and_playing(binary, bare, song, order, seconds):
+def idle_and_playing(binary, bare, song, order, bare_last, seconds):
     """Whole-process CPU: the three idle players and the bare window, then the three playing."""
     started = []
     try:
-        for what in order + ("bare",):
+        # The window started last is the one the desktop activates: the bare window is last
+        # in one run, first in the next.
+        for what in (order + ("bare",) if bare_last else ("bare",) + order):
             if what == "bare":
                 started.append((what, subprocess.Popen([bare], stdout=subprocess.DEVNULL,
                                                        stderr=subprocess.DEVNULL), None))
@@ -365,7 +367,7 @@ def main():
     parser.add_argument("bare")
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--busy", action="store_true", help="also time the keys with every core busy")
-    parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--seconds", type=float, default=20, help="of each CPU measure")
     parser.add_argument("--trials", type=int, default=20)
     args = parser.parse_args()
     args.ondelys, args.bare = os.path.abspath(args.ondelys), os.path.abspath(args.bare)
@@ -390,13 +392,13 @@ def main():
                     print("run %d %-4s %-7s %-10s median %6.1f worst %6.1f ms (%d of %d heard) load %.2f"
                           % (run + 1, load, output, what, med, worst, len(ok), len(values), avg), flush=True)
         avg = loadavg()
-        idle, playing = idle_and_playing(args.ondelys, args.bare, song, order, args.seconds)
+        idle, playing = idle_and_playing(args.ondelys, args.bare, song, order, run % 2 == 0, args.seconds)
         for what, (whole, out) in idle.items():
             cpu.setdefault(("idle", what), []).append((whole, out))
         for what, (whole, out) in playing.items():
             cpu.setdefault(("playing", what), []).append((whole, out))
         for output in OUTPUTS:
-            ratios.setdefault("idle %s / bare window" % output, []).append(idle[output][0] / idle["bare"][0])
+            ratios.setdefault("idle %s / bare window" % output, []).append(idle[output][0] / max(idle["bare"][0], 1e-3))
         ratios.setdefault("playing pulse / sdl, whole process", []).append(playing["pulse"][0] / playing["sdl"][0])
         ratios.setdefault("playing pulse / sdl, output thread", []).append(playing["pulse"][1] / playing["sdl"][1])
         print("run %d cpu over %.0f s (ms, whole process / output thread), load %.2f: idle %s; playing %s"
