@@ -51,11 +51,11 @@ void Mixer::detach(Stream *stream)
 void Mixer::settle(std::chrono::milliseconds timeout) const
 {
     if (!queued_) return;
-    // A pass under way may have missed the commands; the next one to begin sees them. An
-    // output asleep makes that one pass when woken, and no second.
-    const uint64_t until = revisions_begun_.load() + 1;
+    // A pass under way may have missed the commands; the one that began with the last ask
+    // sees them.
+    const uint64_t until = revision_asks_.load();
     const auto give_up = std::chrono::steady_clock::now() + timeout;
-    while (revisions_.load() < until && std::chrono::steady_clock::now() < give_up)
+    while (asks_answered_.load() < until && std::chrono::steady_clock::now() < give_up)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
@@ -213,7 +213,7 @@ uint64_t Mixer::revise(uint64_t heard, bool running)
     const uint64_t floor = std::min(end, std::max(heard + lead_, oldest));
     uint64_t changed = end;
     epoch_.fetch_add(1);
-    revisions_begun_.fetch_add(1);
+    asks_seen_ = revision_asks_.load();
     for (std::size_t i = 0; i < kMaxStreams; ++i) {
         QueueLane &lane = lanes_[i];
         Stream *s = slots_[i].load();
@@ -273,7 +273,7 @@ uint64_t Mixer::revise(uint64_t heard, bool running)
     heard_frame_.store(std::min(heard, end), std::memory_order_relaxed);
     heard_at_ns_.store(running ? steady_ns() : 0, std::memory_order_relaxed);
     epoch_.fetch_add(1);
-    revisions_.fetch_add(1);
+    asks_answered_.store(asks_seen_);
     return changed;
 }
 

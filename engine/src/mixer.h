@@ -54,9 +54,14 @@ public:
     // `frame`; next_frame() when it is there already or does not play.
     uint64_t frame_reaching(const Stream &stream, uint64_t frame);
 
+    // Control side, after commands: asks the output thread for a pass that sees them.
+    void ask_revision() { revision_asks_.fetch_add(1); }
     // Control side: returns once the output thread has brought its queue in line with
-    // the commands given before the call (at most `timeout`); at once without a queue.
+    // the revisions asked before the call (at most `timeout`); at once without a queue.
     void settle(std::chrono::milliseconds timeout) const;
+    // Output thread: a revision was asked since the last pass began. libpulse's loop empties
+    // its wake-up pipe as it prepares, so a wake given just before would be lost.
+    bool revision_asked() const { return revision_asks_.load() != asks_seen_; }
 
     // Output thread only: writes `frames` interleaved stereo frames; never
     // allocates, locks or waits. With a queue they are also appended to it.
@@ -129,8 +134,9 @@ private:
     std::vector<float> start_scratch_;
     std::atomic<uint64_t> heard_frame_{0};
     std::atomic<int64_t> heard_at_ns_{0};
-    std::atomic<uint64_t> revisions_begun_{0}; // output thread counts its passes as they begin
-    std::atomic<uint64_t> revisions_{0};       // and as they end
+    std::atomic<uint64_t> revision_asks_{0};    // control side counts its asks
+    uint64_t asks_seen_ = 0;                     // output thread: the asks its last pass began with
+    std::atomic<uint64_t> asks_answered_{0};     // the asks the last finished pass saw
 };
 
 } // namespace ondelys::audio

@@ -123,8 +123,12 @@ public:
     bool lost() const override { return lost_.load(); }
     bool can_be_lost() const override { return true; }
     // pa_mainloop_wakeup only writes to the loop's wake-up pipe: any thread may call it.
-    void wake() override { pa_mainloop_wakeup(server_.loop); }
-    void revise() override { pa_mainloop_wakeup(server_.loop); }
+    void wake() override { revise(); }
+    void revise() override
+    {
+        mixer_.ask_revision();
+        pa_mainloop_wakeup(server_.loop);
+    }
 
     bool open(const std::string &sink)
     {
@@ -213,10 +217,13 @@ private:
         pthread_setname_np(pthread_self(), "ondelys-pulse");
         while (!stop_.load()) {
             int wait_us = -1;
+            revised_ = false;
             if (!lost_.load()) wait_us = pass();
-            if (pa_mainloop_prepare(server_.loop, wait_us) < 0 || pa_mainloop_poll(server_.loop) < 0
-                || pa_mainloop_dispatch(server_.loop) < 0)
-                break;
+            if (pa_mainloop_prepare(server_.loop, wait_us) < 0) break;
+            // Preparing emptied the wake-up pipe: an ask that came since the pass began wakes
+            // the poll again.
+            if (revised_ && mixer_.revision_asked()) pa_mainloop_wakeup(server_.loop);
+            if (pa_mainloop_poll(server_.loop) < 0 || pa_mainloop_dispatch(server_.loop) < 0) break;
         }
     }
 
@@ -242,6 +249,7 @@ private:
         }
         const uint64_t heard = heard_frame();
         const uint64_t changed = mixer_.revise(heard, !corked_ || wanted);
+        revised_ = true;
         if (changed < mixer_.end()) write_queued(changed, mixer_.end());
         if (corked_ && !wanted) return -1;
         int wait_us = -1;
@@ -322,6 +330,7 @@ private:
     std::vector<float> block_;                   // output thread only
     uint64_t heard_ = 0;                         // output thread only
     bool corked_ = true;                         // output thread only
+    bool revised_ = false;                       // output thread: this turn's pass revised the queue
     bool ran_out_ = false;                       // output thread only: the server ran out
     Clock::time_point ran_out_at_{};             // output thread only
     Clock::time_point timing_asked_{};           // output thread only

@@ -3,6 +3,10 @@
 //          against the engine alone (create + play) on the same device.
 //   cpu    the whole process's CPU per second with a track playing, the three effects on and
 //          the automix armed, against the same player idle; 5 runs of each, alternating.
+//   heard  Enter and Escape posted to the main loop on a PulseAudio null sink (under
+//          scripts/test-env/pulse.sh), 20 of each, heard at the sink's monitor: from the post
+//          to the turn that ran the command, that turn's length, and from its end to the sound
+//          (or the silence). `heard busy` keeps every core busy meanwhile.
 //   onset  20 automix crossfades recorded on a null sink's monitor with both cores kept busy:
 //          where each starts against the 6.0 s mark, against a bare loop polling the engine every
 //          10 ms, and how long the output ran dry meanwhile. Run under scripts/test-env/pulse.sh;
@@ -217,6 +221,87 @@ int KeyToSound() {
     return 0;
 }
 
+// Keeps every core busy while `busy`, as other programs at the lowest priority would.
+std::optional<BusyCores> LoadIf(bool busy) {
+    std::optional<BusyCores> load;
+    if (busy)
+        load.emplace();
+    return load;
+}
+
+// Where the time of a key goes: waiting for its turn, the turn (the loop's 10 ms pause, then
+// the command), and the output until it is heard.
+struct KeySteps {
+    double toTurn, turn, toSound;
+};
+
+// Posts `command`; turns until it has run, then until `heard` finds the sound change.
+KeySteps TimeKey(Command command, engine_test::StampedRecorder &rec, float level, bool away) {
+    const std::size_t from = rec.frames();
+    const auto posted = Clock::now();
+    tk::PostEvent({tk::EventCommand, ids::MainWindow, int(command), 0});
+    Clock::time_point began, ended;
+    for (;;) {
+        began = Clock::now();
+        const tk::Event e = RunOneTurn();
+        ended = Clock::now();
+        if (e.code == tk::EventCommand && e.id == int(command))
+            break;
+    }
+    std::optional<std::size_t> frame;
+    for (const auto until = ended + 1500ms; !frame && Clock::now() < until;) {
+        std::this_thread::sleep_for(2ms);
+        frame = rec.first_frame(level, from, away);
+    }
+    const double toSound = frame ? Ms(rec.played_at(*frame) - ended) : NAN;
+    return {Ms(began - posted), Ms(ended - began), toSound};
+}
+
+int KeysHeard(bool busy) {
+    if (!qEnvironmentVariableIsSet("PULSE_SERVER")) {
+        std::fprintf(stderr, "run under scripts/test-env/pulse.sh run\n");
+        return 1;
+    }
+    if (!StartPlayer("Carte_A"))
+        return 1;
+    const QString track = MakeSignal(QStringLiteral("level.wav"), QStringLiteral("0.5"), QStringLiteral("0.5"), 30);
+    ImportAll({track});
+    engine_test::StampedRecorder rec("cartea");
+    const auto load = LoadIf(busy);
+    std::vector<KeySteps> starts, stops;
+    for (int run = 0; run < 20; ++run) {
+        tk::ListSelect(ids::LibraryList, 0);
+        tk::FocusControl(ids::LibraryList);
+        Turns(300ms);
+        starts.push_back(TimeKey(Command::Play, rec, 0.5f, false));
+        Turns(400ms);
+        stops.push_back(TimeKey(Command::Stop, rec, 0.0f, false));
+        Turns(300ms);
+    }
+    auto report = [](const char *what, const std::vector<KeySteps> &steps) {
+        std::vector<double> total, toTurn, turn, toSound;
+        for (const KeySteps &k : steps) {
+            total.push_back(k.toTurn + k.turn + k.toSound);
+            toTurn.push_back(k.toTurn);
+            turn.push_back(k.turn);
+            toSound.push_back(k.toSound);
+        }
+        const Spread t = SpreadOf(total), a = SpreadOf(toTurn), b = SpreadOf(turn), c = SpreadOf(toSound);
+        std::printf("  %s: %.1f / %.1f / %.1f ms (to its turn %.1f / %.1f / %.1f, the turn %.1f / %.1f / %.1f, "
+                    "then the output %.1f / %.1f / %.1f)\n",
+                    what, t.min, t.median, t.max, a.min, a.median, a.max, b.min, b.median, b.max, c.min, c.median,
+                    c.max);
+        if (qEnvironmentVariableIsSet("ONDELYS_BENCH_VERBOSE"))
+            for (const KeySteps &k : steps)
+                std::printf("    %.1f + %.1f + %.1f\n", k.toTurn, k.turn, k.toSound);
+    };
+    std::printf("keys posted to the main loop, PulseAudio null sink, %s, 20 of each (min / median / max):\n",
+                busy ? "all cores busy" : "without extra load");
+    report("Enter to sound", starts);
+    report("Escape to silence", stops);
+    return 0;
+}
+
 double ProcessCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
@@ -338,13 +423,6 @@ double DrySeconds(const std::vector<float> &s) {
     return double(dry) / kRate;
 }
 
-// Keeps every core busy while `busy`, as other programs at the lowest priority would.
-std::optional<BusyCores> LoadIf(bool busy) {
-    std::optional<BusyCores> load;
-    if (busy)
-        load.emplace();
-    return load;
-}
 
 // Turns for `d`; for each turn that started a new main channel (a crossfade), how long
 // (ms) since the turn before began: the mark passed somewhere in that window, so a late
@@ -466,7 +544,7 @@ int CrossfadeOnset(bool busy) {
 int main(int argc, char **argv) {
     const std::string what = argc > 1 ? argv[1] : "";
     qputenv("XDG_DATA_HOME", (Scratch().path() + "/data").toUtf8());
-    if (what != "onset")
+    if (what != "onset" && what != "heard")
         qputenv("XDG_RUNTIME_DIR", (Scratch().path() + "/run").toUtf8());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -476,8 +554,10 @@ int main(int argc, char **argv) {
         return KeyToSound();
     if (what == "cpu")
         return InterfaceCpu(argc > 2 ? std::atof(argv[2]) : 4.0);
+    if (what == "heard")
+        return KeysHeard(argc > 2 && std::string(argv[2]) == "busy");
     if (what == "onset")
         return CrossfadeOnset(!(argc > 2 && std::string(argv[2]) == "idle"));
-    std::fprintf(stderr, "usage: decks_bench key|cpu [SECONDS]|onset [idle]\n");
+    std::fprintf(stderr, "usage: decks_bench key|cpu [SECONDS]|heard [busy]|onset [idle]\n");
     return 2;
 }
