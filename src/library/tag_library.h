@@ -20,8 +20,11 @@ struct FileTags {
 // library is absent or cannot open the file. Safe to call from several threads.
 FileTags ReadFileTags(const QString &path);
 // The same for a name the caller has just found to be a regular file; `native` is
-// its encoded form.
-FileTags ReadRegularFileTags(const QString &path, const QByteArray &native);
+// its encoded form. `fd`, when not -1, is a descriptor of that file the caller holds
+// (and closes): the MP3 frame check reads through it instead of opening the file again.
+FileTags ReadRegularFileTags(const QString &path, const QByteArray &native, int fd = -1);
+// Whether the name ends in ".mp3", in any case: the files the frame check reads.
+bool IsMp3Name(const QString &path);
 
 // How many files the binding was asked to open since start-up (tests check the skip rule with it).
 long TagFilesOpened();

@@ -6,12 +6,16 @@
 #include <QFile>
 #include <algorithm>
 #include <ctime>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int kRing = 1024;
+// Results held ready: enough for the workers to go on through a commit that waits for the
+// disk (a checkpoint's sync took up to 0.1 s here), a few thousand files.
+constexpr int kRing = 8192;
 // On a single core each wake-up of the UI thread is a switch of threads: when it has
 // caught up it sleeps until this many results wait, not until the next one.
 constexpr int kRun = 32;
@@ -43,19 +47,33 @@ void WaitFor(std::atomic<int> &holds, int file) {
 PreparedFile PrepareFile(const QString &path, const StoredStamps &stored) {
     PreparedFile prepared;
     const QByteArray native = QFile::encodeName(path);
-    struct stat seen {};
-    if (stat(native.constData(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_size < 1)
-        return prepared;
-    const int64_t stamp = LocalStamp(seen.st_mtime);
-    QByteArray utf8 = path.toUtf8();
+    // Qt's names for the system are UTF-8 on this platform: the stored path is the same bytes.
+    QByteArray utf8 = native;
     const auto found = stored.constFind(utf8);
+    // A new .mp3 is opened at once: the stamp and the frame check come through the one
+    // descriptor. Without blocking, as the name may be a pipe by now; anything else than
+    // a regular file is closed unread.
+    int fd = -1;
+    if (found == stored.constEnd() && IsMp3Name(path))
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat seen {};
+    const bool regular = (fd >= 0 ? fstat(fd, &seen) : stat(native.constData(), &seen)) == 0 &&
+                         S_ISREG(seen.st_mode) && seen.st_size >= 1;
+    if (!regular) {
+        if (fd >= 0)
+            ::close(fd);
+        return prepared;
+    }
+    const int64_t stamp = LocalStamp(seen.st_mtime);
     if (found != stored.constEnd() && *found == stamp) {
         prepared.kind = PreparedFile::Unchanged;
         return prepared;
     }
     TrackEntry entry;
     entry.path = path;
-    ApplyTags(ReadRegularFileTags(path, native), entry);
+    ApplyTags(ReadRegularFileTags(path, native, fd), entry);
+    if (fd >= 0)
+        ::close(fd);
     prepared.kind = PreparedFile::ToStore;
     prepared.row = {std::move(utf8),          entry.artist.toUtf8(),   entry.title.toUtf8(),
                     entry.album.toUtf8(),     entry.duration.toUtf8(), stamp};
