@@ -4,7 +4,9 @@
 
 #include "toolkit/os_services.h"
 
+#include <QByteArrayView>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,11 +70,16 @@ bool LooksLikeAudio(const QString &path, const QByteArray &native, int fd) {
     // Frames found in the first few kilobytes after the tags are found in the whole
     // window, which is read only when they are not.
     constexpr qint64 kFirst = 4096, kWindow = 128 * 1024;
-    // One read holds the tags and the first kilobytes of audio of most files.
-    const QByteArray head = readAt(0, 2 * kFirst);
+    // One read holds the tags and the first kilobytes of audio of most files; the
+    // checks look at it in place.
+    char first[2 * kFirst];
+    const ssize_t got = ::pread(fd, first, sizeof first, 0);
+    const qint64 held = got < 0 ? 0 : got;
     auto bytesAt = [&](qint64 at, qint64 size) {
-        if (at + size <= head.size() || head.size() < 2 * kFirst)
-            return head.mid(at, size);
+        if (at + size <= held || held < qint64(sizeof first)) {
+            const qint64 from = std::min(at, held);
+            return QByteArray::fromRawData(first + from, std::min(size, held - from));
+        }
         return readAt(at, size);
     };
     // Some taggers leave a second tag after the first.
@@ -167,11 +174,14 @@ FileTags ReadRegularFileTags(const QString &path, const QByteArray &native, int 
     }
     tags.opened = true;
     if (const TagLib_Tag *tag = gTag.fileTag(file)) {
-        auto take = [](char *text, bool &has, QString &into) {
+        auto take = [](char *text, bool &has, QByteArray &into) {
             if (!text)
                 return;
             has = true;
-            into = QString::fromUtf8(text);
+            into = QByteArray(text);
+            // Kept as a trip through QString leaves it: valid UTF-8 without a byte order mark.
+            if (into.startsWith("\xEF\xBB\xBF") || !QByteArrayView(into).isValidUtf8())
+                into = QString::fromUtf8(into).toUtf8();
             gTag.free(text);
         };
         take(gTag.tagTitle(tag), tags.hasTitle, tags.title);

@@ -1,6 +1,7 @@
 // The tag library (TagLib's C binding), loaded at run time.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Loads the binding by name and resolves what import needs; false when it cannot
@@ -12,7 +13,7 @@ struct FileTags {
     bool opened = false;
     // Each is set only when the file has that tag.
     bool hasTitle = false, hasArtist = false, hasAlbum = false;
-    QString title, artist, album;
+    QByteArray title, artist, album;  // UTF-8, as the binding gives them
     int lengthSeconds = -1;  // -1 when the file gives no audio properties
 };
 

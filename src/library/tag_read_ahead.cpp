@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
 #include <sched.h>
@@ -35,6 +36,22 @@ int64_t LocalStamp(time_t modified) {
     struct tm local {};
     localtime_r(&modified, &local);
     return int64_t(modified) + local.tm_gmtoff;
+}
+
+// ApplyTags for a fresh entry, with the texts left in UTF-8 as the row stores them.
+void ApplyTags(const FileTags &tags, TrackRow &row) {
+    if (!tags.opened)
+        return;
+    row.title = tags.title;
+    row.artist = tags.artist;
+    row.album = tags.album;
+    if (tags.lengthSeconds >= 0) {
+        char text[32];
+        const int size = std::snprintf(text, sizeof text, "%02d:%02d", tags.lengthSeconds / 60, tags.lengthSeconds % 60);
+        row.duration = QByteArray(text, size);
+    }
+    if (row.title.isEmpty())
+        row.title = row.path.mid(row.path.lastIndexOf('/') + 1);
 }
 
 void WaitFor(std::atomic<int> &holds, int file) {
@@ -69,14 +86,13 @@ PreparedFile PrepareFile(const QString &path, const StoredStamps &stored) {
         prepared.kind = PreparedFile::Unchanged;
         return prepared;
     }
-    TrackEntry entry;
-    entry.path = path;
-    ApplyTags(ReadRegularFileTags(path, native, fd), entry);
+    const FileTags tags = ReadRegularFileTags(path, native, fd);
     if (fd >= 0)
         ::close(fd);
     prepared.kind = PreparedFile::ToStore;
-    prepared.row = {std::move(utf8),          entry.artist.toUtf8(),   entry.title.toUtf8(),
-                    entry.album.toUtf8(),     entry.duration.toUtf8(), stamp};
+    prepared.row.path = std::move(utf8);
+    prepared.row.stamp = stamp;
+    ApplyTags(tags, prepared.row);
     return prepared;
 }
 
