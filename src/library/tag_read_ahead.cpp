@@ -1,7 +1,6 @@
 #include "library/tag_read_ahead.h"
 
 #include "library/tag_library.h"
-#include "library/track_import.h"
 
 #include <QFile>
 #include <algorithm>
@@ -38,8 +37,8 @@ int64_t LocalStamp(time_t modified) {
     return int64_t(modified) + local.tm_gmtoff;
 }
 
-// ApplyTags for a fresh entry, with the texts left in UTF-8 as the row stores them.
-void ApplyTags(const FileTags &tags, TrackRow &row) {
+// What ApplyTags gives a fresh entry, with the texts left in UTF-8 as the row stores them.
+void FillRow(const FileTags &tags, TrackRow &row) {
     if (!tags.opened)
         return;
     row.title = tags.title;
@@ -92,7 +91,7 @@ PreparedFile PrepareFile(const QString &path, const StoredStamps &stored) {
     prepared.kind = PreparedFile::ToStore;
     prepared.row.path = std::move(utf8);
     prepared.row.stamp = stamp;
-    ApplyTags(tags, prepared.row);
+    FillRow(tags, prepared.row);
     return prepared;
 }
 
