@@ -66,7 +66,10 @@ QString Source(int index, int channels, int rate, int seconds) {
                             .arg(150 + 37 * index)
                             .arg(40 + index)
                             .arg(index);
-    return QStringLiteral("aevalsrc=%1:s=%2:d=%3").arg(channels == 2 ? one + QLatin1Char('|') + one : one).arg(rate).arg(seconds);
+    return QStringLiteral("aevalsrc=%1:s=%2:d=%3")
+        .arg(channels == 2 ? one + QLatin1Char('|') + one : one)
+        .arg(rate)
+        .arg(seconds);
 }
 
 // Texts in the languages the player's users tag with: accented French, Cyrillic,
@@ -96,7 +99,8 @@ QList<Base> MakeBases() {
         QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                          Source(i, channels, rate, seconds), QStringLiteral("-c:a"), QStringLiteral("libmp3lame")};
         if (i % 2 == 0)
-            args << QStringLiteral("-b:a") << QStringLiteral("%1k").arg(rate < 32000 ? std::min(cbr[i % 8], 160) : cbr[i % 8]);
+            args << QStringLiteral("-b:a")
+                 << QStringLiteral("%1k").arg(rate < 32000 ? std::min(cbr[i % 8], 160) : cbr[i % 8]);
         else
             args << QStringLiteral("-q:a") << QString::number((i / 2) % 10);
         args << QStringLiteral("-map_metadata") << QStringLiteral("-1") << QStringLiteral("-id3v2_version")
@@ -115,7 +119,8 @@ QList<Base> MakeBases() {
         QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
                          Source(24 + i, 1 + i % 2, 44100, 2 + i % 3), QStringLiteral("-c:a"),
                          m4a ? QStringLiteral("aac") : QStringLiteral("libvorbis"),
-                         QStringLiteral("-metadata"), QStringLiteral("title=%1%2").arg(QString::fromUtf8(words.title)).arg(i),
+                         QStringLiteral("-metadata"),
+                         QStringLiteral("title=%1%2").arg(QString::fromUtf8(words.title)).arg(i),
                          QStringLiteral("-metadata"), QStringLiteral("artist=") + QString::fromUtf8(words.artist),
                          QStringLiteral("-metadata"), QStringLiteral("album=") + QString::fromUtf8(words.album), path};
         bases << Base{path, {}};
@@ -217,7 +222,7 @@ QByteArray TaggedMp3(const QList<Base> &bases, int i, std::mt19937 &random) {
     const int encoding = version == 4 ? 3 : (latin && kind % 4 == 1 ? 0 : 1);
     Id3v2 tag(version, encoding);
     if (isLong)
-        title = title + QLatin1Char(' ') + QString::fromUtf8(words.album).repeated(300 / int(std::strlen(words.album)) + 1);
+        title += QLatin1Char(' ') + QString::fromUtf8(words.album).repeated(300 / int(std::strlen(words.album)) + 1);
     tag.text("TIT2", title);
     tag.text("TPE1", artist);
     tag.text("TALB", album);
@@ -271,7 +276,10 @@ bool MakeMusic() {
             bytes = TaggedMp3(bases, i, random);
         }
         // Written rather than copied: QFile::copy syncs each copy to disk.
-        QFile file(QStringLiteral("%1/%2 %3.%4").arg(dir).arg(i / 40, 4, 10, QLatin1Char('0')).arg(QString::fromUtf8(kWords[i % kLanguages].title), extension));
+        QFile file(QStringLiteral("%1/%2 %3.%4")
+                       .arg(dir)
+                       .arg(i / 40, 4, 10, QLatin1Char('0'))
+                       .arg(QString::fromUtf8(kWords[i % kLanguages].title), extension));
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
             return false;
     }
@@ -459,7 +467,8 @@ void PasteAgainstBareLoop(benchmark::State &state) {
         state.counters["listed_cpu_x"] = pasted.listed.cpu / bare.cpu;
         state.counters["load1"] = load;
         std::fprintf(stderr,
-                     "run %d (%s first, %d cores): bare %.0f files/s, paste to its last commit %.0f files/s, rate %.1f %%, "
+                     "run %d (%s first, %d cores): bare %.0f files/s, paste to its last commit %.0f files/s, "
+                     "rate %.1f %%, "
                      "CPU %.3fx (bare %.1f us/file, paste %.1f us/file); to the list complete %.1f %%, CPU %.3fx; "
                      "load %.2f\n",
                      run, bareFirst ? "bare" : "paste", CoresAvailable(), files / bare.wall, files / paste.wall,

@@ -46,7 +46,8 @@ void FillRow(const FileTags &tags, TrackRow &row) {
     row.album = tags.album;
     if (tags.lengthSeconds >= 0) {
         char text[32];
-        const int size = std::snprintf(text, sizeof text, "%02d:%02d", tags.lengthSeconds / 60, tags.lengthSeconds % 60);
+        const int minutes = tags.lengthSeconds / 60, seconds = tags.lengthSeconds % 60;
+        const int size = std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
         row.duration = QByteArray(text, size);
     }
     if (row.title.isEmpty())
