@@ -219,7 +219,7 @@ QByteArray TaggedMp3(const QList<Base> &bases, int i, std::mt19937 &random) {
         return audio + Id3v1(title, artist, album, i);
     const bool isLong = kind >= 17;
     const int version = kind % 2 == 0 ? 3 : 4;
-    const int encoding = version == 4 ? 3 : (latin && kind % 4 == 1 ? 0 : 1);
+    const int encoding = version == 4 ? 3 : (latin && kind % 4 == 2 ? 0 : 1);
     Id3v2 tag(version, encoding);
     if (isLong)
         title += QLatin1Char(' ') + QString::fromUtf8(words.album).repeated(300 / int(std::strlen(words.album)) + 1);
@@ -239,7 +239,7 @@ QByteArray TaggedMp3(const QList<Base> &bases, int i, std::mt19937 &random) {
         tag.picture(jpeg);
     }
     QByteArray file = tag.bytes(int(random() % 3) * 1024) + audio;
-    if (kind % 4 == 1 && encoding == 0)
+    if (kind % 4 == 2 && encoding == 0)
         file += Id3v1(title, artist, album, i);
     return file;
 }
