@@ -4,7 +4,9 @@
 
 #include "toolkit/os_services.h"
 
+#include <QByteArrayView>
 #include <QFile>
+#include <algorithm>
 #include <atomic>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,10 +52,13 @@ bool Resolve(void *library, const char *name, F &target) {
 // The binding reads an .mp3 as MPEG audio and scans all of it for a frame: a file
 // without frames near its start (zero-filled, random bytes, another format renamed)
 // is not opened, and is stored without tags like any file the binding cannot read.
-bool LooksLikeAudio(const QString &path, const QByteArray &native) {
-    if (!path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive))
+// `fd` is a descriptor of the file, or -1 to open it here.
+bool LooksLikeAudio(const QString &path, const QByteArray &native, int fd) {
+    if (!IsMp3Name(path))
         return true;
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    const bool own = fd < 0;
+    if (own)
+        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     auto readAt = [fd](qint64 at, qint64 size) {
@@ -62,19 +67,32 @@ bool LooksLikeAudio(const QString &path, const QByteArray &native) {
         bytes.truncate(got < 0 ? 0 : got);
         return bytes;
     };
+    // Frames found in the first few kilobytes after the tags are found in the whole
+    // window, which is read only when they are not.
+    constexpr qint64 kFirst = 4096, kWindow = 128 * 1024;
+    // One read holds the tags and the first kilobytes of audio of most files; the
+    // checks look at it in place.
+    char first[2 * kFirst];
+    const ssize_t got = ::pread(fd, first, sizeof first, 0);
+    const qint64 held = got < 0 ? 0 : got;
+    auto bytesAt = [&](qint64 at, qint64 size) {
+        if (at + size <= held || held < qint64(sizeof first)) {
+            const qint64 from = std::min(at, held);
+            return QByteArray::fromRawData(first + from, std::min(size, held - from));
+        }
+        return readAt(at, size);
+    };
     // Some taggers leave a second tag after the first.
     qint64 audio = 0;
     for (int tag = 0; tag < 4; ++tag) {
-        const qint64 size = Id3v2TagSize(readAt(audio, 10));
+        const qint64 size = Id3v2TagSize(bytesAt(audio, 10));
         if (size == 0)
             break;
         audio += size;
     }
-    // Frames found in the first few kilobytes are found in the whole window, which is
-    // read only when they are not.
-    constexpr qint64 kFirst = 4096, kWindow = 128 * 1024;
-    const bool audible = HoldsMpegFrames(readAt(audio, kFirst)) || HoldsMpegFrames(readAt(audio, kWindow));
-    ::close(fd);
+    const bool audible = HoldsMpegFrames(bytesAt(audio, kFirst)) || HoldsMpegFrames(readAt(audio, kWindow));
+    if (own)
+        ::close(fd);
     return audible;
 }
 
@@ -125,6 +143,10 @@ long TagFilesOpened() {
     return gOpened.load();
 }
 
+bool IsMp3Name(const QString &path) {
+    return path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
+}
+
 FileTags ReadFileTags(const QString &path) {
     FileTags tags;
     if (!gLoaded)
@@ -138,9 +160,9 @@ FileTags ReadFileTags(const QString &path) {
     return ReadRegularFileTags(path, native);
 }
 
-FileTags ReadRegularFileTags(const QString &path, const QByteArray &native) {
+FileTags ReadRegularFileTags(const QString &path, const QByteArray &native, int fd) {
     FileTags tags;
-    if (!gLoaded || !LooksLikeAudio(path, native))
+    if (!gLoaded || !LooksLikeAudio(path, native, fd))
         return tags;
     gOpened.fetch_add(1);
     TagLib_File *file = gTag.fileNew(native.constData());
@@ -152,11 +174,14 @@ FileTags ReadRegularFileTags(const QString &path, const QByteArray &native) {
     }
     tags.opened = true;
     if (const TagLib_Tag *tag = gTag.fileTag(file)) {
-        auto take = [](char *text, bool &has, QString &into) {
+        auto take = [](char *text, bool &has, QByteArray &into) {
             if (!text)
                 return;
             has = true;
-            into = QString::fromUtf8(text);
+            into = QByteArray(text);
+            // Kept as a trip through QString leaves it: valid UTF-8 without a byte order mark.
+            if (into.startsWith("\xEF\xBB\xBF") || !QByteArrayView(into).isValidUtf8())
+                into = QString::fromUtf8(into).toUtf8();
             gTag.free(text);
         };
         take(gTag.tagTitle(tag), tags.hasTitle, tags.title);

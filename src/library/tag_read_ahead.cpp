@@ -1,17 +1,21 @@
 #include "library/tag_read_ahead.h"
 
 #include "library/tag_library.h"
-#include "library/track_import.h"
 
 #include <QFile>
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int kRing = 1024;
+// Results held ready: enough for the workers to go on through a commit that waits for the
+// disk (a checkpoint's sync took up to 0.1 s here), a few thousand files.
+constexpr int kRing = 8192;
 // On a single core each wake-up of the UI thread is a switch of threads: when it has
 // caught up it sleeps until this many results wait, not until the next one.
 constexpr int kRun = 32;
@@ -33,6 +37,23 @@ int64_t LocalStamp(time_t modified) {
     return int64_t(modified) + local.tm_gmtoff;
 }
 
+// What ApplyTags gives a fresh entry, with the texts left in UTF-8 as the row stores them.
+void FillRow(const FileTags &tags, TrackRow &row) {
+    if (!tags.opened)
+        return;
+    row.title = tags.title;
+    row.artist = tags.artist;
+    row.album = tags.album;
+    if (tags.lengthSeconds >= 0) {
+        char text[32];
+        const int minutes = tags.lengthSeconds / 60, seconds = tags.lengthSeconds % 60;
+        const int size = std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
+        row.duration = QByteArray(text, size);
+    }
+    if (row.title.isEmpty())
+        row.title = row.path.mid(row.path.lastIndexOf('/') + 1);
+}
+
 void WaitFor(std::atomic<int> &holds, int file) {
     for (int seen = holds.load(); seen != file + 1; seen = holds.load())
         holds.wait(seen);
@@ -43,22 +64,35 @@ void WaitFor(std::atomic<int> &holds, int file) {
 PreparedFile PrepareFile(const QString &path, const StoredStamps &stored) {
     PreparedFile prepared;
     const QByteArray native = QFile::encodeName(path);
-    struct stat seen {};
-    if (stat(native.constData(), &seen) != 0 || !S_ISREG(seen.st_mode) || seen.st_size < 1)
-        return prepared;
-    const int64_t stamp = LocalStamp(seen.st_mtime);
-    QByteArray utf8 = path.toUtf8();
+    // Qt's names for the system are UTF-8 on this platform: the stored path is the same bytes.
+    QByteArray utf8 = native;
     const auto found = stored.constFind(utf8);
+    // A new .mp3 is opened at once: the stamp and the frame check come through the one
+    // descriptor. Without blocking, as the name may be a pipe by now; anything else than
+    // a regular file is closed unread.
+    int fd = -1;
+    if (found == stored.constEnd() && IsMp3Name(path))
+        fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat seen {};
+    const bool regular = (fd >= 0 ? fstat(fd, &seen) : stat(native.constData(), &seen)) == 0 &&
+                         S_ISREG(seen.st_mode) && seen.st_size >= 1;
+    if (!regular) {
+        if (fd >= 0)
+            ::close(fd);
+        return prepared;
+    }
+    const int64_t stamp = LocalStamp(seen.st_mtime);
     if (found != stored.constEnd() && *found == stamp) {
         prepared.kind = PreparedFile::Unchanged;
         return prepared;
     }
-    TrackEntry entry;
-    entry.path = path;
-    ApplyTags(ReadRegularFileTags(path, native), entry);
+    const FileTags tags = ReadRegularFileTags(path, native, fd);
+    if (fd >= 0)
+        ::close(fd);
     prepared.kind = PreparedFile::ToStore;
-    prepared.row = {std::move(utf8),          entry.artist.toUtf8(),   entry.title.toUtf8(),
-                    entry.album.toUtf8(),     entry.duration.toUtf8(), stamp};
+    prepared.row.path = std::move(utf8);
+    prepared.row.stamp = stamp;
+    FillRow(tags, prepared.row);
     return prepared;
 }
 

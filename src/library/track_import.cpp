@@ -49,11 +49,11 @@ void ApplyTags(const FileTags &tags, TrackEntry &entry) {
     if (!tags.opened)
         return;
     if (tags.hasTitle)
-        entry.title = tags.title;
+        entry.title = QString::fromUtf8(tags.title);
     if (tags.hasArtist)
-        entry.artist = tags.artist;
+        entry.artist = QString::fromUtf8(tags.artist);
     if (tags.hasAlbum)
-        entry.album = tags.album;
+        entry.album = QString::fromUtf8(tags.album);
     if (tags.lengthSeconds >= 0)
         entry.duration = FormatDuration(tags.lengthSeconds);
     if (entry.title.isEmpty())

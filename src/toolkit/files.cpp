@@ -1,10 +1,11 @@
 #include "os_services.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace tk {
@@ -31,12 +32,28 @@ int64_t FileStamp(const QString &path) {
 
 std::vector<FolderEntry> ListFolder(const QString &folder) {
     std::vector<FolderEntry> entries;
-    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-    while (it.hasNext()) {
-        it.next();
-        QFileInfo info = it.fileInfo();
-        entries.push_back({info.fileName(), info.isDir(), info.isSymLink()});
+    // readdir's entry types spare a stat per entry; only links and file systems that
+    // give no type are asked.
+    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return entries;
+    const int fd = dirfd(dir);
+    while (const dirent *entry = readdir(dir)) {
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        bool isLink = entry->d_type == DT_LNK, isFolder = entry->d_type == DT_DIR;
+        struct stat seen {};
+        if (entry->d_type == DT_UNKNOWN && fstatat(fd, name, &seen, AT_SYMLINK_NOFOLLOW) == 0) {
+            isLink = S_ISLNK(seen.st_mode);
+            isFolder = S_ISDIR(seen.st_mode);
+        }
+        // A link counts as what it leads to.
+        if (isLink)
+            isFolder = fstatat(fd, name, &seen, 0) == 0 && S_ISDIR(seen.st_mode);
+        entries.push_back({QFile::decodeName(name), isFolder, isLink});
     }
+    closedir(dir);
     return entries;
 }
 

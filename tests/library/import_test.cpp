@@ -5,6 +5,7 @@
 
 #include "library/database.h"
 #include "library/folder_import.h"
+#include "library/mpeg_frames.h"
 #include "library/tag_library.h"
 #include "library/track_import.h"
 #include "playlists/playlist_store.h"
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QTimer>
 #include <functional>
+#include <string>
 #include <sqlite3.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -344,6 +346,64 @@ TEST_F(ImportTest, ReadingAheadStoresWhatAFileByFileWalkWould) {
             EXPECT_EQ(title, FileNamePart(path));
         }
     }
+}
+
+// A walk's rows hold the very bytes a file-by-file import stores, whatever the tags'
+// texts: accented and Japanese, a byte order mark, bytes that are not UTF-8, no title.
+TEST_F(ImportTest, AWalkStoresTheTextsOfAFileByFileImport) {
+    QFile tone(musicFile(QStringLiteral("sub/nested.mp3")));
+    ASSERT_TRUE(tone.open(QIODevice::ReadOnly));
+    QByteArray audio = tone.readAll();
+    audio.remove(0, Id3v2TagSize(audio));
+    // A title frame: its encoding byte, then its text.
+    auto utf8 = [](const QByteArray &text) { return "\x03" + text; };
+    auto utf16 = [](const std::u16string &text) {
+        QByteArray frame("\x01\xFF\xFE", 3);
+        for (char16_t unit : text)
+            frame.append(char(unit & 0xFF)).append(char(unit >> 8));
+        return frame;
+    };
+    const struct {
+        const char *name;
+        QByteArray title;
+    } cases[] = {
+        {"plain.mp3", utf8("Plain title")},
+        {"accents.mp3", utf8("\xC3\x87" "a, c'est l'\xC3\xA9t\xC3\xA9 \xE6\x9D\xB1\xE4\xBA\xAC")},
+        {"bom.mp3", utf8("\xEF\xBB\xBF" "Titre")},
+        {"not-utf8.mp3", utf8("bad \xFF\xFE\xC3 title")},
+        {"utf16-second-bom.mp3", utf16(u"\uFEFFTitre")},
+        {"utf16-lone-surrogate.mp3", utf16(std::u16string(u"Ti") + char16_t(0xD800) + u"tre")},
+        {"no-title.mp3", {}},
+    };
+    QTemporaryDir folder;
+    QStringList paths;
+    for (const auto &tags : cases) {
+        std::vector<std::pair<QByteArray, QByteArray>> frames{{"TPE1", utf8("Art\xC3\xADste")},
+                                                             {"TALB", utf8("Album")}};
+        if (!tags.title.isEmpty())
+            frames.push_back({"TIT2", tags.title});
+        paths << folder.filePath(QString::fromUtf8(tags.name));
+        ASSERT_TRUE(fixtures::WriteFile(paths.back(), fixtures::Id3v24Tag(frames) + audio));
+    }
+    const QString rowsSql =
+        QStringLiteral("SELECT path, hex(artist), hex(title), hex(album), duration FROM tracks WHERE path LIKE '%1/%' "
+                       "ORDER BY path")
+            .arg(folder.path());
+    {
+        test::DialogScript script;
+        script.openFiles(QStringLiteral("Choisissez quelques fichiers"), paths);
+        ImportChosenFiles();
+    }
+    const QStringList oneByOne = Query(rowsSql);
+    ASSERT_EQ(oneByOne.size(), int(std::size(cases)));
+    for (const QString &path : paths)
+        DeleteTrack(path);
+    ASSERT_EQ(Query(rowsSql), QStringList());
+    PasteUrls({folder.path()});
+    PasteFiles();
+    EXPECT_EQ(Query(rowsSql), oneByOne);
+    EXPECT_EQ(Query(QStringLiteral("SELECT title FROM tracks WHERE path='%1'").arg(paths.back())),
+              QStringList{QStringLiteral("no-title.mp3")});
 }
 
 // What the progress window counts is stored for good: another program reading the
