@@ -87,21 +87,28 @@ double BareListQuerySeconds() {
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         std::abort();
     sqlite3_busy_timeout(db, 2000);
-    sqlite3_exec(db, "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-    std::thread worker([db] {
+    if (sqlite3_exec(db, "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+    int rows = 0;
+    std::thread worker([db, &rows] {
         sqlite3_stmt *statement = nullptr;
         sqlite3_prepare_v2(db, LibraryRowsQuery(QStringLiteral("artist")).sql, -1, &statement, nullptr);
         int64_t bytes = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW)
+        while (sqlite3_step(statement) == SQLITE_ROW) {
             for (int column = 0; column < 5; ++column) {
                 benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
                 bytes += sqlite3_column_bytes(statement, column);
             }
+            ++rows;
+        }
         sqlite3_finalize(statement);
         sqlite3_close(db);
         benchmark::DoNotOptimize(bytes);
     });
     worker.join();
+    // A query that stopped short would make a flattering floor.
+    if (rows != kRows)
+        std::abort();
     return clock.nsecsElapsed() / 1e9;
 }
 
