@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -65,6 +66,14 @@ long ResidentKiB() {
     long size = 0, resident = 0;
     statm >> size >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The process's page faults so far (every thread): a side that makes its own memory fresh
+// pays for it, and either side may inherit what the other gave back.
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 double LoadAverage1Min() {
@@ -137,16 +146,25 @@ void LoadAgainstBareQuery(benchmark::State &state) {
     const long before = ResidentKiB();
     const double loadAtStart = LoadAverage1Min();
     std::vector<double> ratios, bare, load;
+    long bareFaults = 0, loadFaults = 0;
+    const auto timeBare = [&] {
+        const long faults = MinorFaults();
+        bare.push_back(BareListQuerySeconds());
+        bareFaults = MinorFaults() - faults;
+    };
     for (auto _ : state) {
         const bool bareFirst = ratios.size() % 2 == 0;
         if (bareFirst)
-            bare.push_back(BareListQuerySeconds());
+            timeBare();
+        const long faults = MinorFaults();
         load.push_back(LoadLibraryListSeconds());
+        loadFaults = MinorFaults() - faults;
         if (!bareFirst)
-            bare.push_back(BareListQuerySeconds());
+            timeBare();
         ratios.push_back(load.back() / bare.back());
-        std::fprintf(stderr, "pair %2zu  %s first  bare %6.1f ms  load %6.1f ms  ratio %.2f\n", ratios.size(),
-                     bareFirst ? "bare" : "load", bare.back() * 1000, load.back() * 1000, ratios.back());
+        std::fprintf(stderr, "pair %2zu  %s first  bare %6.1f ms (%5ld faults)  load %6.1f ms (%5ld faults)  ratio %.2f\n",
+                     ratios.size(), bareFirst ? "bare" : "load", bare.back() * 1000, bareFaults, load.back() * 1000,
+                     loadFaults, ratios.back());
     }
     const auto report = [&](const char *name, const std::vector<double> &v, double scale) {
         state.counters[std::string(name) + "_min"] = *std::min_element(v.begin(), v.end()) * scale;
