@@ -5,8 +5,9 @@
 //      /dev/null` on a file ten times as long less the same command on a 1 s file, which
 //      removes ffmpeg's own start-up (about 0.17 s, three times its decode of a minute;
 //      a minute's file less a 1 s file left a difference smaller than the start-up's
-//      own jitter on a loaded machine). Each ratio is taken within one run; RUNS runs
-//      (default 5).
+//      own jitter on a loaded machine). Each ratio is taken within one run, the engine
+//      first in odd runs and ffmpeg first in even ones; RUNS runs (default 5), each
+//      printed with the load average at its start.
 //   2. Time from BASS_ChannelPlay to the first sample handed to the output, 20 starts.
 //   3. Memory per open stream.
 // Usage: engine_bench [SECONDS [RUNS]]
@@ -66,6 +67,15 @@ long rss_kib()
     long pages = 0, resident = 0;
     in >> pages >> resident;
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The 1-minute load average at the start of a run, printed beside its figures.
+double load_average_1min()
+{
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
 }
 
 struct Spread {
@@ -197,22 +207,29 @@ int main(int argc, char **argv)
     // cost like ffmpeg's own, so it is paid before measuring.
     api.BASS_StreamFree(api.BASS_StreamCreateFile(0, short_mp3.c_str(), 0, 0, AUDIO_SAMPLE_FLOAT));
 
-    // 1. Each run: ffmpeg's decode, then the engine playing and idle.
+    // 1. Each run: the engine playing and idle, and ffmpeg's decode, in alternating order.
     if (!sdl) {
         std::vector<double> ratios, engine, decode, create;
-        std::printf("run  engine: play - idle = net (create)   ffmpeg: (%d s - 1 s) * %d/%d = decode   ratio\n",
+        std::printf("run  first   engine: play - idle = net (create)   ffmpeg: (%d s - 1 s) * %d/%d = decode   ratio"
+                    "   load (1 min)\n",
                     long_seconds, seconds, long_seconds - 1);
         for (int run = 0; run < runs; ++run) {
+            // The engine first in odd runs, ffmpeg first in even ones: neither always runs cold.
+            const bool engine_first = run % 2 == 0;
+            const double load_avg = load_average_1min();
+            EngineRun e;
+            if (engine_first) e = play_and_idle(api, mp3);
             const auto full = ffmpeg_cpu(long_mp3), start_up = ffmpeg_cpu(short_mp3);
             if (!full || !start_up) return 1;
-            const EngineRun e = play_and_idle(api, mp3);
+            if (!engine_first) e = play_and_idle(api, mp3);
             const double net = e.play - e.idle, dec = (*full - *start_up) * seconds / (long_seconds - 1);
             ratios.push_back(net / dec);
             engine.push_back(net);
             decode.push_back(dec);
             create.push_back(e.create);
-            std::printf("%3d  %.3f - %.3f = %.3f (%.3f)   (%.3f - %.3f) * ... = %.3f   %.2f\n", run + 1, e.play, e.idle, net,
-                        e.create, *full, *start_up, dec, net / dec);
+            std::printf("%3d  %s  %.3f - %.3f = %.3f (%.3f)   (%.3f - %.3f) * ... = %.3f   %.2f   %.2f\n", run + 1,
+                        engine_first ? "engine" : "ffmpeg", e.play, e.idle, net, e.create, *full, *start_up, dec,
+                        net / dec, load_avg);
             std::fflush(stdout);
         }
         const Spread r = spread(ratios), n = spread(engine), d = spread(decode), c = spread(create);

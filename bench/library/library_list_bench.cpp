@@ -1,7 +1,9 @@
-// Library list figures at 100,000 rows: loading the list against the bare query (in turn, a
-// ratio per pair), one prefix-search keystroke, resident memory.
+// Library list figures at 100,000 rows: loading the list against the bare query on a connection
+// of its own (in pairs, the order swapped each pair, a ratio per pair), one prefix-search
+// keystroke, resident memory.
 #include "bench_list_window.h"
 #include "library/database.h"
+#include "library/statements.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/ids.h"
@@ -14,8 +16,12 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -62,26 +68,63 @@ long ResidentKiB() {
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
-// Every row stepped, nothing kept: the query's own cost.
+// The process's page faults so far (every thread): a side that makes its own memory fresh
+// pays for it, and either side may inherit what the other gave back.
+long MinorFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+double LoadAverage1Min() {
+    std::ifstream in("/proc/loadavg");
+    double one = 0;
+    in >> one;
+    return one;
+}
+
+// The floor the load is held to: what it cannot do without. As the load does, a fresh
+// read-only connection on the library file (same flags, same busy time-out, its snapshot taken
+// at once on the calling thread), then the list's own statement run on one worker thread while
+// the caller waits, as RowPaths() waits for the load's worker; every row stepped and its five
+// texts read, nothing kept, the connection closed by the worker.
 double BareListQuerySeconds() {
     QElapsedTimer clock;
     clock.start();
-    sqlite3_stmt *statement = nullptr;
-    sqlite3_prepare_v2(Connection(QueryConnection), "SELECT artist,title,album,duration,path FROM tracks ORDER BY artist",
-                       -1, &statement, nullptr);
-    int64_t bytes = 0;
-    while (sqlite3_step(statement) == SQLITE_ROW)
-        for (int column = 0; column < 5; ++column) {
-            benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-            bytes += sqlite3_column_bytes(statement, column);
+    sqlite3 *db = nullptr;
+    const QByteArray path = QFile::encodeName(LibraryDatabasePath());
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_busy_timeout(db, 2000);
+    if (sqlite3_exec(db, "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+    int rows = 0;
+    std::thread worker([db, &rows] {
+        sqlite3_stmt *statement = nullptr;
+        sqlite3_prepare_v2(db, LibraryRowsQuery(QStringLiteral("artist")).sql, -1, &statement, nullptr);
+        int64_t bytes = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < 5; ++column) {
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+                bytes += sqlite3_column_bytes(statement, column);
+            }
+            ++rows;
         }
-    sqlite3_finalize(statement);
-    benchmark::DoNotOptimize(bytes);
+        sqlite3_finalize(statement);
+        sqlite3_close(db);
+        benchmark::DoNotOptimize(bytes);
+    });
+    worker.join();
+    // A query that stopped short would make a flattering floor.
+    if (rows != kRows)
+        std::abort();
     return clock.nsecsElapsed() / 1e9;
 }
 
-// Until the last row is in the list: reading the paths waits for the rest.
+// Until the last row is in the list: reading the paths waits for the rest. The list is
+// emptied first, off the clock, so that every load fills an empty list as start-up does.
 double LoadLibraryListSeconds() {
+    ClearLibraryView();
     QElapsedTimer clock;
     clock.start();
     LoadLibraryView(QStringLiteral("artist"));
@@ -89,30 +132,52 @@ double LoadLibraryListSeconds() {
     return clock.nsecsElapsed() / 1e9;
 }
 
-// The list's load and the bare query in turn, so that a job that comes and goes weighs on
-// both; the ratio is taken per pair.
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The list's load and the bare query in pairs, the order swapped from one pair to the next
+// so that neither always runs first; the ratio is taken per pair and each pair is printed.
 void LoadAgainstBareQuery(benchmark::State &state) {
     MakeBigLibrary();
-    tk::ListClear(ids::LibraryList);
+    ClearLibraryView();
     const long before = ResidentKiB();
+    const double loadAtStart = LoadAverage1Min();
     std::vector<double> ratios, bare, load;
-    for (auto _ : state) {
+    long bareFaults = 0, loadFaults = 0;
+    const auto timeBare = [&] {
+        const long faults = MinorFaults();
         bare.push_back(BareListQuerySeconds());
+        bareFaults = MinorFaults() - faults;
+    };
+    for (auto _ : state) {
+        const bool bareFirst = ratios.size() % 2 == 0;
+        if (bareFirst)
+            timeBare();
+        const long faults = MinorFaults();
         load.push_back(LoadLibraryListSeconds());
+        loadFaults = MinorFaults() - faults;
+        if (!bareFirst)
+            timeBare();
         ratios.push_back(load.back() / bare.back());
+        std::fprintf(stderr, "pair %2zu  %s first  bare %6.1f ms (%5ld faults)  load %6.1f ms (%5ld faults)  ratio %.2f\n",
+                     ratios.size(), bareFirst ? "bare" : "load", bare.back() * 1000, bareFaults, load.back() * 1000,
+                     loadFaults, ratios.back());
     }
-    for (auto *values : {&ratios, &bare, &load})
-        std::sort(values->begin(), values->end());
     const auto report = [&](const char *name, const std::vector<double> &v, double scale) {
-        state.counters[std::string(name) + "_min"] = v.front() * scale;
-        state.counters[std::string(name) + "_median"] = v[v.size() / 2] * scale;
-        state.counters[std::string(name) + "_max"] = v.back() * scale;
+        state.counters[std::string(name) + "_min"] = *std::min_element(v.begin(), v.end()) * scale;
+        state.counters[std::string(name) + "_median"] = Median(v) * scale;
+        state.counters[std::string(name) + "_max"] = *std::max_element(v.begin(), v.end()) * scale;
     };
     report("ratio", ratios, 1);
     report("bare_ms", bare, 1000);
     report("load_ms", load, 1000);
     state.counters["rows"] = double(RowPaths().size());
     state.counters["resident_MiB_added"] = double(ResidentKiB() - before) / 1024.0;
+    state.counters["loadavg_start"] = loadAtStart;
+    state.counters["loadavg_end"] = LoadAverage1Min();
 }
 
 
@@ -130,7 +195,7 @@ void PrefixSearchKeystroke(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(LoadAgainstBareQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
+BENCHMARK(LoadAgainstBareQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(PrefixSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 int main(int argc, char **argv) {

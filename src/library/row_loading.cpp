@@ -52,7 +52,16 @@ bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> 
     int rc = sqlite3_prepare_v2(db, query.sql, -1, &statement, nullptr);
     if (rc == SQLITE_OK && query.playlistId)
         sqlite3_bind_int(statement, 1, *query.playlistId);
-    ListedRows batch;
+    // The batches one after the other take their texts from the same large pieces.
+    const auto cellArena = tk::TextTable::newArena();
+    const auto pathArena = tk::TextTable::newArena();
+    const auto newBatch = [&] {
+        ListedRows rows;
+        rows.cells.fillFrom(cellArena);
+        rows.paths.fillFrom(pathArena);
+        return rows;
+    };
+    ListedRows batch = newBatch();
     while (rc == SQLITE_OK && !stop.load(std::memory_order_relaxed)) {
         const int step = sqlite3_step(statement);
         if (step != SQLITE_ROW) {
@@ -63,7 +72,7 @@ bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> 
             batch.cells.appendCell(ColumnBytes(statement, column));
         batch.paths.appendCell(ColumnBytes(statement, 4));
         if (batch.paths.size() == kBatchRows)
-            deliver(std::exchange(batch, ListedRows{}));
+            deliver(std::exchange(batch, newBatch()));
     }
     if (rc == SQLITE_DONE && !batch.paths.isEmpty())
         deliver(std::move(batch));
