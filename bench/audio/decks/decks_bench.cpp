@@ -475,7 +475,8 @@ int CrossfadeOnset(bool busy) {
         ClearAutomix();
         ReleaseChannel(player().main.channel);
     }
-    {
+    // ONDELYS_BENCH_PLAYER_ONLY: the player's half alone, to compare outputs run by run.
+    if (!qEnvironmentVariableIsSet("ONDELYS_BENCH_PLAYER_ONLY")) {
         // The same hand-over written against the engine alone: poll every 10 ms.
         const auto load = LoadIf(busy);
         engine_test::Recorder rec("cartea", Scratch().filePath(QStringLiteral("bare.raw")).toStdString(), 500);
@@ -535,7 +536,8 @@ int CrossfadeOnset(bool busy) {
             std::printf(" %.1f", w);
         std::printf("\n");
     }
-    report("bare loop (engine only, 10 ms polls, no anchor)", bareErrors, bareDry);
+    if (!bareErrors.empty() || bareDry > 0)
+        report("bare loop (engine only, 10 ms polls, no anchor)", bareErrors, bareDry);
     return 0;
 }
 
