@@ -330,34 +330,30 @@ def wait_up(procs):
     pump(3)
 
 
+def measured_together(launchers, seconds):
+    """Starts each (name, launch) in turn, then measures them all over the same seconds."""
+    started = []
+    try:
+        for what, launch in launchers:
+            started.append((what,) + launch())
+        wait_up([p for _, p, _ in started])
+        spent = cpu_over([p.pid for _, p, _ in started], seconds)
+        return {what: spent[p.pid] for what, p, _ in started}
+    finally:
+        for _, p, home in started:
+            stop(p, home)
+
+
 def idle_and_playing(binary, bare, song, order, bare_last, seconds):
     """Whole-process CPU: the three idle players and the bare window, then the three playing."""
-    started = []
-    try:
-        # The window started last is the one the desktop activates: the bare window is last
-        # in one run, first in the next.
-        for what in (order + ("bare",) if bare_last else ("bare",) + order):
-            if what == "bare":
-                started.append((what, subprocess.Popen([bare], stdout=subprocess.DEVNULL,
-                                                       stderr=subprocess.DEVNULL), None))
-            else:
-                started.append((what,) + start_player(binary, what))
-        wait_up([p for _, p, _ in started])
-        idle = cpu_over([p.pid for _, p, _ in started], seconds)
-        idle = {what: idle[p.pid] for what, p, _ in started}
-    finally:
-        for _, p, home in started:
-            stop(p, home)
-    started = []
-    try:
-        for what in order:
-            started.append((what,) + start_player(binary, what, [song]))
-        wait_up([p for _, p, _ in started])
-        playing = cpu_over([p.pid for _, p, _ in started], seconds)
-        playing = {what: playing[p.pid] for what, p, _ in started}
-    finally:
-        for _, p, home in started:
-            stop(p, home)
+    # The window started last is the one the desktop activates: the bare window is last in
+    # one run, first in the next.
+    bare_window = ("bare", lambda: (subprocess.Popen([bare], stdout=subprocess.DEVNULL,
+                                                     stderr=subprocess.DEVNULL), None))
+    players = [(what, lambda what=what: start_player(binary, what)) for what in order]
+    idle = measured_together(players + [bare_window] if bare_last else [bare_window] + players, seconds)
+    playing = measured_together([(what, lambda what=what: start_player(binary, what, [song])) for what in order],
+                                seconds)
     return idle, playing
 
 
