@@ -229,6 +229,15 @@ std::optional<BusyCores> LoadIf(bool busy) {
     return load;
 }
 
+// The player on the private PulseAudio's first null sink.
+bool StartPlayerOnNullSink() {
+    if (!qEnvironmentVariableIsSet("PULSE_SERVER")) {
+        std::fprintf(stderr, "run under scripts/test-env/pulse.sh run\n");
+        return false;
+    }
+    return StartPlayer("Carte_A");
+}
+
 // Where the time of a key goes: waiting for its turn, the turn (the loop's 10 ms pause, then
 // the command), and the output until it is heard.
 struct KeySteps {
@@ -258,11 +267,7 @@ KeySteps TimeKey(Command command, engine_test::StampedRecorder &rec, float level
 }
 
 int KeysHeard(bool busy) {
-    if (!qEnvironmentVariableIsSet("PULSE_SERVER")) {
-        std::fprintf(stderr, "run under scripts/test-env/pulse.sh run\n");
-        return 1;
-    }
-    if (!StartPlayer("Carte_A"))
+    if (!StartPlayerOnNullSink())
         return 1;
     const QString track = MakeSignal(QStringLiteral("level.wav"), QStringLiteral("0.5"), QStringLiteral("0.5"), 30);
     ImportAll({track});
@@ -444,11 +449,7 @@ std::vector<double> TurnsWatchingStarts(Clock::duration d) {
 }
 
 int CrossfadeOnset(bool busy) {
-    if (!qEnvironmentVariableIsSet("PULSE_SERVER")) {
-        std::fprintf(stderr, "run under scripts/test-env/pulse.sh run\n");
-        return 1;
-    }
-    if (!StartPlayer("Carte_A"))
+    if (!StartPlayerOnNullSink())
         return 1;
     constexpr double kSeconds = 8.0;
     constexpr int kFades = 20;
