@@ -1,6 +1,6 @@
 // The settings reader on any bytes: both files' keys are looked up and read as
 // the player reads them; and a value the writer writes is read back unchanged.
-#include "toolkit/ini_format.h"
+#include "base/ini_format.h"
 #include "fuzz_check.h"
 
 #include <cmath>

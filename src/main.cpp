@@ -1,5 +1,5 @@
 // Ondelys: a music player worked entirely from the keyboard.
-#include "ui/startup.h"
+#include "ui/shell/run_player.h"
 #include "toolkit/translations.h"
 
 #include <QApplication>

@@ -7,10 +7,10 @@
 #include "library/database.h"
 #include "toolkit/events.h"
 #include "toolkit/registry.h"
-#include "ui/ids.h"
-#include "ui/main_loop.h"
-#include "ui/main_window.h"
-#include "ui/startup.h"
+#include "ui/shell/ids.h"
+#include "ui/shell/main_loop.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/run_player.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -4,7 +4,7 @@
 #include "library/database.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
-#include "ui/ids.h"
+#include "ui/shell/ids.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "library/database.h"
 #include "library/folder_import.h"
 #include "library/tag_library.h"
-#include "ui/import_commands.h"
+#include "ui/library/import_commands.h"
 
 #include <QApplication>
 #include <QClipboard>

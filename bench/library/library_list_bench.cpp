@@ -6,9 +6,9 @@
 #include "library/statements.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
-#include "ui/ids.h"
-#include "ui/keyboard_navigation.h"
-#include "ui/library_view.h"
+#include "ui/shell/ids.h"
+#include "ui/shell/keyboard_navigation.h"
+#include "ui/library/library_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

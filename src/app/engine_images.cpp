@@ -1,6 +1,6 @@
 #include "engine_images.h"
 
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -36,7 +36,7 @@ bool PlaceVerifiedFile(const QString &folder, const QString &name, QByteArrayVie
 }
 
 EngineFiles WriteEngineImages() {
-    const QString folder = tk::PrivateRuntimeFolder();
+    const QString folder = base::PrivateRuntimeFolder();
     QByteArrayView engine(ondelys_engine_image, ondelys_engine_image_end - ondelys_engine_image);
     QByteArrayView plugin(ondelys_plugin_image, ondelys_plugin_image_end - ondelys_plugin_image);
     EngineFiles files;

@@ -6,7 +6,7 @@
 #include "audio/player_state.h"
 #include "library/database.h"
 #include "radio/stream_opening.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 #include <QThread>
 #include <cstdio>

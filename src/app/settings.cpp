@@ -3,17 +3,17 @@
 #include "app/speech_options.h"
 #include "audio/player_state.h"
 #include "radio/radio_state.h"
-#include "toolkit/file_rewrite.h"
-#include "toolkit/ini_format.h"
-#include "toolkit/os_services.h"
+#include "base/file_rewrite.h"
+#include "base/ini_format.h"
+#include "base/os_services.h"
 
 #include <bit>
 #include <cstdint>
 
-QString SettingsFilePath() { return tk::DataFolder() + QStringLiteral("/Ondelys.ini"); }
+QString SettingsFilePath() { return base::DataFolder() + QStringLiteral("/Ondelys.ini"); }
 
 void ReadSettings() {
-    std::optional<QByteArray> bytes = tk::ReadWholeFile(SettingsFilePath());
+    std::optional<QByteArray> bytes = base::ReadWholeFile(SettingsFilePath());
     if (!bytes)
         return;
     ini::Document doc(*bytes);
@@ -61,7 +61,7 @@ void WriteSettings() {
     Written now{SettingsFilePath(),        p.main.device,  p.cue.device,  p.main.volume, p.cue.volume, radio().volume,
                 speech.endWarningSeconds, speech.crossfadeNews, {}};
     if (now == last) {
-        tk::WriteIfChanged(now.path, last.content);
+        base::WriteIfChanged(now.path, last.content);
         return;
     }
     std::vector<ini::Group> groups = {{QStringLiteral("Player"),
@@ -81,6 +81,6 @@ void WriteSettings() {
     if (!speechGroup.entries.empty())
         groups.push_back(std::move(speechGroup));
     now.content = ini::Format(groups);
-    tk::WriteIfChanged(now.path, now.content);
+    base::WriteIfChanged(now.path, now.content);
     last = std::move(now);
 }

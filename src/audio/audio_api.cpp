@@ -1,6 +1,6 @@
 #include "audio_api.h"
 
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 namespace {
 
@@ -9,7 +9,7 @@ void *library = nullptr;
 
 template <typename F>
 bool Resolve(F &slot, const char *name) {
-    slot = reinterpret_cast<F>(tk::LibraryFunction(library, name));
+    slot = reinterpret_cast<F>(base::LibraryFunction(library, name));
     return slot != nullptr;
 }
 
@@ -21,7 +21,7 @@ AudioApi &audio() {
 }
 
 bool LoadAudioApi(const QString &path) {
-    library = tk::LoadLibrary(path);
+    library = base::LoadLibrary(path);
     if (!library)
         return false;
     AudioApi &a = audio();
@@ -51,29 +51,29 @@ bool LoadAudioApi(const QString &path) {
 }
 
 void UnloadAudioApi() {
-    tk::FreeLibrary(library);
+    base::FreeLibrary(library);
     library = nullptr;
     audio() = AudioApi{};
 }
 
 int AudioErrorCode() {
-    auto code = reinterpret_cast<decltype(&BASS_ErrorGetCode)>(tk::LibraryFunction(library, "BASS_ErrorGetCode"));
+    auto code = reinterpret_cast<decltype(&BASS_ErrorGetCode)>(base::LibraryFunction(library, "BASS_ErrorGetCode"));
     return code ? code() : -1;
 }
 
 int AudioCurrentDevice() {
-    auto current = reinterpret_cast<decltype(&BASS_GetDevice)>(tk::LibraryFunction(library, "BASS_GetDevice"));
+    auto current = reinterpret_cast<decltype(&BASS_GetDevice)>(base::LibraryFunction(library, "BASS_GetDevice"));
     return current ? current() : -1;
 }
 
 uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds) {
     auto convert =
-        reinterpret_cast<decltype(&BASS_ChannelSeconds2Bytes)>(tk::LibraryFunction(library, "BASS_ChannelSeconds2Bytes"));
+        reinterpret_cast<decltype(&BASS_ChannelSeconds2Bytes)>(base::LibraryFunction(library, "BASS_ChannelSeconds2Bytes"));
     return convert ? convert(handle, seconds) : 0;
 }
 
 void AudioCancelURLs() {
-    auto cancel = reinterpret_cast<decltype(&BASS_StreamCancelURLs)>(tk::LibraryFunction(library, "BASS_StreamCancelURLs"));
+    auto cancel = reinterpret_cast<decltype(&BASS_StreamCancelURLs)>(base::LibraryFunction(library, "BASS_StreamCancelURLs"));
     if (cancel)
         cancel();
 }

@@ -7,7 +7,7 @@
 #include "audio/player_state.h"
 #include "audio/track_news.h"
 #include "library/track_import.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ EntryStart StartAutomixEntry(int row) {
     const TrackEntry *entry = automix.queue.select(row);
     if (!entry)
         return {};
-    if (tk::FileSize(entry->path) < 1)
+    if (base::FileSize(entry->path) < 1)
         return {EntryStart::FileMissing, {}};
     automix.position = row;
     return StartEntry(*entry);

@@ -1,7 +1,7 @@
 #include "library/database.h"
 
 #include "library/row_loading.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +75,7 @@ void CloseOne(LibraryConnection which) {
 }  // namespace
 
 ConnectionErrors OpenLibraryDatabase() {
-    QDir().mkpath(tk::DataFolder());
+    QDir().mkpath(base::DataFolder());
     QFile file(LibraryDatabasePath());
     if (!file.exists() && file.open(QIODevice::WriteOnly))
         file.close();

@@ -2,7 +2,7 @@
 
 #include "library/statements.h"
 #include "library/track_import.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 #include <QFileInfo>
 
@@ -20,7 +20,7 @@ bool LeadsBack(const QString &folder, const QStringList &ancestors) {
 void CollectWalk(const QString &folder, QStringList &ancestors, FolderWalk &walk) {
     ancestors.push_back(QFileInfo(folder).canonicalFilePath());
     walk.folders.push_back(folder);
-    for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
+    for (const base::FolderEntry &entry : base::ListFolder(folder)) {
         const QString path = JoinPath(folder, entry.name);
         if (entry.isFolder) {
             if (gRecurseSubfolders && !(entry.isLink && LeadsBack(path, ancestors)))

@@ -1,7 +1,7 @@
 #include "library/library_files.h"
 
 #include "library/database.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 #include <QFile>
 #include <cerrno>
@@ -13,7 +13,7 @@ namespace {
 
 // A copy of the library as it is now, write-ahead log included.
 bool CopyLibraryTo(const QString &target, QString *error) {
-    return CheckpointLibrary(error) && tk::CopyFile(LibraryDatabasePath(), target, error);
+    return CheckpointLibrary(error) && base::CopyFile(LibraryDatabasePath(), target, error);
 }
 
 // Reads `source` through SQLite into a fresh file at `target` that has the three

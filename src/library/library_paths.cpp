@@ -1,7 +1,7 @@
 #include "library/library_paths.h"
 
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
-QString LibraryDatabasePath() { return tk::DataFolder() + QStringLiteral("/bibliotheque.db"); }
+QString LibraryDatabasePath() { return base::DataFolder() + QStringLiteral("/bibliotheque.db"); }
 
-QString LibraryBackupPath() { return tk::DataFolder() + QStringLiteral("/bibliotheque.backup"); }
+QString LibraryBackupPath() { return base::DataFolder() + QStringLiteral("/bibliotheque.backup"); }

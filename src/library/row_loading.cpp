@@ -53,8 +53,8 @@ bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> 
     if (rc == SQLITE_OK && query.playlistId)
         sqlite3_bind_int(statement, 1, *query.playlistId);
     // The batches one after the other take their texts from the same large pieces.
-    const auto cellArena = tk::TextTable::newArena();
-    const auto pathArena = tk::TextTable::newArena();
+    const auto cellArena = base::TextTable::newArena();
+    const auto pathArena = base::TextTable::newArena();
     const auto newBatch = [&] {
         ListedRows rows;
         rows.cells.fillFrom(cellArena);
@@ -156,12 +156,12 @@ ListedRows TakeListedRows(bool all) {
     if (rows.failed) {
         // A query that fails leaves the list empty.
         l.paths.clear();
-        rows.cells = tk::TextTable(4);
-        rows.paths = tk::TextTable(1);
+        rows.cells = base::TextTable(4);
+        rows.paths = base::TextTable(1);
         return rows;
     }
     l.paths.append(std::move(rows.paths));
-    rows.paths = tk::TextTable(1);
+    rows.paths = base::TextTable(1);
     return rows;
 }
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "library/row_query.h"
-#include "toolkit/text_table.h"
+#include "base/text_table.h"
 
 #include <atomic>
 #include <mutex>
@@ -15,8 +15,8 @@ struct sqlite3;
 // Rows for the library list: four cells a row (artist, title, album, duration) and the
 // path of each row.
 struct ListedRows {
-    tk::TextTable cells{4};
-    tk::TextTable paths{1};
+    base::TextTable cells{4};
+    base::TextTable paths{1};
     bool failed = false;
 };
 
@@ -58,7 +58,7 @@ private:
 // UI thread only; the load's worker keeps to RowLoad's own guarded fields.
 struct Listing {
     std::optional<int> playlistId;  // nothing: the whole library; else the playlist (-1: none of that name)
-    tk::TextTable paths{1};
+    base::TextTable paths{1};
     RowLoad load;
 };
 Listing &listing();

@@ -2,7 +2,7 @@
 
 #include "library/mpeg_frames.h"
 
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -45,7 +45,7 @@ std::atomic<long> gOpened{0};
 
 template <typename F>
 bool Resolve(void *library, const char *name, F &target) {
-    target = reinterpret_cast<F>(tk::LibraryFunction(library, name));
+    target = reinterpret_cast<F>(base::LibraryFunction(library, name));
     return target != nullptr;
 }
 
@@ -103,7 +103,7 @@ bool LoadTagLibrary() {
         return true;
     void *library = nullptr;
     for (const char *name : {"libtag_c.so.0", "libtag_c.so.2", "libtag_c.so.1", "libtag_c.so"}) {
-        library = tk::LoadLibrary(QString::fromLatin1(name));
+        library = base::LoadLibrary(QString::fromLatin1(name));
         if (library)
             break;
     }
@@ -123,7 +123,7 @@ bool LoadTagLibrary() {
               Resolve(library, "taglib_file_audioproperties", f.audioProperties) &&
               Resolve(library, "taglib_audioproperties_length", f.length);
     if (!ok) {
-        tk::FreeLibrary(library);
+        base::FreeLibrary(library);
         return false;
     }
     f.setStringsUnicode(1);

@@ -30,7 +30,7 @@ int CoresAvailable() {
     return std::clamp(CPU_COUNT(&set), 1, 16);
 }
 
-// tk::FileStamp's clock: seconds since 1970 as read on the local clock.
+// base::FileStamp's clock: seconds since 1970 as read on the local clock.
 int64_t LocalStamp(time_t modified) {
     struct tm local {};
     localtime_r(&modified, &local);

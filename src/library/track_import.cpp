@@ -4,10 +4,10 @@
 #include "library/duration_text.h"
 #include "library/statements.h"
 #include "library/tag_library.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 std::optional<QString> ImportFile(const QString &path, std::optional<int> playlist) {
-    if (tk::FileSize(path) < 1)
+    if (base::FileSize(path) < 1)
         return std::nullopt;
     TrackEntry entry;
     entry.path = path;
@@ -32,7 +32,7 @@ int ResolveTrack(TrackEntry &entry) {
 
 int LookupTrack(const QString &path, TrackEntry &entry) {
     const std::optional<StoredTrack> stored = SelectTrack(path);
-    if (!stored || stored->modified != tk::FileStamp(path))
+    if (!stored || stored->modified != base::FileStamp(path))
         return 0;
     entry.artist = stored->artist;
     entry.title = stored->title;
@@ -68,7 +68,7 @@ int gStoreFailures = 0;
 }  // namespace
 
 bool StoreTrack(const TrackEntry &entry) {
-    if (UpsertTrack(entry, tk::FileStamp(entry.path)))
+    if (UpsertTrack(entry, base::FileStamp(entry.path)))
         return true;
     NoteStoreFailure();
     return false;

@@ -1,5 +1,5 @@
 #include "playlists/m3u.h"
-#include "playlists/strip_spaces.h"
+#include "base/strip_spaces.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -42,7 +42,7 @@ QStringList ParseM3u(const QByteArray &bytes, const QString &m3uFolder) {
         qsizetype end = start;
         while (end < size && text[end] != QLatin1Char('\n') && text[end] != QLatin1Char('\r'))
             ++end;
-        const QString line = StripSpaces(text.mid(start, end - start));
+        const QString line = base::StripSpaces(text.mid(start, end - start));
         if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
             paths.push_back(Resolve(line, m3uFolder));
         if (end < size && text[end] == QLatin1Char('\r') && end + 1 < size && text[end + 1] == QLatin1Char('\n'))

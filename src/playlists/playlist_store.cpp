@@ -1,5 +1,5 @@
 #include "playlists/playlist_store.h"
-#include "playlists/strip_spaces.h"
+#include "base/strip_spaces.h"
 
 #include "library/statements.h"
 
@@ -12,7 +12,7 @@ QStringList PlaylistNames() {
 }
 
 PlaylistCreation StorePlaylist(const QString &name) {
-    const QString stripped = StripSpaces(name);
+    const QString stripped = base::StripSpaces(name);
     if (stripped.isEmpty())
         return {PlaylistCreation::Blank, {}};
     QString error;

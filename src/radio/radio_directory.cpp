@@ -4,7 +4,7 @@
 #include "radio/radio_settings.h"
 #include "radio/radio_state.h"
 #include "radio/station_directory.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +21,7 @@ struct Directory {
 
 // Through a new file renamed over the old one, so a failed write leaves the old directory.
 std::optional<QString> StoreDirectory(const QByteArray &bytes) {
-    QDir().mkpath(tk::DataFolder());
+    QDir().mkpath(base::DataFolder());
     QSaveFile file(DirectoryFilePath());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("Impossible d'écrire radio.json");
@@ -36,7 +36,7 @@ QByteArray StarterDirectory() {
 
 }  // namespace
 
-QString DirectoryFilePath() { return tk::DataFolder() + QStringLiteral("/radio.json"); }
+QString DirectoryFilePath() { return base::DataFolder() + QStringLiteral("/radio.json"); }
 
 DirectoryRequest::DirectoryRequest(const QString &path) {
     PrepareHttp();

@@ -1,14 +1,14 @@
 #include "radio_settings.h"
 
 #include "radio/radio_state.h"
-#include "toolkit/file_rewrite.h"
-#include "toolkit/ini_format.h"
-#include "toolkit/os_services.h"
+#include "base/file_rewrite.h"
+#include "base/ini_format.h"
+#include "base/os_services.h"
 
-QString RadioSettingsFilePath() { return tk::DataFolder() + QStringLiteral("/Ondelysradio.ini"); }
+QString RadioSettingsFilePath() { return base::DataFolder() + QStringLiteral("/Ondelysradio.ini"); }
 
 void ReadRadioVersion() {
-    std::optional<QByteArray> bytes = tk::ReadWholeFile(RadioSettingsFilePath());
+    std::optional<QByteArray> bytes = base::ReadWholeFile(RadioSettingsFilePath());
     if (!bytes)
         return;
     if (auto v = ini::Document(*bytes).value("RadioVersion", "listeradio"))
@@ -16,7 +16,7 @@ void ReadRadioVersion() {
 }
 
 void WriteRadioVersion() {
-    tk::WriteIfChanged(RadioSettingsFilePath(),
+    base::WriteIfChanged(RadioSettingsFilePath(),
                        ini::Format({{QStringLiteral("RadioVersion"),
                                      {{QStringLiteral("listeradio"), radio().directoryVersion}}}}));
 }

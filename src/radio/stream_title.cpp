@@ -1,6 +1,6 @@
 #include "stream_title.h"
 
-#include "playlists/strip_spaces.h"
+#include "base/strip_spaces.h"
 
 #include <QStringDecoder>
 
@@ -32,7 +32,7 @@ QString ExtractStreamTitle(const QString &raw) {
     const QString marker = QStringLiteral("StreamTitle='");
     if (!raw.contains(marker))
         return {};
-    const QString title = StripSpaces(QuotedAfter(raw, marker).replace(QLatin1String("\r\n"), QLatin1String(" ")));
+    const QString title = base::StripSpaces(QuotedAfter(raw, marker).replace(QLatin1String("\r\n"), QLatin1String(" ")));
     return title.isEmpty() ? QStringLiteral("En cours...") : title;
 }
 

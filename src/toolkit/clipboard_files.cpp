@@ -1,4 +1,6 @@
-#include "os_services.h"
+#include "toolkit/clipboard_files.h"
+
+#include "base/os_services.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -8,7 +10,7 @@ namespace tk {
 
 QStringList ClipboardFiles(bool *hasFiles) {
     const QMimeData *data = QGuiApplication::clipboard()->mimeData();
-    QStringList files = data ? LocalFilesOf(*data) : QStringList();
+    QStringList files = data ? base::LocalFilesOf(*data) : QStringList();
     *hasFiles = !files.isEmpty();
     return files;
 }

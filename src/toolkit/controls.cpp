@@ -406,14 +406,14 @@ void ListSetRows(int control, const std::vector<QString> &cells) {
     ListModel *m = ModelOf(control);
     if (!m)
         return;
-    TextTable rows(m->columnCount());
+    base::TextTable rows(m->columnCount());
     for (size_t i = 0; i + size_t(rows.columns()) <= cells.size(); i += size_t(rows.columns()))
         for (int column = 0; column < rows.columns(); ++column)
             rows.appendCell(cells[i + size_t(column)].toUtf8());
     ListSetTable(control, std::move(rows));
 }
 
-void ListSetTable(int control, TextTable rows) {
+void ListSetTable(int control, base::TextTable rows) {
     SilentScope silent;
     if (ListModel *m = ModelOf(control)) {
         m->setRows(std::move(rows));
@@ -421,7 +421,7 @@ void ListSetTable(int control, TextTable rows) {
     }
 }
 
-void ListAppendTable(int control, TextTable rows) {
+void ListAppendTable(int control, base::TextTable rows) {
     SilentScope silent;
     if (ListModel *m = ModelOf(control)) {
         m->appendRows(std::move(rows));

@@ -2,7 +2,7 @@
 // Only user actions raise control events; every setter here is silent.
 #pragma once
 
-#include "toolkit/text_table.h"
+#include "base/text_table.h"
 
 #include <QString>
 #include <QStringList>
@@ -64,9 +64,9 @@ void ListAddRow(int control, const QStringList &cells);
 // Replaces every row at once; `cells` holds rows one after another, `columns` cells each.
 void ListSetRows(int control, const std::vector<QString> &cells);
 // The same for long lists: rows held as UTF-8, moved in without copying their texts.
-void ListSetTable(int control, TextTable rows);
+void ListSetTable(int control, base::TextTable rows);
 // Adds rows after the last one; the selection and the current row stay where they are.
-void ListAppendTable(int control, TextTable rows);
+void ListAppendTable(int control, base::TextTable rows);
 // For a list whose rows are still arriving: `bringAllRows` runs once, before the next read
 // of the list through these functions, so every reader sees every row. An empty function
 // says all rows are in.

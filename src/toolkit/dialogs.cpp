@@ -1,6 +1,6 @@
 #include "dialogs.h"
 
-#include "file_pattern.h"
+#include "base/file_pattern.h"
 #include "periodic_work.h"
 #include "row_reporting_list.h"
 
@@ -96,15 +96,15 @@ public:
     }
     QString openFile(const QString &title, const QString &preset, const QString &pattern) override {
         BoxScope box;
-        return QFileDialog::getOpenFileName(Parent(), title, preset, QtNameFilters(pattern));
+        return QFileDialog::getOpenFileName(Parent(), title, preset, base::QtNameFilters(pattern));
     }
     QStringList openFiles(const QString &title, const QString &preset, const QString &pattern) override {
         BoxScope box;
-        return QFileDialog::getOpenFileNames(Parent(), title, preset, QtNameFilters(pattern));
+        return QFileDialog::getOpenFileNames(Parent(), title, preset, base::QtNameFilters(pattern));
     }
     QString saveFile(const QString &title, const QString &preset, const QString &pattern) override {
         BoxScope box;
-        return QFileDialog::getSaveFileName(Parent(), title, preset, QtNameFilters(pattern));
+        return QFileDialog::getSaveFileName(Parent(), title, preset, base::QtNameFilters(pattern));
     }
     QString chooseFolder(const QString &title) override {
         BoxScope box;

@@ -23,7 +23,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
     return {};
 }
 
-void ListModel::setRows(TextTable rows) {
+void ListModel::setRows(base::TextTable rows) {
     beginResetModel();
     rows_.clear();
     if (rows.columns() == rows_.columns())
@@ -31,7 +31,7 @@ void ListModel::setRows(TextTable rows) {
     endResetModel();
 }
 
-void ListModel::appendRows(TextTable rows) {
+void ListModel::appendRows(base::TextTable rows) {
     if (rows.isEmpty() || rows.columns() != rows_.columns())
         return;
     const int first = rowCount();
@@ -47,6 +47,6 @@ void ListModel::appendRow(const QStringList &cells) {
     endInsertRows();
 }
 
-void ListModel::clear() { setRows(TextTable(rows_.columns())); }
+void ListModel::clear() { setRows(base::TextTable(rows_.columns())); }
 
 }  // namespace tk::detail

@@ -1,7 +1,7 @@
 // Internal: the rows of a report-style list, one text table cell a column.
 #pragma once
 
-#include "toolkit/text_table.h"
+#include "base/text_table.h"
 
 #include <QAbstractTableModel>
 
@@ -16,16 +16,16 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void setRows(TextTable rows);
-    void appendRows(TextTable rows);
+    void setRows(base::TextTable rows);
+    void appendRows(base::TextTable rows);
     void appendRow(const QStringList &cells);
     void clear();
     QString text(int row, int column) const { return rows_.text(row, column); }
-    const TextTable &rows() const { return rows_; }
+    const base::TextTable &rows() const { return rows_; }
 
 private:
     QStringList titles_;
-    TextTable rows_;
+    base::TextTable rows_;
 };
 
 }  // namespace tk::detail

@@ -1,4 +1,4 @@
-#include "toolkit/ini_format.h"
+#include "base/ini_format.h"
 
 #include <gtest/gtest.h>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "audio/player_state.h"
 #include "radio/radio_settings.h"
 #include "radio/radio_state.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     static void Put(const QByteArray &bytes) {
-        QDir().mkpath(tk::DataFolder());
+        QDir().mkpath(base::DataFolder());
         QFile f(SettingsFilePath());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -104,7 +104,7 @@ TEST_F(SettingsFile, RewritesOnlyWhenTheContentDiffersAndDropsHandAddedLines) {
     EXPECT_FALSE(Contents().contains("; mine"));
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino) << "a changed file is replaced by a renamed new one";
-    EXPECT_EQ(QDir(tk::DataFolder()).entryList(QDir::Files), QStringList{"Ondelys.ini"});
+    EXPECT_EQ(QDir(base::DataFolder()).entryList(QDir::Files), QStringList{"Ondelys.ini"});
 }
 
 TEST_F(SettingsFile, AFileFromBeforeTheSpeechChoicesReadsAndWritesBackByteForByte) {
@@ -147,12 +147,12 @@ TEST_F(SettingsFile, SpeechChoicesAreKeptOnlyWhenChosen) {
 }
 
 TEST_F(SettingsFile, ADataFolderThatIsAFileIsSkippedSilently) {
-    QFile blocker(tk::DataFolder());
+    QFile blocker(base::DataFolder());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     WriteSettings();
     ReadSettings();
-    EXPECT_TRUE(QFileInfo(tk::DataFolder()).isFile());
+    EXPECT_TRUE(QFileInfo(base::DataFolder()).isFile());
 }
 
 TEST_F(SettingsFile, RadioVersionLivesInItsOwnFile) {

@@ -8,8 +8,8 @@
 #include "toolkit/dialogs.h"
 #include "toolkit/events.h"
 #include "toolkit/registry.h"
-#include "ui/ids.h"
-#include "ui/startup.h"
+#include "ui/shell/ids.h"
+#include "ui/shell/run_player.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -13,9 +13,9 @@
 #include "radio/radio_settings.h"
 #include "radio/radio_state.h"
 #include "toolkit/dialogs.h"
-#include "ui/library_files.h"
-#include "ui/m3u_files.h"
-#include "ui/playlist_commands.h"
+#include "ui/library/library_file_commands.h"
+#include "ui/library/m3u_files.h"
+#include "ui/library/playlist_commands.h"
 
 #include <QApplication>
 #include <QFile>

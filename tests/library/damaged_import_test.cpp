@@ -7,7 +7,7 @@
 
 #include "library/tag_library.h"
 #include "scripted_dialogs.h"
-#include "ui/import_commands.h"
+#include "ui/library/import_commands.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "library/statements.h"
 #include "library/track_import.h"
 #include "scripted_dialogs.h"
-#include "ui/import_commands.h"
+#include "ui/library/import_commands.h"
 
 #include <map>
 #include <sqlite3.h>

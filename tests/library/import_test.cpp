@@ -11,13 +11,13 @@
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 #include "toolkit/windows.h"
-#include "ui/ids.h"
-#include "ui/import_commands.h"
-#include "ui/library_files.h"
-#include "ui/library_view.h"
-#include "ui/playlist_commands.h"
+#include "ui/shell/ids.h"
+#include "ui/library/import_commands.h"
+#include "ui/library/library_file_commands.h"
+#include "ui/library/library_view.h"
+#include "ui/library/playlist_commands.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -324,7 +324,7 @@ TEST_F(ImportTest, ReadingAheadStoresWhatAFileByFileWalkWould) {
     // Rows come in the order a depth-first walk meets the files.
     QStringList walked;
     std::function<void(const QString &)> walk = [&](const QString &folder) {
-        for (const tk::FolderEntry &entry : tk::ListFolder(folder)) {
+        for (const base::FolderEntry &entry : base::ListFolder(folder)) {
             if (entry.isFolder)
                 walk(folder + QLatin1Char('/') + entry.name);
             else
@@ -492,7 +492,7 @@ TEST_F(ImportTest, FoldersAndFilesThatCannotBeReadAreSkipped) {
 // The library's disk fills up in the middle of a paste: one clear box, the rows stored
 // before stay whole, and the library takes rows again once there is room.
 TEST_F(ImportTest, AFullDiskIsReportedAndKeepsTheRowsStored) {
-    const QString folder = tk::DataFolder();
+    const QString folder = base::DataFolder();
     CloseLibraryDatabase();
     if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", 0, "size=128k") != 0) {
         OpenLibraryDatabaseShowingErrors();

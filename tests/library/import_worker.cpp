@@ -2,7 +2,7 @@
 // as the folder command does once its boxes are answered; killed mid-way by a test.
 #include "library/database.h"
 #include "library/tag_library.h"
-#include "ui/import_commands.h"
+#include "ui/library/import_commands.h"
 
 #include <QApplication>
 #include <cstdio>

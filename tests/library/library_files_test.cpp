@@ -7,10 +7,10 @@
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
-#include "ui/ids.h"
-#include "ui/library_files.h"
-#include "ui/library_view.h"
-#include "ui/playlist_commands.h"
+#include "ui/shell/ids.h"
+#include "ui/library/library_file_commands.h"
+#include "ui/library/library_view.h"
+#include "ui/library/playlist_commands.h"
 
 #include <QFile>
 #include <QTemporaryDir>

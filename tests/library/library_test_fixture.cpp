@@ -5,10 +5,10 @@
 #include "toolkit/controls.h"
 #include "toolkit/registry.h"
 #include "toolkit/windows.h"
-#include "ui/ids.h"
-#include "ui/library_files.h"
-#include "ui/library_view.h"
-#include "ui/playlist_commands.h"
+#include "ui/shell/ids.h"
+#include "ui/library/library_file_commands.h"
+#include "ui/library/library_view.h"
+#include "ui/library/playlist_commands.h"
 
 #include <QAbstractItemView>
 #include <QFile>

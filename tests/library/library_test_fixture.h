@@ -16,14 +16,14 @@ inline void PrintTo(const QString &text, std::ostream *out) {
 }
 
 // A one-column table of texts (the row paths) against the texts it should hold.
-namespace tk {
+namespace base {
 inline bool operator==(const TextTable &table, const QStringList &texts) {
     return table.toStringList() == texts;
 }
 inline void PrintTo(const TextTable &table, std::ostream *out) {
     *out << table.toStringList().join(QStringLiteral(", ")).toStdString();
 }
-}  // namespace tk
+}  // namespace base
 
 // The library list's rows for `query`, read to their end as the list reads them.
 ListedRows ListRows(const RowQuery &query);

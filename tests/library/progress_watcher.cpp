@@ -2,7 +2,7 @@
 
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
-#include "ui/ids.h"
+#include "ui/shell/ids.h"
 
 ProgressWatcher::ProgressWatcher() {
     timer_.setInterval(0);

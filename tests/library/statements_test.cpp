@@ -7,8 +7,8 @@
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
-#include "ui/library_files.h"
-#include "ui/playlist_commands.h"
+#include "ui/library/library_file_commands.h"
+#include "ui/library/playlist_commands.h"
 
 #include <QDir>
 #include <QFile>

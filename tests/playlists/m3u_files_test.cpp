@@ -9,10 +9,10 @@
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
-#include "ui/ids.h"
-#include "ui/library_view.h"
-#include "ui/m3u_files.h"
-#include "ui/playlist_commands.h"
+#include "ui/shell/ids.h"
+#include "ui/library/library_view.h"
+#include "ui/library/m3u_files.h"
+#include "ui/library/playlist_commands.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,9 +7,9 @@
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
 #include "toolkit/registry.h"
-#include "ui/ids.h"
-#include "ui/library_view.h"
-#include "ui/playlist_commands.h"
+#include "ui/shell/ids.h"
+#include "ui/library/library_view.h"
+#include "ui/library/playlist_commands.h"
 
 #include <QAbstractItemView>
 #include <QItemSelectionModel>

@@ -8,9 +8,9 @@
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "toolkit/windows.h"
-#include "ui/commands.h"
-#include "ui/dispatch.h"
-#include "ui/ids.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/dispatch.h"
+#include "ui/shell/ids.h"
 
 #include <QDir>
 #include <QFile>

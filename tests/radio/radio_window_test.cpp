@@ -14,14 +14,14 @@
 #include "radio/stream_opening.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
-#include "toolkit/os_services.h"
+#include "base/os_services.h"
 #include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
-#include "ui/commands.h"
-#include "ui/dispatch.h"
-#include "ui/favourites_window.h"
-#include "ui/ids.h"
-#include "ui/main_loop.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/dispatch.h"
+#include "ui/radio/favourites_window.h"
+#include "ui/shell/ids.h"
+#include "ui/shell/main_loop.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/engine_images.h"
-#include "toolkit/file_pattern.h"
-#include "toolkit/os_services.h"
+#include "base/file_pattern.h"
+#include "base/os_services.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -27,10 +27,10 @@ ino_t Inode(const QString &path) {
 }
 
 TEST(FilePattern, PlayerPatternsBecomeQtNameFilters) {
-    EXPECT_EQ(tk::QtNameFilters("Audio (*.mp3;*.wav;*.m4a;*.ogg)|*.mp3;*.wav;*.m4a;*.ogg").toStdString(),
+    EXPECT_EQ(base::QtNameFilters("Audio (*.mp3;*.wav;*.m4a;*.ogg)|*.mp3;*.wav;*.m4a;*.ogg").toStdString(),
               "Audio (*.mp3 *.wav *.m4a *.ogg)");
-    EXPECT_EQ(tk::QtNameFilters("Database (*.db)|*.db").toStdString(), "Database (*.db)");
-    EXPECT_EQ(tk::QtNameFilters("M3U (*.m3u)|*.m3u|Tout|*.*").toStdString(), "M3U (*.m3u);;Tout (*.*)");
+    EXPECT_EQ(base::QtNameFilters("Database (*.db)|*.db").toStdString(), "Database (*.db)");
+    EXPECT_EQ(base::QtNameFilters("M3U (*.m3u)|*.m3u|Tout|*.*").toStdString(), "M3U (*.m3u);;Tout (*.*)");
 }
 
 TEST(Clipboard, UriListsGiveTheLocalFilesTheyName) {
@@ -48,7 +48,7 @@ TEST(Clipboard, UriListsGiveTheLocalFilesTheyName) {
     for (const Case &c : cases) {
         QMimeData data;
         data.setData(QStringLiteral("text/uri-list"), c.uriList);
-        EXPECT_EQ(tk::LocalFilesOf(data), c.files) << c.uriList;
+        EXPECT_EQ(base::LocalFilesOf(data), c.files) << c.uriList;
     }
 }
 
@@ -57,10 +57,10 @@ TEST(Files, StampSizeAndListing) {
     const QString file = dir.filePath("a.mp3");
     Write(file, "abc");
     QDir().mkdir(dir.filePath("sub"));
-    EXPECT_EQ(tk::FileSize(file), 3);
-    EXPECT_EQ(tk::FileSize(dir.filePath("sub")), -1);
-    EXPECT_EQ(tk::FileSize(dir.filePath("none")), -1);
-    EXPECT_EQ(tk::FileStamp(dir.filePath("none")), 0);
+    EXPECT_EQ(base::FileSize(file), 3);
+    EXPECT_EQ(base::FileSize(dir.filePath("sub")), -1);
+    EXPECT_EQ(base::FileSize(dir.filePath("none")), -1);
+    EXPECT_EQ(base::FileStamp(dir.filePath("none")), 0);
 
     QDateTime when(QDate(2024, 7, 1), QTime(12, 30, 15));
     QFile f(file);
@@ -68,14 +68,14 @@ TEST(Files, StampSizeAndListing) {
     ASSERT_TRUE(f.setFileTime(when, QFileDevice::FileModificationTime));
     f.close();
     const int64_t local = when.toSecsSinceEpoch() + when.offsetFromUtc();
-    EXPECT_EQ(tk::FileStamp(file), local) << "seconds since 1970 of the local clock";
-    EXPECT_EQ(tk::FileStamp(file + "/"), local) << "trailing separators are ignored";
+    EXPECT_EQ(base::FileStamp(file), local) << "seconds since 1970 of the local clock";
+    EXPECT_EQ(base::FileStamp(file + "/"), local) << "trailing separators are ignored";
 
-    auto entries = tk::ListFolder(dir.path());
+    auto entries = base::ListFolder(dir.path());
     ASSERT_EQ(entries.size(), 2u);
     for (const auto &e : entries)
         EXPECT_EQ(e.isFolder, e.name == "sub");
-    EXPECT_TRUE(tk::ListFolder(dir.filePath("none")).empty());
+    EXPECT_TRUE(base::ListFolder(dir.filePath("none")).empty());
 }
 
 TEST(Files, CopyReplacesTheTargetAndReportsFailures) {
@@ -83,13 +83,13 @@ TEST(Files, CopyReplacesTheTargetAndReportsFailures) {
     Write(dir.filePath("from"), "new");
     Write(dir.filePath("to"), "old content");
     QString error;
-    EXPECT_TRUE(tk::CopyFile(dir.filePath("from"), dir.filePath("to"), &error));
+    EXPECT_TRUE(base::CopyFile(dir.filePath("from"), dir.filePath("to"), &error));
     QFile to(dir.filePath("to"));
     ASSERT_TRUE(to.open(QIODevice::ReadOnly));
     EXPECT_EQ(to.readAll(), "new");
-    EXPECT_FALSE(tk::CopyFile(dir.filePath("missing"), dir.filePath("to"), &error));
+    EXPECT_FALSE(base::CopyFile(dir.filePath("missing"), dir.filePath("to"), &error));
     EXPECT_FALSE(error.isEmpty());
-    EXPECT_FALSE(tk::CopyFile(dir.filePath("from"), dir.filePath("no/such/folder/x"), &error));
+    EXPECT_FALSE(base::CopyFile(dir.filePath("from"), dir.filePath("no/such/folder/x"), &error));
 }
 
 class RuntimeFolder : public testing::Test {
@@ -103,26 +103,26 @@ protected:
 TEST_F(RuntimeFolder, IsPrivateAndRefusesAFolderOthersCanWrite) {
     const QString runtime = dir.filePath("run");
     qputenv("XDG_RUNTIME_DIR", runtime.toUtf8());
-    const QString folder = tk::PrivateRuntimeFolder();
+    const QString folder = base::PrivateRuntimeFolder();
     EXPECT_EQ(folder, runtime + "/ondelys");
     struct stat st {};
     ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
 
     chmod(QFile::encodeName(folder).constData(), 0777);
-    EXPECT_TRUE(tk::PrivateRuntimeFolder().isEmpty()) << "a folder others can write is never trusted";
+    EXPECT_TRUE(base::PrivateRuntimeFolder().isEmpty()) << "a folder others can write is never trusted";
     chmod(QFile::encodeName(folder).constData(), 0700);
     QDir().rmdir(folder);
     ASSERT_TRUE(QFile::link(dir.path(), folder));
-    EXPECT_TRUE(tk::PrivateRuntimeFolder().isEmpty()) << "nor a link";
+    EXPECT_TRUE(base::PrivateRuntimeFolder().isEmpty()) << "nor a link";
 }
 
 TEST_F(RuntimeFolder, OneInstanceHoldsTheLock) {
     qputenv("XDG_RUNTIME_DIR", dir.filePath("run").toUtf8());
-    ASSERT_TRUE(tk::AcquireSingleInstance());
+    ASSERT_TRUE(base::AcquireSingleInstance());
     pid_t child = fork();
     if (child == 0)
-        _exit(tk::AcquireSingleInstance() ? 1 : 0);
+        _exit(base::AcquireSingleInstance() ? 1 : 0);
     int status = -1;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a second process must not get the lock";

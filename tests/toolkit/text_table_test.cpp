@@ -1,4 +1,4 @@
-#include "toolkit/text_table.h"
+#include "base/text_table.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -6,7 +6,7 @@
 
 namespace {
 
-using tk::TextTable;
+using base::TextTable;
 
 // Cell texts of every size that matters to the blocks: empty, short, multi-byte, and large
 // enough that a few of them outgrow a block's guess or an arena's piece.

@@ -7,10 +7,10 @@
 #include "toolkit/events.h"
 #include "toolkit/registry.h"
 #include "toolkit/windows.h"
-#include "ui/ids.h"
-#include "ui/main_loop.h"
-#include "ui/main_window.h"
-#include "ui/startup.h"
+#include "ui/shell/ids.h"
+#include "ui/shell/main_loop.h"
+#include "ui/shell/main_window.h"
+#include "ui/shell/run_player.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,7 +1,7 @@
 #include "main_window_fixture.h"
 
-#include "ui/command.h"
-#include "ui/commands.h"
+#include "ui/shell/command.h"
+#include "ui/shell/commands.h"
 
 #include <QAccessible>
 #include <QLabel>

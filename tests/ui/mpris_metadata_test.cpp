@@ -1,5 +1,5 @@
 // What the desktop's media controls are told of a track, in the types the interface names.
-#include "ui/mpris_metadata.h"
+#include "ui/desktop/mpris_metadata.h"
 
 #include <QDBusObjectPath>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "main_window_fixture.h"
 
-#include "ui/keyboard_navigation.h"
+#include "ui/shell/keyboard_navigation.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -1,9 +1,9 @@
 // The speaking keys' answers as texts, the clock they read put in by the test, and the
 // end-of-track warning's turns.
-#include "ui/end_warning.h"
-#include "ui/key_names.h"
-#include "ui/speaking_keys.h"
-#include "ui/spoken_answers.h"
+#include "ui/decks/end_warning.h"
+#include "ui/shell/key_names.h"
+#include "ui/decks/speaking_keys.h"
+#include "ui/decks/spoken_answers.h"
 
 #include <gtest/gtest.h>
 #include <vector>

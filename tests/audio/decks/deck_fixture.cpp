@@ -10,10 +10,10 @@
 #include "library/track_import.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
-#include "ui/automix_commands.h"
-#include "ui/ids.h"
-#include "ui/library_view.h"
-#include "ui/main_loop.h"
+#include "ui/decks/automix_commands.h"
+#include "ui/shell/ids.h"
+#include "ui/library/library_view.h"
+#include "ui/shell/main_loop.h"
 
 #include <QDir>
 #include <QFile>

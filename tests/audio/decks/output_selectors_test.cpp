@@ -8,9 +8,9 @@
 #include "main_window_fixture.h"
 #include "scripted_dialogs.h"
 #include "toolkit/controls.h"
-#include "ui/dispatch.h"
-#include "ui/ids.h"
-#include "ui/output_selectors.h"
+#include "ui/shell/dispatch.h"
+#include "ui/shell/ids.h"
+#include "ui/decks/output_selectors.h"
 
 #include <set>
 #include <string>

@@ -7,10 +7,10 @@
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
-#include "ui/commands.h"
-#include "ui/dispatch.h"
-#include "ui/ids.h"
-#include "ui/main_loop.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/dispatch.h"
+#include "ui/shell/ids.h"
+#include "ui/shell/main_loop.h"
 
 #include <QFile>
 #include <cmath>

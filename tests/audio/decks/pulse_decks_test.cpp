@@ -10,9 +10,9 @@
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
-#include "ui/commands.h"
-#include "ui/dispatch.h"
-#include "ui/ids.h"
+#include "ui/shell/commands.h"
+#include "ui/shell/dispatch.h"
+#include "ui/shell/ids.h"
 
 #include <QTemporaryDir>
 #include <cmath>

@@ -8,9 +8,9 @@
 #include "app/speech_options.h"
 #include "audio/player_state.h"
 #include "toolkit/announce.h"
-#include "ui/commands.h"
-#include "ui/end_warning.h"
-#include "ui/speaking_keys.h"
+#include "ui/shell/commands.h"
+#include "ui/decks/end_warning.h"
+#include "ui/decks/speaking_keys.h"
 
 #include <QRegularExpression>
 

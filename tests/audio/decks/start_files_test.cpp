@@ -5,8 +5,8 @@
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
-#include "ui/ids.h"
-#include "ui/startup.h"
+#include "ui/shell/ids.h"
+#include "ui/shell/run_player.h"
 
 #include <QDir>
 #include <QFileInfo>

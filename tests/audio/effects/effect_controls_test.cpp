@@ -7,7 +7,7 @@
 #include "effect_references.h"
 #include "engine_test_support.h"
 #include "main_window_fixture.h"
-#include "ui/effects_panel.h"
+#include "ui/decks/effects_panel.h"
 
 #include <QCheckBox>
 #include <QSlider>

@@ -1,0 +1,130 @@
+#include "ui/library/import_commands.h"
+
+#include "audio/automix.h"
+#include "library/folder_import.h"
+#include "library/track_import.h"
+#include "toolkit/clipboard_files.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "base/os_services.h"
+#include "ui/shell/ids.h"
+#include "ui/library/import_progress.h"
+#include "ui/library/library_view.h"
+#include "ui/library/playlist_commands.h"
+
+namespace {
+
+void ShowMembershipError(const std::optional<QString> &error) {
+    if (error)
+        tk::MessageBox(QStringLiteral("SQL"), *error, tk::Icon::Error);
+}
+
+// Runs the import to its end; the progress window, when open, follows it.
+void RunFolderImport(FolderImport &import, bool showProgress) {
+    ImportRepaints repaints;
+    while (!import.finished()) {
+        ShowMembershipError(import.step());
+        if (repaints.due() || import.finished()) {
+            // What the progress window counts is stored for good.
+            import.commit();
+            if (showProgress)
+                ShowImportProgress(import.lastFileName(), import.done(), import.total());
+            repaints.repaint();
+        }
+    }
+}
+
+void ReloadShownView() {
+    if (ShownPlaylistId() != 0)
+        LoadPlaylistView(ShownPlaylistId());
+    else
+        LoadLibraryView(QStringLiteral("artist"));
+}
+
+}  // namespace
+
+std::optional<int> ShownImportTarget() {
+    const int id = ShownPlaylistId();
+    if (id >= 1)
+        return id;
+    return std::nullopt;
+}
+
+void ReportStoreFailures() {
+    if (const std::optional<QString> error = TakeStoreFailures())
+        tk::MessageBox(QStringLiteral("Erreur"), *error, tk::Icon::Error);
+}
+
+void ImportFolder(const QString &folder, std::optional<int> playlist) {
+    FolderImport import(WalkFolder(folder), playlist);
+    RunFolderImport(import, false);
+}
+
+void ImportChosenFiles() {
+    const QStringList files = tk::dialogs().openFiles(
+        QStringLiteral("Choisissez quelques fichiers"), QString(),
+        QStringLiteral("Audio (*.mp3;*.wav;*.m4a;*.ogg)|*.mp3;*.wav;*.m4a;*.ogg"));
+    if (files.isEmpty())
+        return;
+    ForgetStoreFailures();
+    for (const QString &path : files)
+        ShowMembershipError(ImportFile(path, ShownImportTarget()));
+    ReloadShownView();
+    ReportStoreFailures();
+}
+
+void ImportFolderCommand() {
+    const QString folder = tk::dialogs().chooseFolder(QStringLiteral("Choisir dossier"));
+    if (folder.isEmpty())
+        return;
+    SetRecurseSubfolders(tk::dialogs().askYesNo(QStringLiteral("Scan"),
+                                                QStringLiteral("Scanner également les sous-dossiers ?")) ==
+                         tk::Answer::Yes);
+    ForgetStoreFailures();
+    // One walk serves the count and the import: the files are the same.
+    FolderWalk walk = WalkFolder(folder);
+    OpenImportProgress();
+    {
+        FolderImport import(std::move(walk), ShownImportTarget());
+        RunFolderImport(import, true);
+    }
+    CloseImportProgress();
+    LoadLibraryView(QStringLiteral("artist"));
+    ReportStoreFailures();
+}
+
+void ImportPastedPath(const QString &path) {
+    tk::ListSetRedraw(ids::LibraryList, false);
+    if (base::IsFolder(path))
+        ImportFolder(path, ShownImportTarget());
+    else if (base::FileSize(path) >= 1)
+        ShowMembershipError(ImportFile(path, ShownImportTarget()));
+    tk::ListSetRedraw(ids::LibraryList, true);
+}
+
+void PasteFiles() {
+    bool hasFiles = false;
+    const QStringList paths = tk::ClipboardFiles(&hasFiles);
+    if (!hasFiles) {
+        tk::MessageBox(QStringLiteral("Info"), QStringLiteral("Rien à coller"), tk::Icon::Information);
+    } else {
+        ForgetStoreFailures();
+        QStringList refused;
+        for (const QString &path : paths) {
+            if (path.size() > kPastedPathLimit)
+                refused.push_back(path);
+            else
+                ImportPastedPath(path);
+        }
+        ReloadShownView();
+        ReportStoreFailures();
+        if (!refused.isEmpty())
+            tk::MessageBox(QStringLiteral("Erreur"),
+                           QStringLiteral("Chemin trop long, non importé :\r\n") + refused.join(QStringLiteral("\r\n")),
+                           tk::Icon::Error);
+    }
+    tk::ListSelect(ids::LibraryList, 0);
+    ResetAutomixPosition();
+    if (tk::ListCount(ids::LibraryList) > 0)
+        CancelAutomixMove();
+}

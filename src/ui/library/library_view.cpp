@@ -1,0 +1,140 @@
+#include "ui/library/library_view.h"
+
+#include "library/row_loading.h"
+#include "library/statements.h"
+#include "library/track_import.h"
+#include "toolkit/announce.h"
+#include "toolkit/controls.h"
+#include "toolkit/dialogs.h"
+#include "ui/shell/ids.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// The user stays where they were: on the row that took the first deleted row's place, or on
+// the new last row.
+void SelectRowInPlaceOf(int row) {
+    const int count = tk::ListCount(ids::LibraryList);
+    if (count > 0)
+        tk::ListSelect(ids::LibraryList, std::min(row, count - 1));
+}
+
+void Show(ListedRows rows) {
+    if (rows.failed) {
+        // A query that fails leaves the list empty.
+        tk::ListSetTable(ids::LibraryList, base::TextTable(4));
+        return;
+    }
+    tk::ListAppendTable(ids::LibraryList, std::move(rows.cells));
+}
+
+void BringAllRows() {
+    if (listing().load.running())
+        Show(TakeListedRows(true));
+}
+
+void FinishLoad() {
+    tk::ListWhenRead(ids::LibraryList, {});
+    BringAllRows();
+}
+
+void StartLoad(std::optional<int> playlistId, RowQuery query) {
+    tk::ListSetTable(ids::LibraryList, base::TextTable(4));
+    StartListing(playlistId, query);
+    tk::ListWhenRead(ids::LibraryList, BringAllRows);
+}
+
+}  // namespace
+
+void LoadLibraryView(const QString &column) {
+    StartLoad(std::nullopt, LibraryRowsQuery(column));
+}
+
+void LoadPlaylistView(int id) {
+    StartLoad(id, PlaylistRowsQuery(id));
+}
+
+void AdvanceLibraryLoad() {
+    const RowLoad &load = listing().load;
+    if (!load.running())
+        return;
+    if (load.complete()) {
+        FinishLoad();
+    } else {
+        Show(TakeListedRows(false));
+    }
+}
+
+bool LibraryLoading() {
+    return listing().load.running();
+}
+
+void ClearLibraryView() {
+    ClearListing();
+    tk::ListWhenRead(ids::LibraryList, {});
+    tk::ListClear(ids::LibraryList);
+}
+
+const base::TextTable &RowPaths() {
+    if (listing().load.running())
+        FinishLoad();
+    return listing().paths;
+}
+
+int ShownPlaylistId() {
+    return listing().playlistId.value_or(0);
+}
+
+namespace {
+
+void SayWhyNoRow() {
+    tk::Announce(RowPaths().isEmpty() ? QStringLiteral("Bibliothèque vide") : QStringLiteral("Aucun morceau sélectionné"));
+}
+
+}  // namespace
+
+int SelectedLibraryRowOrSayWhy() {
+    const int row = tk::ListSelectedIndex(ids::LibraryList);
+    if (row >= 0 && row < RowPaths().size())
+        return row;
+    SayWhyNoRow();
+    return -1;
+}
+
+std::vector<int> SelectedLibraryRowsOrSayWhy() {
+    std::vector<int> rows = tk::ListSelectedRows(ids::LibraryList);
+    std::sort(rows.begin(), rows.end());
+    const int count = RowPaths().size();
+    std::erase_if(rows, [count](int row) { return row < 0 || row >= count; });
+    if (rows.empty())
+        SayWhyNoRow();
+    return rows;
+}
+
+void DeleteSelectedTracks() {
+    if (tk::dialogs().confirmDeletion(QStringLiteral("Bibliothèque"),
+                                      QStringLiteral("Supprimer les morceaux sélectionnés ?")) != tk::Answer::Yes)
+        return;
+    std::vector<int> selected = tk::ListSelectedRows(ids::LibraryList);
+    std::sort(selected.begin(), selected.end(), std::greater<int>());
+    for (int row : selected)
+        if (row >= 0 && row < RowPaths().size())
+            DeleteTrack(RowPaths()[row]);
+    LoadLibraryView(QStringLiteral("artist"));
+    if (!selected.empty())
+        SelectRowInPlaceOf(selected.back());
+}
+
+void DeleteKeyCommand() {
+    if (tk::FocusedControl() == ids::SearchField)
+        return;
+    const int selected = tk::ListSelectedIndex(ids::LibraryList);
+    if (selected < 0 || selected >= RowPaths().size())
+        return;
+    const int first = tk::ListSelectedRows(ids::LibraryList).front();
+    DeleteSelectedTracks();
+    LoadLibraryView(QStringLiteral("artist"));
+    SelectRowInPlaceOf(first);
+}

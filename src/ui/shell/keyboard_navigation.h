@@ -1,0 +1,15 @@
+// Walking the lists from the keyboard: Up/Down/Home/End, the search field, the first-letter jump.
+#pragma once
+
+#include "ui/shell/command.h"
+
+#include <QString>
+
+// The previous, next, first or last row of the last navigated list.
+void NavigateCommand(Command command);
+// Selects the first library row whose artist begins with `text`, case and accents folded by Unicode.
+void PrefixSearch(const QString &text);
+// Selects the first library row whose artist begins with the typed character.
+void FirstLetterJump(char16_t code);
+// The list Up/Down/Home/End act on: the library list, the automix list, or -1 before the first use.
+int NavigationTarget();
