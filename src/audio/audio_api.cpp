@@ -31,7 +31,7 @@ bool LoadAudioApi(const QString &path) {
               Resolve(a.StreamCreateFile, "BASS_StreamCreateFile") && Resolve(a.ChannelPlay, "BASS_ChannelPlay") &&
               Resolve(a.ChannelStop, "BASS_ChannelStop") && Resolve(a.ChannelGetLength, "BASS_ChannelGetLength") &&
               Resolve(a.ChannelGetPosition, "BASS_ChannelGetPosition") &&
-              Resolve(a.ChannelSetPosition, "BASS_ChannelSetPosition") && Resolve(a.ChannelFree, "BASS_ChannelFree") &&
+              Resolve(a.ChannelSetPosition, "BASS_ChannelSetPosition") &&
               Resolve(a.StreamFree, "BASS_StreamFree") && Resolve(a.Free, "BASS_Free") &&
               Resolve(a.ChannelBytes2Seconds, "BASS_ChannelBytes2Seconds") &&
               Resolve(a.GetDeviceInfo, "BASS_GetDeviceInfo") &&

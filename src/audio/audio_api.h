@@ -15,7 +15,6 @@ struct AudioApi {
     decltype(&BASS_ChannelGetLength) ChannelGetLength = nullptr;
     decltype(&BASS_ChannelGetPosition) ChannelGetPosition = nullptr;
     decltype(&BASS_ChannelSetPosition) ChannelSetPosition = nullptr;
-    decltype(&BASS_ChannelFree) ChannelFree = nullptr;
     decltype(&BASS_StreamFree) StreamFree = nullptr;
     decltype(&BASS_Free) Free = nullptr;
     decltype(&BASS_ChannelBytes2Seconds) ChannelBytes2Seconds = nullptr;

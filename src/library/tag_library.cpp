@@ -135,10 +135,6 @@ bool LoadTagLibrary() {
     return true;
 }
 
-bool TagLibraryLoaded() {
-    return gLoaded;
-}
-
 long TagFilesOpened() {
     return gOpened.load();
 }

@@ -7,7 +7,6 @@
 // Loads the binding by name and resolves what import needs; false when it cannot
 // be loaded, and import then leaves tags empty.
 bool LoadTagLibrary();
-bool TagLibraryLoaded();
 
 struct FileTags {
     bool opened = false;

@@ -491,16 +491,6 @@ int ListSelectedIndex(int control) {
     return first;
 }
 
-bool ListIsSelected(int control, int row) {
-    Control *c = ReadableList(control);
-    if (!c || row < 0)
-        return false;
-    if (c->kind == Kind::ComboBox)
-        return static_cast<QComboBox *>(c->widget.data())->currentIndex() == row;
-    auto *view = static_cast<QAbstractItemView *>(c->widget.data());
-    return view->selectionModel() && view->selectionModel()->isRowSelected(row, {});
-}
-
 std::vector<int> ListSelectedRows(int control) {
     std::vector<int> rows;
     Control *c = ReadableList(control);

@@ -77,7 +77,6 @@ QString ListText(int control, int row, int column = 0);
 QString ListRowSpoken(int control, int row);
 // The current row when it is selected, else the first selected row, else -1.
 int ListSelectedIndex(int control);
-bool ListIsSelected(int control, int row);
 std::vector<int> ListSelectedRows(int control);
 // Selects only `row`, makes it current and scrolls it into view; -1 clears the selection.
 void ListSelect(int control, int row);

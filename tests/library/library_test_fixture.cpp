@@ -1,6 +1,8 @@
 #include "library_test_fixture.h"
 
+#include "app/start_parts.h"
 #include "library/database.h"
+#include "toolkit/dialogs.h"
 #include "library/tag_library.h"
 #include "toolkit/controls.h"
 #include "toolkit/registry.h"
@@ -13,6 +15,11 @@
 #include <QAbstractItemView>
 #include <QFile>
 #include <sqlite3.h>
+
+void OpenLibraryDatabaseShowingErrors() {
+    for (const StartProblem &problem : OpenLibraryDatabaseTelling())
+        tk::MessageBox(problem.title, problem.text, problem.severity == Severity::Error ? tk::Icon::Error : tk::Icon::None);
+}
 
 void LibraryTest::SetUp() {
     ASSERT_TRUE(music_.isValid());

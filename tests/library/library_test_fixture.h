@@ -10,6 +10,10 @@
 #include <ostream>
 #include <vector>
 
+// Opens the library database as start-up does; shows "Erreur DB 0" / "Erreur DB 1" for a
+// connection that cannot open.
+void OpenLibraryDatabaseShowingErrors();
+
 // Readable texts in test failures.
 inline void PrintTo(const QString &text, std::ostream *out) {
     *out << '"' << text.toStdString() << '"';

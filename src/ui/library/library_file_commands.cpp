@@ -1,6 +1,5 @@
 #include "ui/library/library_file_commands.h"
 
-#include "app/start_parts.h"
 #include "library/database.h"
 #include "library/library_files.h"
 #include "library/statements.h"
@@ -21,11 +20,6 @@ void ShowError(const QString &reason) {
 }
 
 }  // namespace
-
-void OpenLibraryDatabaseShowingErrors() {
-    for (const StartProblem &problem : OpenLibraryDatabaseTelling())
-        tk::MessageBox(problem.title, problem.text, problem.severity == Severity::Error ? tk::Icon::Error : tk::Icon::None);
-}
 
 void BackupLibrary() {
     const QString target = tk::dialogs().saveFile(QStringLiteral("Sauvegarder bibliothèque"),

@@ -19,8 +19,6 @@ void SelectRow(int list, int row) {
 
 }  // namespace
 
-int NavigationTarget() { return target; }
-
 void NavigateCommand(Command command) {
     int focused = tk::FocusedControl();
     if (focused == ids::LibraryList || focused == ids::AutomixList)

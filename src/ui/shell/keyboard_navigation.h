@@ -11,5 +11,3 @@ void NavigateCommand(Command command);
 void PrefixSearch(const QString &text);
 // Selects the first library row whose artist begins with the typed character.
 void FirstLetterJump(char16_t code);
-// The list Up/Down/Home/End act on: the library list, the automix list, or -1 before the first use.
-int NavigationTarget();
