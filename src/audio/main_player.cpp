@@ -25,28 +25,21 @@ void PlayOnDeck(DeckId id, uint32_t channel, const QString &path) {
     d.playing = true;
 }
 
-// Creates and starts the deck's stream of `path`; the old channel, active or not, is
-// released first.
-void StartDeck(DeckId id, const QString &path, const QString &shownText) {
+// Creates the deck's stream of `path` at the deck's volume, then releases the old channel,
+// active or not, and starts the new one; false, with the deck as it was, when it cannot open.
+bool StartDeck(DeckId id, const QString &path, const QString &shownText) {
+    const uint32_t channel = CreateDeckStream(id, path);
+    if (!channel)
+        return false;
     ClearDeck(id);
     SetNowPlaying(shownText);
-    if (const uint32_t channel = CreateDeckStream(id, path))
-        PlayOnDeck(id, channel, path);
+    PlayOnDeck(id, channel, path);
+    return true;
 }
 
 }  // namespace
 
-void StartMainTrack(const QString &path, const QString &shownText) { StartDeck(DeckId::Main, path, shownText); }
-
-bool StartMainTrackIfItOpens(const QString &path, const QString &shownText) {
-    const uint32_t channel = CreateDeckStream(DeckId::Main, path);
-    if (!channel)
-        return false;
-    ClearDeck(DeckId::Main);
-    SetNowPlaying(shownText);
-    PlayOnDeck(DeckId::Main, channel, path);
-    return true;
-}
+bool StartMainTrack(const QString &path, const QString &shownText) { return StartDeck(DeckId::Main, path, shownText); }
 
 CueToggle ToggleCueTrack(const QString &path, const QString &shownText) {
     DeckState &cue = player().cue;
@@ -58,8 +51,7 @@ CueToggle ToggleCueTrack(const QString &path, const QString &shownText) {
     // A pre-listen never goes to another card than its own.
     if (!CueCardPresent())
         return CueToggle::CardAbsent;
-    StartDeck(DeckId::Cue, path, shownText);
-    return CueToggle::Started;
+    return StartDeck(DeckId::Cue, path, shownText) ? CueToggle::Started : CueToggle::Unreadable;
 }
 
 void StopMainPlayer() {
@@ -99,8 +91,6 @@ bool MainPaused() {
     return main.paused && main.channel && !ChannelActive(main.channel);
 }
 
-void ApplyMasterVolume() { ApplyDeckVolume(DeckId::Main); }
-void ApplyCueVolume() { ApplyDeckVolume(DeckId::Cue); }
 
 std::optional<double> MainRemainingSeconds() {
     const std::optional<DeckTimes> times = DeckPlayTimes(DeckId::Main);

@@ -6,14 +6,13 @@
 #include <QString>
 #include <optional>
 
-// `shownText` goes to the now-playing field, even when the file cannot be opened.
-void StartMainTrack(const QString &path, const QString &shownText);
-// The same, for a file from outside: when the file cannot be opened, the main player plays
-// on as it was and the result is false.
-bool StartMainTrackIfItOpens(const QString &path, const QString &shownText);
+// Starts `path` on the main player at its volume, `shownText` in the now-playing field; when
+// the file cannot be opened, the main player plays on as it was and the result is false.
+bool StartMainTrack(const QString &path, const QString &shownText);
 
-enum class CueToggle { Stopped, CardAbsent, Started };
-// Stops a pre-listen that plays, else starts `path` on the cue player's own card.
+enum class CueToggle { Stopped, CardAbsent, Unreadable, Started };
+// Stops a pre-listen that plays, else starts `path` on the cue player's own card (as
+// StartMainTrack does on the main one).
 CueToggle ToggleCueTrack(const QString &path, const QString &shownText);
 
 // Stops and rewinds the main player; the clock shows "00:00".
@@ -23,8 +22,6 @@ bool PauseMainPlayer();
 // Plays on from the pause; false when the main player is not paused.
 bool ResumeMainPlayer();
 bool MainPaused();
-void ApplyMasterVolume();
-void ApplyCueVolume();
 // The main player's remaining time in seconds while its channel sounds and has a length.
 std::optional<double> MainRemainingSeconds();
 

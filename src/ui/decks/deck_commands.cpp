@@ -38,6 +38,9 @@ LibraryTrack SelectedLibraryTrack() {
     return {path, TrackNews(tk::ListText(ids::LibraryList, row, 0), tk::ListText(ids::LibraryList, row, 1), path)};
 }
 
+// A file with bytes that the engine cannot play: the deck plays on as it was.
+void SayUnreadable() { tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Fichier illisible")); }
+
 // The new position after a seek, in words; `deck` names the cue player.
 void SayPosition(const QString &deck, double seconds) {
     if (seconds < 0)
@@ -57,9 +60,10 @@ void PlaySelectedRow() {
     const LibraryTrack track = SelectedLibraryTrack();
     if (track.path.isEmpty())
         return;
-    StartMainTrack(track.path, FileNamePart(track.path));
-    ShowDeckDisplay(track.news);
-    ApplyMasterVolume();
+    if (StartMainTrack(track.path, FileNamePart(track.path)))
+        ShowDeckDisplay(track.news);
+    else
+        SayUnreadable();
 }
 
 void CueSelectedCommand() {
@@ -73,11 +77,13 @@ void CueSelectedCommand() {
     case CueToggle::CardAbsent:
         tk::Announce(QStringLiteral("Préécoute : carte absente"));
         break;
+    case CueToggle::Unreadable:
+        SayUnreadable();
+        break;
     case CueToggle::Started:
         ShowDeckDisplay(QStringLiteral("Préécoute : ") + track.news);
         break;
     }
-    ApplyCueVolume();
 }
 
 void StopMainCommand() {
@@ -97,12 +103,11 @@ void PauseMainCommand() {
 }
 
 bool PlayFileFromOutside(const QString &path) {
-    if (!StartMainTrackIfItOpens(path, FileNamePart(path)))
+    if (!StartMainTrack(path, FileNamePart(path)))
         return false;
     TrackEntry known;
     LookupTrack(path, known);
     ShowDeckDisplay(TrackNews(known.artist, known.title, path));
-    ApplyMasterVolume();
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "audio/audio_api.h"
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/dispatch.h"
@@ -310,6 +311,35 @@ TEST_F(PlayerTest, AStartReleasesTheChannelItReplacesEvenWhenItEnded) {
         EXPECT_TRUE(Released(ended)) << c.what << ": the ended channel";
         EXPECT_NE(channel, ended);
     }
+}
+
+QStringList heard;
+void Hear(const QString &text) { heard << text; }
+
+// A file with bytes that cannot be played is said in a box and never announced as playing:
+// the main player plays on with what it had, the cue player stays silent.
+TEST_F(PlayerTest, AFileThatCannotOpenIsSaidAndNotAnnouncedAsPlaying) {
+    const QString good = MakeRamp(QStringLiteral("good.wav"), 0.5, 20);
+    const QString bad = MakeGarbage(QStringLiteral("bad.mp3"));
+    ImportTracks({good, bad});
+    SelectLibraryTrack(good);
+    DispatchCommand(Command::Play);
+    const uint32_t channel = player().main.channel;
+    ASSERT_NE(channel, 0u);
+    tk::SetAnnouncementWitness(Hear);
+    heard.clear();
+    for (const Command command : {Command::Play, Command::Cue}) {
+        SCOPED_TRACE(int(command));
+        boxes.message(QStringLiteral("Erreur"), QStringLiteral("Fichier illisible"));
+        SelectLibraryTrack(bad);
+        DispatchCommand(command);
+        EXPECT_EQ(player().main.channel, channel);
+        EXPECT_EQ(audio().ChannelIsActive(channel), uint32_t(AUDIO_ACTIVE_PLAYING));
+        EXPECT_EQ(player().cue.channel, 0u);
+        EXPECT_EQ(NowPlaying(), QStringLiteral("good.wav"));
+    }
+    tk::SetAnnouncementWitness(nullptr);
+    EXPECT_EQ(heard, QStringList{});
 }
 
 }  // namespace
