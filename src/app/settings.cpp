@@ -1,4 +1,4 @@
-#include "settings.h"
+#include "app/settings.h"
 
 #include "app/speech_options.h"
 #include "audio/player_state.h"
@@ -7,80 +7,88 @@
 #include "base/ini_format.h"
 #include "base/os_services.h"
 
-#include <bit>
-#include <cstdint>
+#include <optional>
+#include <vector>
 
 QString SettingsFilePath() { return base::DataFolder() + QStringLiteral("/Ondelys.ini"); }
 
+namespace {
+
+using Value = std::optional<QString>;  // nothing: the key is missing, or left out
+
+int IntegerOr(const Value &value, int missing) { return value ? ini::ParseInt(*value) : missing; }
+float VolumeOf(const Value &value) { return value ? float(ini::ParseFloat(*value)) : 1.0f; }
+Value Integer(int value) { return QString::number(value); }
+Value Volume(float value) { return ini::FormatFloat(value); }
+
+// One setting: its place in the file, how it is read into the parts' state, and how it is
+// written from it. A setting written as nothing is left out of the file, so a file from
+// before a choice, or one that keeps it as it comes, stays as it was; a group with nothing
+// to write is left out too.
+struct Setting {
+    const char *group;
+    const char *key;
+    void (*read)(const Value &value);
+    Value (*write)();
+};
+
+const Setting kSettings[] = {
+    {"Player", "DevicePrincipal", [](const Value &v) { player().main.device = IntegerOr(v, 0); },
+     [] { return Integer(player().main.device); }},
+    {"Player", "DevicePreecoute", [](const Value &v) { player().cue.device = IntegerOr(v, 0); },
+     [] { return Integer(player().cue.device); }},
+    {"Player", "MasterVolume", [](const Value &v) { player().main.volume = VolumeOf(v); },
+     [] { return Volume(player().main.volume); }},
+    {"Player", "Preecoute", [](const Value &v) { player().cue.volume = VolumeOf(v); },
+     [] { return Volume(player().cue.volume); }},
+    {"RadioPlayer", "masterradiovolume", [](const Value &v) { radio().volume = VolumeOf(v); },
+     [] { return Volume(radio().volume); }},
+    {"Annonces", "AvertissementFin",
+     [](const Value &v) { speechOptions().endWarningSeconds = EndWarningChoice(IntegerOr(v, 0)); },
+     [] { return speechOptions().endWarningSeconds ? Integer(speechOptions().endWarningSeconds) : Value(); }},
+    {"Annonces", "AnnoncesEnchainements", [](const Value &v) { speechOptions().crossfadeNews = IntegerOr(v, 1) != 0; },
+     [] { return speechOptions().crossfadeNews ? Value() : Value(QStringLiteral("0")); }},
+};
+
+QByteArray Format(const std::vector<Value> &values) {
+    std::vector<ini::Group> groups;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const QString group = QString::fromLatin1(kSettings[i].group);
+        if (!values[i])
+            continue;
+        if (groups.empty() || groups.back().name != group)
+            groups.push_back({group, {}});
+        groups.back().entries.emplace_back(QString::fromLatin1(kSettings[i].key), *values[i]);
+    }
+    return ini::Format(groups);
+}
+
+}  // namespace
+
 void ReadSettings() {
-    std::optional<QByteArray> bytes = base::ReadWholeFile(SettingsFilePath());
+    const std::optional<QByteArray> bytes = base::ReadWholeFile(SettingsFilePath());
     if (!bytes)
         return;
-    ini::Document doc(*bytes);
-    auto integer = [&](const char *group, const char *key, int missing) {
-        auto v = doc.value(group, key);
-        return v ? ini::ParseInt(*v) : missing;
-    };
-    auto real = [&](const char *group, const char *key) {
-        auto v = doc.value(group, key);
-        return v ? float(ini::ParseFloat(*v)) : 1.0f;
-    };
-    PlayerState &p = player();
-    p.main.device = integer("Player", "DevicePrincipal", 0);
-    p.cue.device = integer("Player", "DevicePreecoute", 0);
-    p.main.volume = real("Player", "MasterVolume");
-    p.cue.volume = real("Player", "Preecoute");
-    radio().volume = real("RadioPlayer", "masterradiovolume");
-    SpeechOptions &speech = speechOptions();
-    speech.endWarningSeconds = EndWarningChoice(integer("Annonces", "AvertissementFin", 0));
-    speech.crossfadeNews = integer("Annonces", "AnnoncesEnchainements", 1) != 0;
+    const ini::Document doc(*bytes);
+    for (const Setting &setting : kSettings)
+        setting.read(doc.value(QString::fromLatin1(setting.group), QString::fromLatin1(setting.key)));
 }
 
 void WriteSettings() {
-    const PlayerState &p = player();
-    // The text is made again only when a value changed: most turns change nothing, and
-    // then cost one stat of the file.
-    struct Written {
-        QString path;
-        int mainDevice, cueDevice;
-        float masterVolume, cueVolume, radioVolume;
-        int endWarning;
-        bool crossfadeNews;
-        QByteArray content;
-        bool operator==(const Written &o) const {
-            // Bitwise, so that a NaN read from a hand-edited file compares equal to itself.
-            const auto same = [](float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); };
-            return path == o.path && mainDevice == o.mainDevice && cueDevice == o.cueDevice &&
-                   same(masterVolume, o.masterVolume) && same(cueVolume, o.cueVolume) &&
-                   same(radioVolume, o.radioVolume) && endWarning == o.endWarning &&
-                   crossfadeNews == o.crossfadeNews;
-        }
-    };
-    static Written last{};  // UI thread only
-    const SpeechOptions &speech = speechOptions();
-    Written now{SettingsFilePath(),        p.main.device,  p.cue.device,  p.main.volume, p.cue.volume, radio().volume,
-                speech.endWarningSeconds, speech.crossfadeNews, {}};
-    if (now == last) {
-        base::WriteIfChanged(now.path, last.content);
-        return;
+    // The file's text is made again only when a value written changed: most turns change
+    // nothing, and then cost one stat of the file. UI thread only.
+    static QString lastPath;
+    static std::vector<Value> lastValues;
+    static QByteArray lastContent;
+    const QString path = SettingsFilePath();
+    std::vector<Value> values;
+    values.reserve(std::size(kSettings));
+    for (const Setting &setting : kSettings)
+        values.push_back(setting.write());
+    if (path != lastPath || values != lastValues) {
+        lastContent = Format(values);
+        lastPath = path;
+        lastValues = std::move(values);
     }
-    std::vector<ini::Group> groups = {{QStringLiteral("Player"),
-                                       {{QStringLiteral("DevicePrincipal"), QString::number(p.main.device)},
-                                        {QStringLiteral("DevicePreecoute"), QString::number(p.cue.device)},
-                                        {QStringLiteral("MasterVolume"), ini::FormatFloat(p.main.volume)},
-                                        {QStringLiteral("Preecoute"), ini::FormatFloat(p.cue.volume)}}},
-                                      {QStringLiteral("RadioPlayer"),
-                                       {{QStringLiteral("masterradiovolume"), ini::FormatFloat(radio().volume)}}}};
-    // Written only when chosen: a file from before these choices, or one that keeps
-    // them as they come, stays as it was.
-    ini::Group speechGroup{QStringLiteral("Annonces"), {}};
-    if (speech.endWarningSeconds)
-        speechGroup.entries.emplace_back(QStringLiteral("AvertissementFin"), QString::number(speech.endWarningSeconds));
-    if (!speech.crossfadeNews)
-        speechGroup.entries.emplace_back(QStringLiteral("AnnoncesEnchainements"), QStringLiteral("0"));
-    if (!speechGroup.entries.empty())
-        groups.push_back(std::move(speechGroup));
-    now.content = ini::Format(groups);
-    base::WriteIfChanged(now.path, now.content);
-    last = std::move(now);
+    base::WriteIfChanged(path, lastContent);
 }
