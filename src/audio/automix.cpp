@@ -30,7 +30,7 @@ struct Prepared {
 struct Automix {
     AutomixList queue;
     int position = 0;  // the entry last started; -1 after a clear
-    uint32_t changes = 0;
+    base::ChangeCount changes;
     TrackEntry moveRecord;
     bool movePending = false;
     Prepared prepared;
@@ -53,7 +53,7 @@ void ShowEntry(const TrackEntry &entry) {
 // the cursor on the last entry; the orders of later adds depend on it.
 void EntriesChanged() {
     automix.queue.walkAll();
-    ++automix.changes;
+    automix.changes.note();
 }
 
 // The automatic advance comes in two steps: the next entry is prepared up to half a
@@ -127,7 +127,7 @@ void CancelAutomixAdvance() {
 }
 
 const AutomixList &AutomixEntries() { return automix.queue; }
-uint32_t AutomixChanges() { return automix.changes; }
+const base::ChangeCount &AutomixChanges() { return automix.changes; }
 int AutomixPosition() { return automix.position; }
 
 std::optional<double> AutomixHandoverSeconds() {
@@ -194,7 +194,7 @@ int PutAutomixEntry(int target) {
 
 void EmptyAutomix() {
     automix.queue.clear();
-    ++automix.changes;
+    automix.changes.note();
     automix.position = -1;
     SetNowPlaying(QStringLiteral("Aucun fichier"));
     SetClock(QStringLiteral("00:00"));

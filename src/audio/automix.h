@@ -2,6 +2,7 @@
 #pragma once
 
 #include "audio/automix_list.h"
+#include "base/counted.h"
 
 #include <QString>
 #include <cstdint>
@@ -17,7 +18,7 @@ void CancelAutomixAdvance();
 // The queue, for its view; its cursor moves with the commands.
 const AutomixList &AutomixEntries();
 // Counts the changes of the entries: the view is filled again after each.
-uint32_t AutomixChanges();
+const base::ChangeCount &AutomixChanges();
 // The entry last started; -1 after a clear.
 int AutomixPosition();
 // The main player's remaining time at which the automatic advance starts the next

@@ -41,7 +41,7 @@ void Detach(uint32_t handle) {
 
 void Switched(bool &flag, bool on) {
     flag = on;
-    ++owned.state.changes;
+    owned.state.changes.note();
 }
 
 }  // namespace
@@ -99,7 +99,7 @@ void SetFlangerBar(int value) {
 void SwitchOffAllEffects() {
     EffectsState &s = owned.state;
     s.rotationOn = s.echoOn = s.flangerOn = false;
-    ++s.changes;
+    s.changes.note();
     for (uint32_t *handle : {&owned.handles.rotation, &owned.handles.echo, &owned.handles.flanger}) {
         Detach(*handle);
         *handle = 0;

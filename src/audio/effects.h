@@ -2,6 +2,8 @@
 // whether their controls are shown. The parameters themselves live in mainEffects().
 #pragma once
 
+#include "base/counted.h"
+
 #include <cstdint>
 
 struct EffectsState {
@@ -14,7 +16,7 @@ struct EffectsState {
     int echoBar = 0;
     int flangerBar = 0;
     // Counts the changes of the switches, the ones the player makes by itself included.
-    uint32_t changes = 0;
+    base::ChangeCount changes;
 };
 
 // UI thread only; the routines read their parameters from mainEffects().

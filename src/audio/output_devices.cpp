@@ -17,7 +17,7 @@ using Walk = std::vector<WalkedDevice>;
 // The last walk compared, and how many times it changed; UI thread only.
 struct Walks {
     QString signature;
-    uint32_t changes = 0;
+    base::ChangeCount changes;
 } walks;
 
 Walk TakeWalk() {
@@ -95,13 +95,13 @@ bool FollowDeviceChange() {
     if (now == walks.signature)
         return false;
     walks.signature = std::move(now);
-    ++walks.changes;
+    walks.changes.note();
     for (DeckId id : {DeckId::Main, DeckId::Cue})
         FollowCard(id, walk);
     return true;
 }
 
-uint32_t DeviceWalkChanges() { return walks.changes; }
+const base::ChangeCount &DeviceWalkChanges() { return walks.changes; }
 
 OutputSwitch SwitchDeckOutput(DeckId id, int device, const QString &cardName) {
     // The deck stays where it is until the new card is known to open.

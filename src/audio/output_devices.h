@@ -3,6 +3,7 @@
 #pragma once
 
 #include "audio/player_state.h"
+#include "base/counted.h"
 
 #include <QString>
 #include <cstdint>
@@ -26,7 +27,7 @@ int ShownOutput(DeckId id);
 bool FollowDeviceChange();
 // Counts the walks that changed, those taken for a lost main card included: the selectors
 // are filled again after each.
-uint32_t DeviceWalkChanges();
+const base::ChangeCount &DeviceWalkChanges();
 
 // The result of moving a deck to another card.
 enum class OutputSwitch { Done, Refused };

@@ -16,9 +16,7 @@ DeckState &deck(DeckId id) { return id == DeckId::Main ? player().main : player(
 void SetNowPlaying(const QString &text) { player().display.nowPlaying = text; }
 
 void SetClock(const QString &text) {
-    DeckDisplay &d = player().display;
-    d.clock = text;
-    ++d.clockSets;
+    player().display.clock.set(text);
 }
 
 void SetClockToLength(uint32_t channel) {

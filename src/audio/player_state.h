@@ -3,6 +3,8 @@
 // the devices.
 #pragma once
 
+#include "base/counted.h"
+
 #include <QString>
 #include <QStringList>
 #include <climits>
@@ -40,10 +42,9 @@ struct DeckState {
 // from the main deck each turn (MainRemainingSeconds).
 struct DeckDisplay {
     QString nowPlaying = QStringLiteral("Aucun fichier");
-    QString clock = QStringLiteral("00:00");
-    // Counts the clock's settings, the same text again included: each ends a count of
-    // the remaining time, so the next one is shown even when its second has not changed.
-    uint32_t clockSets = 0;
+    // Each setting counts, the same text again included: each ends a count of the remaining
+    // time, so the next one is shown even when its second has not changed.
+    base::Counted<QString> clock{QStringLiteral("00:00")};
     // What the screen reader is to hear of an automatic change, oldest first; the view
     // takes it (TakeDeckNews).
     QStringList news;

@@ -52,16 +52,13 @@ struct TitleMailbox {
 
 void SetStatus(const QString &text, bool say = true) {
     RadioState &r = radio();
-    r.status = text;
-    ++r.statusSets;
+    r.status.set(text);
     if (say)
         r.news << text;
 }
 
 void SetTitle(const QString &text) {
-    RadioState &r = radio();
-    r.title = text;
-    ++r.titleSets;
+    radio().title.set(text);
 }
 
 void FreeChannel() {
@@ -260,7 +257,7 @@ void CheckRadioStream() {
     PlanReconnection();
 }
 
-QString RadioStatusText() { return stream.playing || stream.opening ? radio().status : QStringLiteral("Prêt"); }
+QString RadioStatusText() { return stream.playing || stream.opening ? radio().status.value() : QStringLiteral("Prêt"); }
 
 std::optional<OnAir> PlayingStation() {
     if (!stream.playing)

@@ -1,6 +1,8 @@
 // The radio player's state that outlives its window, and what its views show of it.
 #pragma once
 
+#include "base/counted.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
@@ -21,10 +23,8 @@ struct RadioState {
     // The status line and the title field as the player last set them. Each setting is
     // counted, so a view shows every change once, and a view opened later only the
     // changes made after it opened.
-    QString status = QStringLiteral("Prêt");
-    int statusSets = 0;
-    QString title;
-    int titleSets = 0;
+    base::Counted<QString> status{QStringLiteral("Prêt")};
+    base::Counted<QString> title;
     // What the player has to say, in order; the view says it and empties the list.
     QStringList news;
     // Why a start the user asked for failed, for a box; the view takes it.

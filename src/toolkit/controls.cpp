@@ -24,6 +24,7 @@ namespace tk {
 namespace detail {
 namespace {
 
+// The controls by number, and what waits for them; UI thread only, as every widget.
 QHash<int, Control> controls;
 QHash<int, QPointer<QLabel>> pendingBuddies;  // labels created before the control they name
 
@@ -96,6 +97,7 @@ ListModel *ModelOf(int control) {
     return static_cast<ListModel *>(static_cast<QTreeView *>(c->widget.data())->model());
 }
 
+// A list's wait for the rest of its rows, before any read of it; UI thread only.
 QHash<int, std::function<void()>> rowsStillArriving;
 
 // A list whose rows are still arriving gets them all before anyone reads it.

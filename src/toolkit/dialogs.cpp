@@ -138,7 +138,7 @@ public:
 };
 
 std::unique_ptr<Dialogs> &Installed() {
-    static std::unique_ptr<Dialogs> installed = std::make_unique<QtDialogs>();
+    static std::unique_ptr<Dialogs> installed = std::make_unique<QtDialogs>();  // UI thread only
     return installed;
 }
 

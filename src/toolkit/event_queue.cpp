@@ -14,6 +14,7 @@ namespace tk {
 namespace detail {
 namespace {
 
+// The loop's events and filters, UI thread only: Qt delivers every event filtered here there.
 std::deque<Event> queue;
 int silentDepth = 0;
 bool droppingInput = false;
@@ -116,7 +117,7 @@ void QueueControlEvent(int control, int type) {
 }
 
 void EnsureEventFilter() {
-    static KeyFilter *filter = nullptr;
+    static KeyFilter *filter = nullptr;  // UI thread only
     if (!filter) {
         filter = new KeyFilter;
         qApp->installEventFilter(filter);
@@ -144,6 +145,7 @@ Event FetchEvent() {
 namespace {
 
 void Serve(int milliseconds, bool untilEvent) {
+    // UI thread only, as every wait for events.
     static bool over = false;
     static QTimer *end = [] {
         auto *t = new QTimer;
@@ -166,7 +168,7 @@ void Serve(int milliseconds, bool untilEvent) {
 void ServeSystemEvents(int milliseconds) { Serve(milliseconds, false); }
 
 namespace {
-int waitLimit = -1;
+int waitLimit = -1;  // UI thread only; -1: a wait for events has no time limit
 }  // namespace
 
 void ServeUntilEvent(int milliseconds) { Serve(milliseconds < 0 ? waitLimit : milliseconds, true); }

@@ -97,7 +97,7 @@ QAccessibleInterface *Factory(const QString &className, QObject *object) {
 }  // namespace
 
 void InstallMenuAccessibility() {
-    static bool installed = false;
+    static bool installed = false;  // UI thread only
     if (!installed) {
         QAccessible::installFactory(Factory);
         installed = true;

@@ -216,7 +216,7 @@ void MenuClosed(QMenu *menu) {
 }  // namespace
 
 void InstallMenuKeyboard() {
-    static bool installed = false;
+    static bool installed = false;  // UI thread only
     if (!installed) {
         QApplication::setStyle(new NoAltNavigationStyle);
         installed = true;

@@ -5,12 +5,13 @@
 namespace tk {
 namespace {
 
+// UI thread only: the work runs from the loop's timers and holds.
 void (*periodicWork)() = nullptr;
 bool running = false;
 int holdDepth = 0;
 
 QTimer &HoldTimer() {
-    static QTimer *timer = [] {
+    static QTimer *timer = [] {  // UI thread only
         auto *t = new QTimer;
         t->setTimerType(Qt::PreciseTimer);
         t->setInterval(10);

@@ -17,6 +17,7 @@ namespace tk {
 namespace detail {
 namespace {
 
+// The windows and menus by number; UI thread only, as every widget.
 QHash<int, QPointer<Window>> windows;
 QHash<int, QPointer<QMenu>> menus;
 int nextMenu = 1;
@@ -33,7 +34,7 @@ struct Keys {
 };
 
 Keys &keys() {
-    static Keys k;
+    static Keys k;  // UI thread only: the key filter and the menus read it
     return k;
 }
 

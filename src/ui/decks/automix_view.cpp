@@ -8,7 +8,7 @@
 
 namespace {
 
-uint32_t shownChanges = 0;  // UI thread only
+base::Shown shown;  // UI thread only
 
 }  // namespace
 
@@ -21,10 +21,10 @@ void RefreshAutomixView() {
         cells.insert(cells.end(), {e.artist, e.title, e.album, e.duration});
     }
     tk::ListSetRows(ids::AutomixList, std::move(cells));
-    shownChanges = AutomixChanges();
+    shown.catchUp(AutomixChanges());
 }
 
 void ShowAutomixChanges() {
-    if (AutomixChanges() != shownChanges)
+    if (shown.changed(AutomixChanges()))
         RefreshAutomixView();
 }

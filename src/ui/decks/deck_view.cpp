@@ -18,7 +18,7 @@ struct ShownTime {
     QString text;
     // The whole second "Temps restant" shows, or -1 when the display shows anything else.
     long long remaining = -1;
-    uint32_t clockSets = 0;  // the decks' clock settings shown so far
+    base::Shown clock;  // the decks' clock settings
 } shown;
 
 void SetTime(const QString &text) {
@@ -43,10 +43,9 @@ void ShowDisplay(const QStringList &news) {
         tk::SetControlText(ids::NowPlayingField, d.nowPlaying);
     for (const QString &text : news)
         tk::Announce(text);
-    if (d.clockSets != shown.clockSets) {
-        shown.clockSets = d.clockSets;
+    if (shown.clock.changed(d.clock)) {
         shown.remaining = -1;
-        SetTime(d.clock);
+        SetTime(d.clock.value());
     }
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-uint32_t shownChanges = 0;  // UI thread only
+base::Shown shown;  // UI thread only
 
 void ShowSwitches() {
     const EffectsState &e = effects();
@@ -17,7 +17,7 @@ void ShowSwitches() {
     for (const auto &s : switches)
         if (tk::IsChecked(s.box) != s.on)
             tk::SetChecked(s.box, s.on);
-    shownChanges = e.changes;
+    shown.catchUp(e.changes);
 }
 
 }  // namespace
@@ -54,6 +54,6 @@ void RemoveAllEffects() {
 }
 
 void ShowEffectChanges() {
-    if (effects().changes != shownChanges)
+    if (shown.changed(effects().changes))
         ShowSwitches();
 }

@@ -18,7 +18,7 @@ struct Selector {
 
 // UI thread only.
 Selector selectors[] = {{ids::MainOutputSelector, DeckId::Main, {}}, {ids::CueOutputSelector, DeckId::Cue, {}}};
-uint32_t shownWalkChanges = 0;
+base::Shown shownWalks;
 
 Selector &SelectorOf(DeckId id) { return selectors[id == DeckId::Main ? 0 : 1]; }
 
@@ -71,9 +71,8 @@ void CheckDeviceChange() {
 }
 
 void ShowDeviceChanges() {
-    if (DeviceWalkChanges() == shownWalkChanges)
+    if (!shownWalks.changed(DeviceWalkChanges()))
         return;
-    shownWalkChanges = DeviceWalkChanges();
     for (Selector &s : selectors)
         Fill(s);
 }

@@ -106,7 +106,7 @@ QString SpeakQueue() {
 
 QString SpeakRadio() {
     const std::optional<OnAir> station = PlayingStation();
-    return Say(RadioAnswer(station ? station->name : QString(), radio().title, RadioConnecting()));
+    return Say(RadioAnswer(station ? station->name : QString(), radio().title.value(), RadioConnecting()));
 }
 
 void ChooseEndWarning(int seconds) {

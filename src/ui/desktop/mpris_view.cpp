@@ -74,7 +74,7 @@ PlayerFacts ReadPlayerFacts() {
         f.track = radio().channel;
         f.path = onAir->url;
         f.stationName = onAir->name;
-        f.stationTitle = radio().title;
+        f.stationTitle = radio().title.value();
         f.status = "Playing";
         f.canPause = true;
     } else {

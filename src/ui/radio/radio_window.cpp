@@ -25,8 +25,8 @@ struct RadioView {
     // Where the keyboard was in the main window when the radio opened: it goes back there.
     int mainWindowFocus = -1;
     // The player's settings of the status line and the title field already shown.
-    int statusSets = 0;
-    int titleSets = 0;
+    base::Shown status;
+    base::Shown title;
 } view;
 
 // While a start asked with Enter connects, the window takes no other start, volume step or
@@ -50,8 +50,8 @@ void CreateRadioControls() {
     tk::SetAccessibleName(StationList, QStringLiteral("Stations"));
     tk::CreateButton(RadioWindow, AddFavouriteButton, QStringLiteral("Ajouter aux favoris"), Rect{560, 360, 300, 35});
     // What the player set before the window opened is not shown again.
-    view.statusSets = radio().statusSets;
-    view.titleSets = radio().titleSets;
+    view.status.catchUp(radio().status);
+    view.title.catchUp(radio().title);
 
     const int menu = tk::AddMenu(RadioWindow, QStringLiteral("Lecture"));
     for (Command command : {Command::PlayStation, Command::StopRadio, Command::RadioVolumeUp, Command::RadioVolumeDown,
@@ -147,14 +147,10 @@ void WatchRadioStream() {
 
 void ShowRadio() {
     RadioState &r = radio();
-    if (view.statusSets != r.statusSets) {
-        view.statusSets = r.statusSets;
-        tk::SetControlText(RadioStatus, r.status);
-    }
-    if (view.titleSets != r.titleSets) {
-        view.titleSets = r.titleSets;
-        tk::SetControlText(StreamTitleField, r.title);
-    }
+    if (view.status.changed(r.status))
+        tk::SetControlText(RadioStatus, r.status.value());
+    if (view.title.changed(r.title))
+        tk::SetControlText(StreamTitleField, r.title.value());
     for (const QString &news : std::exchange(r.news, {}))
         tk::Announce(news);
     if (!r.failure.isEmpty())

@@ -214,7 +214,7 @@ TEST_F(AutomixTest, TheAutomaticAdvanceLeavesItsTitleAndNewsInTheDecksState) {
     }
     ASSERT_NE(player().main.channel, first) << "no advance";
     EXPECT_EQ(player().display.nowPlaying, QStringLiteral("q1.wav"));
-    EXPECT_EQ(player().display.clock, QStringLiteral("00:08"));
+    EXPECT_EQ(player().display.clock.value(), QStringLiteral("00:08"));
     EXPECT_EQ(AutomixPosition(), 1);
     EXPECT_EQ(TakeDeckNews(), QStringList{QStringLiteral("q1.wav")});
     EXPECT_TRUE(TakeDeckNews().isEmpty());
