@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <cmath>
 #include <map>
-#include <thread>
 
 using namespace decks;
 using namespace std::chrono_literals;
@@ -209,10 +208,9 @@ TEST_F(AutomixTest, TheAutomaticAdvanceLeavesItsTitleAndNewsInTheDecksState) {
     const uint32_t first = player().main.channel;
     ASSERT_NE(first, 0u);
     const auto until = std::chrono::steady_clock::now() + 5000ms;
-    for (auto played = 0ms; player().main.channel == first && (played < 5000ms || std::chrono::steady_clock::now() < until);
-         played += 10ms) {
+    for (auto played = 0ms; player().main.channel == first && (played < 5000ms || std::chrono::steady_clock::now() < until);) {
         CheckAutomix();
-        PassTime(10ms);
+        played += PassTime(10ms);
     }
     ASSERT_NE(player().main.channel, first) << "no advance";
     EXPECT_EQ(player().display.nowPlaying, QStringLiteral("q1.wav"));

@@ -181,15 +181,15 @@ void SelectLibraryTrack(const QString &path) {
     test::Focus(ids::LibraryList);
 }
 
-bool SteppedClock() { return stepped; }
-
-void PassTime(std::chrono::milliseconds duration) {
+std::chrono::milliseconds PassTime(std::chrono::milliseconds duration) {
     if (!stepped) {
         QThread::msleep(unsigned(duration.count()));
-        return;
+        return duration;
     }
-    for (auto passed = std::chrono::milliseconds(0); passed < duration; passed += kTurnSound)
+    auto passed = std::chrono::milliseconds(0);
+    for (; passed < duration; passed += kTurnSound)
         AdvanceBlock();
+    return passed;
 }
 
 void RunTurns(std::chrono::milliseconds duration, const std::function<void()> &each) {

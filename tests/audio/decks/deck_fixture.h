@@ -73,11 +73,9 @@ void ImportTracks(const QStringList &paths);
 // Selects the library row of `path` and gives the list the focus.
 void SelectLibraryTrack(const QString &path);
 int LibraryRow(const QString &path);
-// Whether the capture runs on the stepped clock.
-bool SteppedClock();
 // The sound moves on by `duration`, rounded up to whole blocks on the stepped clock (which
-// is advanced), or real time passes. No turn runs.
-void PassTime(std::chrono::milliseconds duration);
+// is advanced), or real time passes. No turn runs. Returns the sound that passed.
+std::chrono::milliseconds PassTime(std::chrono::milliseconds duration);
 // Main-loop turns, each taking at most one event, for `duration` of sound; `each` runs after
 // every turn.
 void RunTurns(std::chrono::milliseconds duration, const std::function<void()> &each = {});
