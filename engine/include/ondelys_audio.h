@@ -35,7 +35,7 @@ enum {
     AUDIO_ERROR_DEVICE = 23,     /* no such device, it cannot be opened, or it went away (unplugged) */
     AUDIO_ERROR_PARAMETER = 20,  /* bad parameter: unknown attribute/option/sync type, position past the end,
                                     memory streams or file ranges (not supported) */
-    AUDIO_ERROR_TIMEOUT = 40,    /* the server did not answer within the connect bound (about 8 s) */
+    AUDIO_ERROR_TIMEOUT = 40,    /* the server did not answer within the connect bound (8 s, option 11) */
     AUDIO_ERROR_CANCELLED = 50,  /* a URL opening given up by BASS_StreamCancelURLs or BASS_Free */
     AUDIO_ERROR_PLUGIN = 48,     /* plug-in refused (not ours, or wrong version) */
     AUDIO_ERROR_NOT_AVAILABLE = 37, /* asked of a stream that cannot do it (seek in block mode, no tags,
@@ -51,6 +51,16 @@ enum {
 #define AUDIO_CONFIG_NET_PLAYLIST 21     /* 1: follow .pls/.m3u station playlists */
 #define AUDIO_CONFIG_FLOATDSP 9          /* DSP routines always get floats (always true here) */
 #define AUDIO_CONFIG_BUFFER 2            /* accepted, no effect */
+#define AUDIO_CONFIG_NET_TIMEOUT 11      /* the connect bound of URL streams, in ms (8000 unless set; 0: 8000) */
+/* Ours, a test seam: with ONDELYS_AUDIO_OUTPUT=capture-stepped:DIR the capture devices
+ * render only when asked. BASS_SetConfig(AUDIO_CONFIG_CAPTURE_ADVANCE, frames) renders
+ * `frames` frames on every open capture device, in blocks of at most 8820, and returns
+ * once they are written. Before each block it waits until every playing stream has
+ * decoded what the block takes from it (or has reached its end), so what is written does
+ * not depend on how loaded the machine is; a source that gives nothing for 10 s is
+ * rendered as it stands (stalled). NOT_INIT when no stepped capture device is open.
+ * Any non-audio thread, one at a time; not from a sync routine. */
+#define AUDIO_CONFIG_CAPTURE_ADVANCE 0x10000
 #define AUDIO_ATTRIB_VOL 2
 #define AUDIO_SYNC_META 4                /* new ICY title */
 #define AUDIO_SYNC_OGG_CHANGE 12         /* new logical Ogg stream */
@@ -81,7 +91,8 @@ typedef void (*SyncRoutine)(uint32_t sync, uint32_t channel, uint32_t data, void
  * by their descriptions, the server's default flagged AUDIO_DEVICE_DEFAULT,
  * where a server answers while no device is open; SDL's outputs elsewhere or
  * with ONDELYS_AUDIO_OUTPUT=sdl; or "Capture 1" and "Capture 2" with
- * ONDELYS_AUDIO_OUTPUT=capture:DIR, where device N writes DIR/device-N.wav.
+ * ONDELYS_AUDIO_OUTPUT=capture:DIR, where device N writes DIR/device-N.wav at the
+ * pace of the clock (capture-stepped:DIR: as AUDIO_CONFIG_CAPTURE_ADVANCE asks).
  * On PulseAudio a device keeps a deep queue on the server (~0.4 s, against a
  * machine that stalls) and rewrites its part not heard yet when a stream
  * starts, stops, seeks, is freed or changes volume, so each is heard within
@@ -121,7 +132,8 @@ ONDELYS_AUDIO_API int BASS_GetDeviceInfo(int device, AudioDeviceInfo *info);
  * radio streams). Returns its handle, the same one if loaded again; plug-ins
  * stay loaded. Any thread. */
 ONDELYS_AUDIO_API uint32_t BASS_PluginLoad(const void *file, uint32_t flags);
-/* Options AUDIO_CONFIG_*: 21 follows station playlists, 9 and 2 are accepted.
+/* Options AUDIO_CONFIG_*: 21 follows station playlists, 11 sets the connect bound,
+ * 9 and 2 are accepted; AUDIO_CONFIG_CAPTURE_ADVANCE is for tests (above).
  * Any thread. */
 ONDELYS_AUDIO_API int BASS_SetConfig(uint32_t option, uint32_t value);
 
@@ -135,8 +147,8 @@ ONDELYS_AUDIO_API int BASS_SetConfig(uint32_t option, uint32_t value);
 ONDELYS_AUDIO_API uint32_t BASS_StreamCreateFile(int mem, const void *file, uint64_t offset, uint64_t length, uint32_t flags);
 /* Opens an HTTP(S) stream (ICY metadata asked for, dropped connections
  * reconnected) on the current device. Blocks the calling thread until the
- * stream plays or fails, never longer than the connect bound (about 8 s, then
- * TIMEOUT). Follows .pls/.m3u playlists when option 21 is on. The format is
+ * stream plays or fails, never longer than the connect bound (8 s unless option
+ * 11 says otherwise, then TIMEOUT). Follows .pls/.m3u playlists when option 21 is on. The format is
  * the one the server's Content-Type names when the stream's first bytes agree,
  * else probed. Tag 5 of an Ogg stream is its comments' "StreamTitle='ARTIST -
  * TITLE';", renewed with each logical stream. `offset` must be 0;

@@ -4,6 +4,7 @@
 #include "mixer.h"
 #include "wav_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,14 +16,62 @@ namespace ondelys::audio {
 
 namespace {
 
-// A pretend sound card for tests without one: a thread that renders the mix
-// in blocks at the pace of the clock and appends them to a WAV file.
+// 200 ms: the real-time thread wakes five times a second, which is what a pretend card
+// costs; a stream that starts wakes it at once, so it sounds without waiting for the next
+// block (Play has a cushion decoded ahead for that block). The stepped clock renders in
+// the same blocks, so positions move in the same steps.
+constexpr std::size_t kBlock = kRate / 5;
+
+// A source that gives nothing for this long is rendered as it stands (stalled), so a
+// test whose stream died fails on what it hears rather than hanging.
+constexpr auto kDecoderWait = std::chrono::seconds(10);
+
+class CaptureOutput;
+
+// The tests' clock: the capture outputs opened stepped, which render only when it is
+// advanced, all together.
+class SteppedClock {
+public:
+    void add(CaptureOutput *output)
+    {
+        std::lock_guard lock(mutex_);
+        outputs_.push_back(output);
+    }
+    // Returns once no advance renders `output` any more.
+    void remove(CaptureOutput *output)
+    {
+        std::lock_guard lock(mutex_);
+        std::erase(outputs_, output);
+    }
+    bool advance(uint64_t frames);
+
+private:
+    // Guards outputs_ and is held through a whole advance, so advances run one at a time
+    // and an output goes away only between two. Taken under the engine's lock (an output
+    // closing), never the other way round.
+    std::mutex mutex_;
+    std::vector<CaptureOutput *> outputs_; // guarded by mutex_
+};
+
+SteppedClock &stepped_clock()
+{
+    static SteppedClock clock;
+    return clock;
+}
+
+// A pretend sound card for tests without one: renders the mix in blocks and appends them
+// to a WAV file, either on a thread of its own at the pace of the clock, or stepped, on the
+// thread that advances the stepped clock.
 class CaptureOutput final : public Output {
 public:
-    CaptureOutput(Mixer &mixer) : mixer_(mixer), block_(kBlock * 2) {}
+    CaptureOutput(Mixer &mixer, bool stepped) : mixer_(mixer), block_(kBlock * 2), stepped_(stepped) {}
 
     ~CaptureOutput() override
     {
+        if (stepped_) {
+            stepped_clock().remove(this);
+            return;
+        }
         {
             std::lock_guard lock(wake_mutex_);
             stop_ = true;
@@ -33,6 +82,7 @@ public:
 
     void wake() override
     {
+        if (stepped_) return; // it renders when the test says
         {
             std::lock_guard lock(wake_mutex_);
             woken_ = true;
@@ -43,16 +93,25 @@ public:
     bool start(const std::string &path)
     {
         if (!wav_.open(path)) return false;
-        thread_ = std::thread([this] { run(); });
+        if (stepped_)
+            stepped_clock().add(this);
+        else
+            thread_ = std::thread([this] { run(); });
         return true;
     }
 
-private:
-    // 200 ms: the thread wakes five times a second, which is what a pretend card
-    // costs; a stream that starts wakes it at once, so it sounds without waiting
-    // for the next block (Play has a cushion decoded ahead for that block).
-    static constexpr std::size_t kBlock = kRate / 5;
+    // Stepped, the advancing thread under the clock's lock: waits until the decoders hold
+    // what `frames` (at most a block) take from them, then renders and writes them.
+    void step(std::size_t frames)
+    {
+        const auto give_up = std::chrono::steady_clock::now() + kDecoderWait;
+        while (!mixer_.decoded_for(frames) && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        mixer_.render(block_.data(), frames);
+        wav_.append(block_.data(), frames);
+    }
 
+private:
     void run()
     {
         pthread_setname_np(pthread_self(), "ondelys-capture");
@@ -80,8 +139,9 @@ private:
     }
 
     Mixer &mixer_;
-    WavFile wav_;                 // capture thread only
-    std::vector<float> block_;    // capture thread only
+    WavFile wav_;                 // the rendering thread only (stepped: under the clock's lock)
+    std::vector<float> block_;    // the rendering thread only
+    const bool stepped_;
     std::mutex wake_mutex_;       // guards stop_ and woken_; never held while rendering
     std::condition_variable wakeup_;
     bool stop_ = false;
@@ -89,13 +149,28 @@ private:
     std::thread thread_;
 };
 
+bool SteppedClock::advance(uint64_t frames)
+{
+    std::lock_guard lock(mutex_);
+    if (outputs_.empty()) return false;
+    // Block by block on every device in turn, so the devices stay together as cards would.
+    while (frames > 0) {
+        const std::size_t n = std::size_t(std::min<uint64_t>(frames, kBlock));
+        for (CaptureOutput *output : outputs_) output->step(n);
+        frames -= n;
+    }
+    return true;
+}
+
 } // namespace
 
-std::unique_ptr<Output> open_capture_output(const std::string &path, Mixer &mixer)
+std::unique_ptr<Output> open_capture_output(const std::string &path, Mixer &mixer, bool stepped)
 {
-    auto out = std::make_unique<CaptureOutput>(mixer);
+    auto out = std::make_unique<CaptureOutput>(mixer, stepped);
     if (!out->start(path)) return nullptr;
     return out;
 }
+
+bool advance_stepped_captures(uint64_t frames) { return stepped_clock().advance(frames); }
 
 } // namespace ondelys::audio

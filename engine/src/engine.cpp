@@ -29,7 +29,8 @@ namespace {
 constexpr std::size_t kStartCushionFrames = 20480;
 constexpr std::chrono::milliseconds kStartCushionWait{500};
 
-// The player's thread must never wait longer than this for a server.
+// The player's thread must never wait longer than this for a server (unless option 11
+// says otherwise).
 constexpr auto kConnectTimeout = std::chrono::milliseconds(8000);
 constexpr const char *kDefaultName = "Sortie par défaut";
 
@@ -63,9 +64,10 @@ struct Deadline {
 };
 
 // A station playlist's text, bounded in size and time, and given up once `cancel` is set.
-bool fetch_text(const std::string &url, const std::atomic<bool> *cancel, std::string &text, int &error)
+bool fetch_text(const std::string &url, std::chrono::milliseconds timeout, const std::atomic<bool> *cancel,
+                std::string &text, int &error)
 {
-    Deadline deadline{std::chrono::steady_clock::now() + kConnectTimeout, cancel};
+    Deadline deadline{std::chrono::steady_clock::now() + timeout, cancel};
     AVIOInterruptCB interrupt{&Deadline::passed, &deadline};
     AVIOContext *io = nullptr;
     AVDictionary *options = nullptr;
@@ -122,7 +124,10 @@ bool Engine::use_capture()
     if (devices_.empty()) {
         const char *env = std::getenv("ONDELYS_AUDIO_OUTPUT");
         const std::string value = env ? env : "";
-        capture_dir_ = value.rfind("capture:", 0) == 0 ? value.substr(8) : std::string();
+        capture_stepped_ = value.rfind("capture-stepped:", 0) == 0;
+        capture_dir_ = value.rfind("capture:", 0) == 0 ? value.substr(8)
+                       : capture_stepped_                ? value.substr(16)
+                                                         : std::string();
     }
     return !capture_dir_.empty();
 }
@@ -215,7 +220,8 @@ bool Engine::init(int device)
     if (av_log_get_level() > AV_LOG_FATAL && !std::getenv("ONDELYS_AUDIO_DEBUG")) av_log_set_level(AV_LOG_QUIET);
     Device d{next_generation_++, walk_names_[std::size_t(device)], std::make_unique<Mixer>(), nullptr};
     if (use_capture())
-        d.output = open_capture_output(capture_dir_ + "/device-" + std::to_string(device) + ".wav", *d.mixer);
+        d.output = open_capture_output(capture_dir_ + "/device-" + std::to_string(device) + ".wav", *d.mixer,
+                                       capture_stepped_);
     else if (walk_pulse_)
         d.output = open_pulse_output(sdl_names_[std::size_t(device)], *d.mixer);
     else
@@ -306,9 +312,15 @@ uint32_t Engine::plugin_load(const std::string &path)
 
 bool Engine::set_config(uint32_t option, uint32_t value)
 {
+    // Outside the lock: an advance waits for decoders, and an output closing under the
+    // lock waits for the advance.
+    if (option == AUDIO_CONFIG_CAPTURE_ADVANCE) return advance_stepped_captures(value) ? ok() : fail(AUDIO_ERROR_NOT_INIT);
     std::lock_guard lock(mutex_);
     switch (option) {
     case AUDIO_CONFIG_NET_PLAYLIST: follow_playlists_ = value != 0; return ok();
+    case AUDIO_CONFIG_NET_TIMEOUT:
+        connect_timeout_ = value ? std::chrono::milliseconds(value) : kConnectTimeout;
+        return ok();
     case AUDIO_CONFIG_FLOATDSP: // DSP routines always get floats
     case AUDIO_CONFIG_BUFFER: return ok();
     default: return fail(AUDIO_ERROR_PARAMETER);
@@ -321,7 +333,7 @@ std::optional<Engine::Target> Engine::current_target()
     const int device = current_device();
     auto it = devices_.find(device);
     if (it == devices_.end()) return std::nullopt;
-    return Target{device, it->second.generation, follow_playlists_};
+    return Target{device, it->second.generation, follow_playlists_, connect_timeout_};
 }
 
 uint32_t Engine::create_file(const std::string &path, uint32_t flags)
@@ -358,13 +370,13 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
     const auto start = std::chrono::steady_clock::now(); // one bound for playlist and stream
     if (target->follow_playlists && looks_like_station_playlist(url)) {
         std::string text;
-        if (!fetch_text(url, &opening.cancel, text, error)) return with_code(error, 0u);
+        if (!fetch_text(url, target->connect_timeout, &opening.cancel, text, error)) return with_code(error, 0u);
         candidates = parse_station_playlist(text);
         if (candidates.empty()) return with_code(AUDIO_ERROR_FORMAT, 0u);
     }
     for (const auto &candidate : candidates) {
         if (opening.cancel.load()) return with_code(AUDIO_ERROR_CANCELLED, 0u);
-        const auto left = kConnectTimeout - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const auto left = target->connect_timeout - std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         if (left <= std::chrono::milliseconds(0)) return with_code(AUDIO_ERROR_TIMEOUT, 0u);
         auto decoder = Decoder::open_url(candidate, formats_, left, &opening.cancel, error);
         if (decoder) return add_stream(std::move(decoder), flags, target->device, target->generation, &opening.cancel);

@@ -15,6 +15,7 @@
 #include "stream.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -98,6 +99,7 @@ private:
         int device;
         uint64_t generation;
         bool follow_playlists;
+        std::chrono::milliseconds connect_timeout;
     };
     std::optional<Target> current_target();
     int current_device();                // with mutex_ held: the calling thread's, else current_
@@ -140,7 +142,9 @@ private:
     };
     std::vector<UrlOpening *> url_openings_;
     bool follow_playlists_ = false;
+    std::chrono::milliseconds connect_timeout_{8000}; // option 11
     std::string capture_dir_;            // non-empty: the capture backend
+    bool capture_stepped_ = false;       // its devices render as tests advance them
     bool sdl_ready_ = false;
     std::vector<std::string> walk_names_; // the last device walk; its c_str()s are handed out
     std::vector<uint32_t> walk_flags_;    // AUDIO_DEVICE_* of the same outputs

@@ -187,6 +187,22 @@ bool Mixer::wanted()
     return wanted;
 }
 
+bool Mixer::decoded_for(std::size_t frames)
+{
+    // Inside a pass, as a render: a stream being freed waits until it was looked at.
+    epoch_.fetch_add(1);
+    bool all = true;
+    for (const auto &slot : slots_) {
+        Stream *s = slot.load();
+        if (s && !s->decoded_for(frames, rendered_)) {
+            s->hurry();
+            all = false;
+        }
+    }
+    epoch_.fetch_add(1);
+    return all;
+}
+
 const float *Mixer::queued(uint64_t frame, uint64_t until, std::size_t &count)
 {
     const std::size_t offset = std::size_t(frame % queue_.frames());

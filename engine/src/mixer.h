@@ -80,6 +80,10 @@ public:
     // Output thread only: a stream plays (or waits for its frame), or one's sound is being
     // taken back: the output must run.
     bool wanted();
+    // The rendering thread of a stepped clock, which may wait: whether the next render of
+    // `frames` finds what it takes from every playing stream decoded (or its end). The
+    // decoders of those that lack some are told to fill up now.
+    bool decoded_for(std::size_t frames);
 
 private:
     struct Edge {

@@ -1,6 +1,7 @@
 // Where a device's mix goes: a PulseAudio sink, a sound card through SDL, or a WAV file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -51,7 +52,12 @@ std::unique_ptr<Output> open_pulse_output(const std::string &sink, Mixer &mixer,
                                           std::function<void()> each_pass = {});
 // `name` empty: the system default output. Null when it cannot be opened.
 std::unique_ptr<Output> open_sdl_output(const std::string &name, Mixer &mixer);
-// Writes the mix to `path` as a growing float WAV, paced in real time.
-std::unique_ptr<Output> open_capture_output(const std::string &path, Mixer &mixer);
+// Writes the mix to `path` as a growing float WAV, paced in real time; `stepped`: only as
+// advance_stepped_captures asks, on the thread that asks.
+std::unique_ptr<Output> open_capture_output(const std::string &path, Mixer &mixer, bool stepped = false);
+// Tests' clock (AUDIO_CONFIG_CAPTURE_ADVANCE): renders `frames` on every stepped capture
+// output, once their streams' decoders hold them; false when none is open. Any non-audio
+// thread, never under the engine's lock.
+bool advance_stepped_captures(uint64_t frames);
 
 } // namespace ondelys::audio

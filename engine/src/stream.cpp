@@ -70,6 +70,7 @@ void Stream::decode_loop()
 {
     std::vector<float> pending;
     std::size_t written = 0; // frames of `pending` already in the ring
+    bool drained = false;    // the decoder gave its last frames: the end, once they are in the ring
     std::unique_lock lock(mutex_);
     while (!stop_) {
         if (seek_requested_) {
@@ -82,6 +83,7 @@ void Stream::decode_loop()
                 // The seeker detached us from the output thread: the ring is ours.
                 ring_.reset();
                 position_.store(target);
+                drained = false;
                 eof_.store(false);
                 ended_.store(false);
                 stalled_.store(false);
@@ -97,6 +99,10 @@ void Stream::decode_loop()
             if (written < pending.size() / 2) wake_.wait_for(lock, refill_wait(ring_.readable()));
             continue;
         }
+        if (drained) {
+            drained = false;
+            eof_.store(true, std::memory_order_release);
+        }
         if (eof_.load()) {
             wake_.wait(lock);
             continue;
@@ -109,7 +115,7 @@ void Stream::decode_loop()
         if (!more) {
             // The true length is what the decoder produced, whatever the header said.
             length_.store(decoder_->position_frames(), std::memory_order_release);
-            eof_.store(true, std::memory_order_release);
+            drained = true;
         }
         lock.lock();
         if (events.new_metadata) icy_metadata_ = decoder_->icy_metadata();

@@ -115,6 +115,18 @@ public:
     // frames are buffered (at most the ring's size) or the source has ended.
     bool wait_buffered(std::size_t frames, std::chrono::milliseconds timeout) const;
 
+    // The rendering thread of a stepped clock: whether a render of `frames` from the mix's
+    // frame `first` finds what it takes from this stream decoded, or its end.
+    bool decoded_for(std::size_t frames, uint64_t first) const
+    {
+        if (detached_.load() || !playing()) return true;
+        const uint64_t start = start_frame_.load(std::memory_order_relaxed);
+        const std::size_t skip = start > first ? std::size_t(std::min<uint64_t>(frames, start - first)) : 0;
+        return ring_.readable() >= frames - skip || eof_.load(std::memory_order_acquire);
+    }
+    // Any thread: the decoder fills its ring now rather than at its low mark.
+    void hurry() { wake_.notify_all(); }
+
     // Synchronous seek: detaches from `mixer` while the decoder thread moves.
     bool seek(uint64_t frame, Mixer &mixer);
 

@@ -23,6 +23,8 @@ using Clock = std::chrono::steady_clock;
 constexpr uint32_t kStationFlags = AUDIO_SAMPLE_FLOAT | AUDIO_STREAM_AUTOFREE | AUDIO_STREAM_BLOCK;
 constexpr uint32_t kFavouriteFlags = AUDIO_SAMPLE_FLOAT | AUDIO_STREAM_AUTOFREE;
 constexpr int kReconnectAttempts = 3;
+// A second of the pauses between reconnections: tests shorten it. UI thread only.
+std::chrono::milliseconds reconnectionSecond{1000};
 
 // What the radio plays or connects to, kept to connect again when the stream drops.
 struct Source {
@@ -164,7 +166,7 @@ void PlanReconnection() {
         return;
     }
     const int pause = 2 << stream.failedAttempts;
-    stream.nextAttempt = Clock::now() + std::chrono::seconds(pause);
+    stream.nextAttempt = Clock::now() + pause * reconnectionSecond;
     SetStatus(QStringLiteral("Flux interrompu : nouvelle tentative dans %1 secondes (%2 sur %3).")
                   .arg(pause)
                   .arg(stream.failedAttempts + 1)
@@ -256,6 +258,8 @@ void CheckRadioStream() {
     stream.failedAttempts = 0;
     PlanReconnection();
 }
+
+void SetReconnectionSecond(std::chrono::milliseconds second) { reconnectionSecond = second; }
 
 QString RadioStatusText() { return stream.playing || stream.opening ? radio().status.value() : QStringLiteral("Prêt"); }
 

@@ -5,6 +5,7 @@
 #include "radio/favourites_file.h"
 
 #include <QString>
+#include <chrono>
 #include <optional>
 
 // Starts the station's stream on the main player's device. The stream is created on a
@@ -39,3 +40,6 @@ struct OnAir {
 std::optional<OnAir> PlayingStation();
 // The status line as it should read when the window opens.
 QString RadioStatusText();
+// Tests' seam: how long a second of the pauses between reconnections lasts. The pauses are
+// said as 2, 4 and 8 seconds whatever it is; 1 s unless set.
+void SetReconnectionSecond(std::chrono::milliseconds second);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTimer>
+#include <algorithm>
 #include <deque>
 #include <optional>
 
@@ -165,13 +166,19 @@ void Serve(int milliseconds, bool untilEvent) {
 
 }  // namespace
 
-void ServeSystemEvents(int milliseconds) { Serve(milliseconds, false); }
-
 namespace {
 int waitLimit = -1;  // UI thread only; -1: a wait for events has no time limit
+
+int Limited(int milliseconds) {
+    if (waitLimit < 0)
+        return milliseconds;
+    return milliseconds < 0 ? waitLimit : std::min(milliseconds, waitLimit);
+}
 }  // namespace
 
-void ServeUntilEvent(int milliseconds) { Serve(milliseconds < 0 ? waitLimit : milliseconds, true); }
+void ServeSystemEvents(int milliseconds) { Serve(Limited(milliseconds), false); }
+
+void ServeUntilEvent(int milliseconds) { Serve(Limited(milliseconds), true); }
 
 void LimitWaitForEvents(int milliseconds) { waitLimit = milliseconds; }
 

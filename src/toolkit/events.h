@@ -38,9 +38,10 @@ void ServeSystemEvents(int milliseconds);
 // waits for the user instead of waking a hundred times a second. -1: for as long as the
 // limit below allows.
 void ServeUntilEvent(int milliseconds);
-// The longest an unlimited wait for an event lasts (-1, the default: no limit). Tests and
-// benchmarks that turn the loop until something queues no event of ours (a stream ends, a
-// file is written) keep their turns coming.
+// The longest an unlimited wait for an event lasts (-1, the default: no limit), and any
+// pause of a turn. Tests and benchmarks that turn the loop until something queues no event
+// of ours (a stream ends, a file is written) keep their turns coming; tests whose sound
+// runs on a clock they step set 0, so a turn waits for nothing.
 void LimitWaitForEvents(int milliseconds);
 
 // Lets the windows repaint during a long operation; every input and event that

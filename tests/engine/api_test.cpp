@@ -224,6 +224,41 @@ TEST_F(CaptureApi, TruncatedMp3PlaysWhatItHoldsAndEnds)
     EXPECT_NEAR(double(last - start), double(end / 8), 2);
 }
 
+// The tests' stepped clock: each advance writes exactly what it asks on every device, the
+// file to the sample however fast the advances come (the decoder is waited for), and its end
+// where the file ends.
+TEST_F(CaptureApi, SteppedCaptureWritesWhatEachAdvanceAsksAndTheFileToTheSample)
+{
+    EXPECT_FALSE(api.BASS_SetConfig(AUDIO_CONFIG_CAPTURE_ADVANCE, 100));
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_NOT_INIT) << "no device open";
+    setenv("ONDELYS_AUDIO_OUTPUT", ("capture-stepped:" + dir.string()).c_str(), 1);
+    ASSERT_TRUE(api.BASS_Init(2, 44100, 0, nullptr, nullptr));
+    ASSERT_TRUE(api.BASS_Init(1, 44100, 0, nullptr, nullptr));
+    const auto ref = engine_test::reference_decode(fixture("sweep.wav"));
+    ASSERT_GT(ref.size(), 2u * 44100);
+    const uint32_t s = api.open(fixture("sweep.wav"));
+    ASSERT_NE(s, 0u);
+    ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+    EXPECT_TRUE(capture(1).empty()) << "nothing is rendered until the clock moves";
+    std::size_t asked = 0;
+    // Odd sizes, one past a block, one past the ring the decoder fills ahead, one past the end.
+    for (const uint32_t frames : {1u, 441u, 8821u, 150000u, 44100u * 10}) {
+        ASSERT_TRUE(api.BASS_SetConfig(AUDIO_CONFIG_CAPTURE_ADVANCE, frames));
+        asked += frames;
+        EXPECT_EQ(capture(1).size(), 2 * asked) << "after " << frames;
+        EXPECT_EQ(capture(2).size(), 2 * asked) << "the devices move together";
+        EXPECT_EQ(api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE), std::min(asked * 8, ref.size() * 4));
+    }
+    EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_STOPPED));
+    const auto wav = capture(1);
+    ASSERT_GE(wav.size(), ref.size());
+    double worst = 0;
+    for (std::size_t i = 0; i < ref.size(); ++i) worst = std::max(worst, double(std::fabs(wav[i] - ref[i])));
+    EXPECT_LE(worst, 1e-6) << "the decoded file, with no gap";
+    EXPECT_EQ(engine_test::first_sound(wav, ref.size() / 2), std::string::npos) << "silence after the end";
+    api.BASS_StreamFree(s);
+}
+
 TEST_F(CaptureApi, SeekThenPlayStartsOnTheTargetSample)
 {
     ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));

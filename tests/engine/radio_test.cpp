@@ -57,6 +57,10 @@ void on_title(uint32_t, uint32_t channel, uint32_t, void *user)
 std::atomic<std::thread::id> output_thread;
 void note_output_thread(uint32_t, uint32_t, void *, uint32_t, void *) { output_thread = std::this_thread::get_id(); }
 
+// The connect bound set with option 11 where a test waits it out: the product's 8 s would
+// only make the test long.
+constexpr auto kShortBound = std::chrono::milliseconds(1500);
+
 class Radio : public ::testing::Test {
 protected:
     const EngineApi &api = EngineApi::get();
@@ -74,6 +78,7 @@ protected:
 
     void TearDown() override
     {
+        api.BASS_SetConfig(AUDIO_CONFIG_NET_TIMEOUT, 0); // the 8 s bound again
         if (api.BASS_SetDevice(0)) api.BASS_Free();
         if (server > 0) {
             kill(server, SIGTERM);
@@ -188,19 +193,23 @@ TEST_F(Radio, UnreachableServersFailWithinTheBound)
     EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_OPEN);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, 2s);
 
-    // A server that accepts and never answers: given up on within ~10 s.
+    // A server that accepts and never answers: given up on at the bound, here shortened.
+    ASSERT_TRUE(api.BASS_SetConfig(AUDIO_CONFIG_NET_TIMEOUT, uint32_t(kShortBound.count())));
     t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(api.BASS_StreamCreateURL(url("/silent").c_str(), 0, kRadioFlags, nullptr, nullptr), 0u);
     EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_TIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10500ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, kShortBound - 100ms) << "given up before the bound";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kShortBound + 2500ms);
 }
 
 TEST_F(Radio, ServerThatStallsAfterItsHeadersFailsWithinTheBound)
 {
+    ASSERT_TRUE(api.BASS_SetConfig(AUDIO_CONFIG_NET_TIMEOUT, uint32_t(kShortBound.count())));
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(api.BASS_StreamCreateURL(url("/stall").c_str(), 0, kRadioFlags, nullptr, nullptr), 0u);
     EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_TIMEOUT);
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, 10500ms);
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, kShortBound - 100ms) << "given up before the bound";
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kShortBound + 2500ms);
 }
 
 TEST_F(Radio, StationPlaylistIsFollowedWhenEnabled)

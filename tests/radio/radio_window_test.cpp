@@ -117,6 +117,8 @@ protected:
         decks::DeckTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         StopRadio(false);
+        // The pauses between reconnections, said as 2, 4 and 8 s, last a tenth of that here.
+        SetReconnectionSecond(std::chrono::milliseconds(100));
         tk::CloseWindow(ids::RadioWindow);
         tk::CloseWindow(ids::FavouritesWindow);
         RadioState &r = radio();

@@ -17,7 +17,6 @@
 #include <QStringList>
 #include <cmath>
 #include <map>
-#include <thread>
 
 using namespace decks;
 using namespace std::chrono_literals;
@@ -41,6 +40,7 @@ class AutomixTest : public DeckTest {};
 
 // Three 8 s tracks, each on its own channel so that both sides of a crossfade read apart:
 // the first two on the left and the right at 0.2 and 0.4, the third on the left at 0.6.
+// Run on the real-time clock too (ctest label "realtime").
 TEST_F(AutomixTest, QueuePlaysInOrderWithCrossfadesFromSixSecondsLeft) {
     const QString q0 = MakeSignal(QStringLiteral("q0.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8.0);
     const QString q1 = MakeSignal(QStringLiteral("q1.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 8.0);
@@ -208,9 +208,9 @@ TEST_F(AutomixTest, TheAutomaticAdvanceLeavesItsTitleAndNewsInTheDecksState) {
     const uint32_t first = player().main.channel;
     ASSERT_NE(first, 0u);
     const auto until = std::chrono::steady_clock::now() + 5000ms;
-    while (player().main.channel == first && std::chrono::steady_clock::now() < until) {
+    for (auto played = 0ms; player().main.channel == first && (played < 5000ms || std::chrono::steady_clock::now() < until);) {
         CheckAutomix();
-        std::this_thread::sleep_for(10ms);
+        played += PassTime(10ms);
     }
     ASSERT_NE(player().main.channel, first) << "no advance";
     EXPECT_EQ(player().display.nowPlaying, QStringLiteral("q1.wav"));

@@ -10,6 +10,7 @@
 #include "library/track_import.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
+#include "toolkit/events.h"
 #include "ui/decks/automix_commands.h"
 #include "ui/shell/ids.h"
 #include "ui/library/library_view.h"
@@ -19,11 +20,19 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
 #include <cstring>
 
 namespace decks {
 
 namespace {
+
+bool stepped = false;  // set once by StartEngine
+
+// One block of sound on the stepped clock, rendered once the decoders hold it.
+void AdvanceBlock() {
+    EXPECT_TRUE(audio().SetConfig(AUDIO_CONFIG_CAPTURE_ADVANCE, kBlock)) << "no stepped capture device";
+}
 
 QTemporaryDir &CaptureDir() {
     static QTemporaryDir dir;
@@ -48,10 +57,14 @@ void StartEngine(const QString &captureDir) {
         return;
     started = true;
     // As start-up does, in its order, with the engine from the build.
+    stepped = !captureDir.isEmpty() && qEnvironmentVariable("ONDELYS_TEST_CLOCK") != QStringLiteral("realtime");
     if (captureDir.isEmpty())
         qunsetenv("ONDELYS_AUDIO_OUTPUT");
     else
-        qputenv("ONDELYS_AUDIO_OUTPUT", ("capture:" + captureDir).toUtf8());
+        qputenv("ONDELYS_AUDIO_OUTPUT", ((stepped ? "capture-stepped:" : "capture:") + captureDir).toUtf8());
+    // A turn's pause would only wait for sound that moves when the turns say.
+    if (stepped)
+        tk::LimitWaitForEvents(0);
     InitEffects();
     ASSERT_TRUE(LoadAudioApi(QStringLiteral(ENGINE_LIB)));
     ASSERT_TRUE(audio().Init(-1, 44100, 0, nullptr, nullptr));
@@ -168,17 +181,45 @@ void SelectLibraryTrack(const QString &path) {
     test::Focus(ids::LibraryList);
 }
 
-void RunTurns(std::chrono::milliseconds duration) {
+std::chrono::milliseconds PassTime(std::chrono::milliseconds duration) {
+    if (!stepped) {
+        QThread::msleep(unsigned(duration.count()));
+        return duration;
+    }
+    auto passed = std::chrono::milliseconds(0);
+    for (; passed < duration; passed += kTurnSound)
+        AdvanceBlock();
+    return passed;
+}
+
+void RunTurns(std::chrono::milliseconds duration, const std::function<void()> &each) {
+    if (stepped) {
+        for (auto passed = std::chrono::milliseconds(0); passed < duration; passed += kTurnSound) {
+            AdvanceBlock();
+            RunOneTurn();
+            if (each)
+                each();
+        }
+        return;
+    }
     const auto until = std::chrono::steady_clock::now() + duration;
-    while (std::chrono::steady_clock::now() < until)
+    while (std::chrono::steady_clock::now() < until) {
         RunOneTurn();
+        if (each)
+            each();
+    }
 }
 
 bool RunTurnsUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout) {
     const auto until = std::chrono::steady_clock::now() + timeout;
+    auto played = std::chrono::milliseconds(0);
     while (!done()) {
-        if (std::chrono::steady_clock::now() > until)
+        if (stepped && played < timeout) {
+            AdvanceBlock();
+            played += kTurnSound;
+        } else if (std::chrono::steady_clock::now() > until) {
             return false;
+        }
         RunOneTurn();
     }
     return true;

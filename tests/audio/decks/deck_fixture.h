@@ -1,6 +1,12 @@
 // The player as start-up makes it, in this process: the engine from the build on the
 // capture backend (device N writes DIR/device-N.wav), the main window, the library in a
 // private data folder, the main player on "Capture 1" and the cue player on "Capture 2".
+//
+// The capture runs on a clock the tests own: the sound moves on only as the turns below
+// advance it, a block a turn, each block rendered once the decoders hold it, so a test runs
+// at once and hears the same under any load. With ONDELYS_TEST_CLOCK=realtime (the tests
+// labelled "realtime", and those whose streams come from the network) it runs in real time
+// as a card would, and the turns take the time they say.
 #pragma once
 
 #include "scripted_dialogs.h"
@@ -22,6 +28,8 @@ constexpr int kMainDevice = 1;
 constexpr int kCueDevice = 2;
 // The capture backend renders this many frames at a time: positions move in these steps.
 constexpr int kBlock = kRate / 5;
+// The turns below advance the stepped clock by this much each.
+constexpr std::chrono::milliseconds kTurnSound{1000 * kBlock / kRate};
 // Ramp tracks carry their own position: left = level, right = level * seconds / kRampSpan.
 constexpr double kRampSpan = 64.0;
 
@@ -65,9 +73,15 @@ void ImportTracks(const QStringList &paths);
 // Selects the library row of `path` and gives the list the focus.
 void SelectLibraryTrack(const QString &path);
 int LibraryRow(const QString &path);
-// Main-loop turns, each taking at most one event, for `duration`.
-void RunTurns(std::chrono::milliseconds duration);
-// Turns until `done` holds (true) or `timeout` passes (false).
+// The sound moves on by `duration`, rounded up to whole blocks on the stepped clock (which
+// is advanced), or real time passes. No turn runs. Returns the sound that passed.
+std::chrono::milliseconds PassTime(std::chrono::milliseconds duration);
+// Main-loop turns, each taking at most one event, for `duration` of sound; `each` runs after
+// every turn.
+void RunTurns(std::chrono::milliseconds duration, const std::function<void()> &each = {});
+// Turns until `done` holds (true) or `timeout` passes (false): on the stepped clock, once
+// `timeout` of sound has played and `timeout` of real time has passed since the call, for
+// what no clock moves (a thread's work, a file).
 bool RunTurnsUntil(const std::function<bool()> &done, std::chrono::milliseconds timeout);
 // The rows of the automix view, by title.
 QStringList AutomixTitles();

@@ -41,6 +41,7 @@ bool Released(uint32_t channel) {
 
 class PlayerTest : public DeckTest {};
 
+// Run on the real-time clock too (ctest label "realtime").
 TEST_F(PlayerTest, EnterPlaysOnTheMainCardAndCtrlPPreListensOnTheCueCardMeanwhile) {
     const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20), b = MakeRamp(QStringLiteral("b.wav"), 0.25, 20);
     ImportTracks({a, b});
@@ -138,6 +139,7 @@ TEST_F(PlayerTest, EscapeStopsAndRewindsTheMainPlayerOnly) {
     EXPECT_EQ(Seconds(player().main.channel), 0.0);
 }
 
+// Run on the real-time clock too (ctest label "realtime").
 TEST_F(PlayerTest, CtrlSpacePausesWhereItIsAndPlaysOnFromThere) {
     const QString a = MakeRamp(QStringLiteral("a.wav"), 0.5, 20);
     ImportTracks({a});
@@ -275,12 +277,10 @@ TEST_F(PlayerTest, TimeDisplayShowsTheLengthThenTheRemainingTimeOncePerSecond) {
     EXPECT_EQ(TimeText(), QStringLiteral("02:06")) << "the length, rounded";
     audio().ChannelSetPosition(player().main.channel, AudioSeconds2Bytes(player().main.channel, 120.0), AUDIO_POS_BYTE);
     QStringList shown;
-    const auto until = std::chrono::steady_clock::now() + 2500ms;
-    while (std::chrono::steady_clock::now() < until) {
-        RunOneTurn();
+    RunTurns(2500ms, [&] {
         if (shown.isEmpty() || shown.last() != TimeText())
             shown << TimeText();
-    }
+    });
     EXPECT_EQ(shown, QStringList({QStringLiteral("Temps restant : 00:05"), QStringLiteral("Temps restant : 00:04"),
                                   QStringLiteral("Temps restant : 00:03")}));
 }

@@ -42,12 +42,7 @@ std::vector<double> WarningsUntilSilent(EndWatch &watch, int lead, std::chrono::
 // Turns for `duration`, the warning following them; how many times it was said.
 int WarningsFor(EndWatch &watch, int lead, std::chrono::milliseconds duration) {
     int said = 0;
-    RunTurnsUntil(
-        [&] {
-            said += watch.turn(lead, SightOfMainDeck()).has_value();
-            return false;
-        },
-        duration);
+    RunTurns(duration, [&] { said += watch.turn(lead, SightOfMainDeck()).has_value(); });
     return said;
 }
 

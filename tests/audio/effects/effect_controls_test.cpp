@@ -29,7 +29,8 @@ const std::filesystem::path &CaptureDir() {
 class EffectControls : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        setenv("ONDELYS_AUDIO_OUTPUT", ("capture:" + CaptureDir().string()).c_str(), 1);
+        // On the clock the test steps: the sound moves on only as the test says.
+        setenv("ONDELYS_AUDIO_OUTPUT", ("capture-stepped:" + CaptureDir().string()).c_str(), 1);
         if (!audio().Init) {
             ASSERT_TRUE(LoadAudioApi(QString::fromUtf8(ENGINE_LIB)));
         }
@@ -114,12 +115,18 @@ TEST_F(EffectControls, RunByPriorityOnTheMainChannelUntilAllAreRemoved) {
 
     const std::string captured = (CaptureDir() / "device-1.wav").string();
     const auto playedFrames = [&] { return audio().ChannelGetPosition(channel, AUDIO_POS_BYTE) / 8; };
-    ASSERT_TRUE(engine_test::wait_until([&] { return playedFrames() > 60000; }, 5000ms));
+    // A block of the capture at a time, rendered once the decoder holds it.
+    const auto playUntil = [&](uint64_t frames) {
+        for (int block = 0; block < 50 && playedFrames() <= frames; ++block)
+            audio().SetConfig(AUDIO_CONFIG_CAPTURE_ADVANCE, 8820);
+        return playedFrames() > frames;
+    };
+    ASSERT_TRUE(playUntil(60000));
     RemoveAllEffects();
     for (int box : {ids::RotationSwitch, ids::EchoSwitch, ids::FlangerSwitch})
         EXPECT_FALSE(tk::IsChecked(box)) << box;
     EXPECT_EQ(test::NextEvent().code, tk::EventNone);
-    ASSERT_TRUE(engine_test::wait_until([&] { return playedFrames() > 100000; }, 5000ms));
+    ASSERT_TRUE(playUntil(100000));
     audio().ChannelStop(channel);
     const std::size_t played = playedFrames();
     std::vector<float> out;
