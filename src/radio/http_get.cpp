@@ -1,8 +1,11 @@
-#include "http_get.h"
+#include "radio/http_get.h"
 
+#include <atomic>
 #include <curl/curl.h>
 
 namespace {
+
+std::atomic<long> stallSeconds{20};
 
 size_t Append(char *data, size_t size, size_t count, void *body) {
     static_cast<QByteArray *>(body)->append(data, qsizetype(size * count));
@@ -33,7 +36,7 @@ HttpReply HttpGet(const QString &url) {
     curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip");
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 20L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallSeconds.load());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, message);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Append);
@@ -45,3 +48,5 @@ HttpReply HttpGet(const QString &url) {
     curl_easy_cleanup(curl);
     return reply;
 }
+
+void SetHttpStallSeconds(long seconds) { stallSeconds = seconds; }

@@ -15,3 +15,5 @@ void PrepareHttp();
 // Redirects followed, gzip accepted, 30 s to connect; a transfer that stops moving for
 // 20 s ends as a failure rather than holding on for ever.
 HttpReply HttpGet(const QString &url);
+// Tests' seam: how long a transfer may stop moving before it fails (20 s unless set). Any thread.
+void SetHttpStallSeconds(long seconds);

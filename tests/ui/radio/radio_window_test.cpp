@@ -7,6 +7,7 @@
 #include "deck_fixture.h"
 #include "radio/favourites.h"
 #include "radio/favourites_file.h"
+#include "radio/http_get.h"
 #include "radio/radio_directory.h"
 #include "radio/radio_player.h"
 #include "radio/radio_settings.h"
@@ -266,6 +267,8 @@ TEST_F(RadioTest, AStalledDownloadEndsWhileTheDecksKeepTheirMoments) {
     Serve("radioversion.txt.delay", "1.5");
     Serve("radio.json", QByteArray(4000, ' ') + DirectoryJson("http://127.0.0.1:9/y"));
     Serve("radio.json.stall", "");
+    // 5 s of a transfer that stops moving, not the product's 20: the same ending, sooner.
+    SetHttpStallSeconds(5);
     static int turns = 0;
     turns = 0;
     tk::SetPeriodicWork([] { ++turns; });
@@ -276,6 +279,7 @@ TEST_F(RadioTest, AStalledDownloadEndsWhileTheDecksKeepTheirMoments) {
     // 1.5 s of version, then the transfer that stopped moving: the work ran every 10 ms or so.
     EXPECT_GT(turns, 500);
     EXPECT_EQ(Read(DirectoryFilePath()), kept);
+    SetHttpStallSeconds(20);
 }
 
 TEST_F(RadioTest, AStationPlaysOnTheMainOutputWithItsTitlesAndBecomesAFavourite) {
