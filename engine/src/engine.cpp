@@ -105,7 +105,7 @@ Engine::~Engine()
 {
     // At process exit: streams go before the devices whose threads render them.
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         std::vector<uint32_t> all;
         for (auto &[h, rec] : streams_) all.push_back(h);
         for (uint32_t h : all) release_stream(h);
@@ -191,7 +191,7 @@ int Engine::device_count()
 
 bool Engine::device_info(int device, AudioDeviceInfo *info)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!info) return fail(AUDIO_ERROR_PARAMETER);
     if (device == -1) device = 0;
     // Device 0 starts a walk: re-enumerate so plugged cards appear.
@@ -208,7 +208,7 @@ bool Engine::device_info(int device, AudioDeviceInfo *info)
 
 bool Engine::init(int device)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (device == -1) device = 0;
     if (device < 0 || device >= device_count()) return fail(AUDIO_ERROR_DEVICE);
     if (devices_.count(device)) return fail(AUDIO_ERROR_ALREADY);
@@ -225,7 +225,7 @@ bool Engine::init(int device)
     devices_.emplace(device, std::move(d));
     current_ = device;
     if (!notifier_.joinable()) {
-        std::lock_guard events(events_mutex_);
+        MutexLock events(events_mutex_);
         notifier_stop_ = false;
         notifier_ = std::thread([this] { notifier_loop(); });
     } else {
@@ -237,7 +237,7 @@ bool Engine::init(int device)
 bool Engine::free_current()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         auto it = devices_.find(current_device());
         if (it == devices_.end()) return fail(AUDIO_ERROR_NOT_INIT);
         std::vector<uint32_t> doomed;
@@ -257,7 +257,7 @@ bool Engine::free_current()
 
 bool Engine::set_device(int device)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (device == -1) device = 0;
     if (device < 0 || device >= device_count()) return fail(AUDIO_ERROR_DEVICE);
     auto it = devices_.find(device);
@@ -269,7 +269,7 @@ bool Engine::set_device(int device)
 
 int Engine::get_device()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const int device = current_device();
     if (!devices_.count(device)) return with_code(AUDIO_ERROR_NOT_INIT, -1);
     return with_code(AUDIO_OK, device);
@@ -285,7 +285,7 @@ int Engine::current_device()
 
 uint32_t Engine::plugin_load(const std::string &path)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (auto it = plugins_.find(path); it != plugins_.end()) return with_code(AUDIO_OK, it->second);
     if (access(path.c_str(), R_OK) != 0) return with_code(AUDIO_ERROR_OPEN, 0u);
     void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -306,7 +306,7 @@ uint32_t Engine::plugin_load(const std::string &path)
 
 bool Engine::set_config(uint32_t option, uint32_t value)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     switch (option) {
     case AUDIO_CONFIG_NET_PLAYLIST: follow_playlists_ = value != 0; return ok();
     case AUDIO_CONFIG_FLOATDSP: // DSP routines always get floats
@@ -317,7 +317,7 @@ bool Engine::set_config(uint32_t option, uint32_t value)
 
 std::optional<Engine::Target> Engine::current_target()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const int device = current_device();
     auto it = devices_.find(device);
     if (it == devices_.end()) return std::nullopt;
@@ -340,7 +340,7 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
     if (!target) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
     UrlOpening opening{target->generation};
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         url_openings_.push_back(&opening);
     }
     struct Unlist {
@@ -348,7 +348,7 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
         UrlOpening *opening;
         ~Unlist()
         {
-            std::lock_guard lock(engine.mutex_);
+            MutexLock lock(engine.mutex_);
             std::erase(engine.url_openings_, opening);
         }
     } unlist{*this, &opening};
@@ -374,7 +374,7 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
 
 void Engine::cancel_url_opens()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (UrlOpening *opening : url_openings_) opening->cancel.store(true);
     set_last_error(AUDIO_OK);
 }
@@ -409,14 +409,14 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
     }
     uint32_t handle;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         handle = next_handle_++;
     }
     auto stream = std::make_unique<Stream>(handle, std::move(decoder), std::move(first), options,
                                            [this](uint32_t h, StreamEvent e) {
                                                post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
                                            });
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Under the lock that cancelling takes: a cancelled opening never hands out a stream.
     if (cancel && cancel->load()) return with_code(AUDIO_ERROR_CANCELLED, 0u);
     auto it = devices_.find(device);
@@ -495,7 +495,7 @@ void Engine::drop_idle_orphans()
 
 bool Engine::play(uint32_t handle, bool restart)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (rec->owner->lost) return fail(AUDIO_ERROR_DEVICE);
@@ -519,7 +519,7 @@ bool Engine::play(uint32_t handle, bool restart)
 
 bool Engine::stop(uint32_t handle)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     rec->stream->stop(command_frame(*rec));
@@ -532,7 +532,7 @@ bool Engine::stop(uint32_t handle)
 
 bool Engine::free_stream(uint32_t handle)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!find(handle)) return false;
     release_stream(handle);
     return ok();
@@ -540,7 +540,7 @@ bool Engine::free_stream(uint32_t handle)
 
 uint32_t Engine::is_active(uint32_t handle)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return AUDIO_ACTIVE_STOPPED;
     set_last_error(AUDIO_OK);
@@ -554,7 +554,7 @@ uint32_t Engine::is_active(uint32_t handle)
 
 uint64_t Engine::length(uint32_t handle, uint32_t mode)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return UINT64_MAX;
     if (mode != AUDIO_POS_BYTE) return with_code(AUDIO_ERROR_PARAMETER, UINT64_MAX);
@@ -564,7 +564,7 @@ uint64_t Engine::length(uint32_t handle, uint32_t mode)
 
 uint64_t Engine::position(uint32_t handle, uint32_t mode)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return UINT64_MAX;
     if (mode != AUDIO_POS_BYTE) return with_code(AUDIO_ERROR_PARAMETER, UINT64_MAX);
@@ -573,7 +573,7 @@ uint64_t Engine::position(uint32_t handle, uint32_t mode)
 
 bool Engine::set_position(uint32_t handle, uint64_t pos, uint32_t mode)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (mode != AUDIO_POS_BYTE) return fail(AUDIO_ERROR_PARAMETER);
@@ -588,13 +588,13 @@ bool Engine::set_position(uint32_t handle, uint64_t pos, uint32_t mode)
 
 bool Engine::valid(uint32_t handle)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return find(handle) ? ok() : false;
 }
 
 bool Engine::set_attribute(uint32_t handle, uint32_t attrib, float value)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
@@ -605,7 +605,7 @@ bool Engine::set_attribute(uint32_t handle, uint32_t attrib, float value)
 
 bool Engine::slide_attribute(uint32_t handle, uint32_t attrib, float value, uint32_t time_ms)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
@@ -618,7 +618,7 @@ bool Engine::slide_attribute(uint32_t handle, uint32_t attrib, float value, uint
 
 bool Engine::anchor_commands(uint32_t handle, uint64_t pos)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     t_anchor_stream = 0;
     if (handle == 0) return ok();
     if (!find(handle)) return false;
@@ -641,7 +641,7 @@ uint64_t Engine::command_frame(const StreamRecord &rec)
 
 uint32_t Engine::set_dsp(uint32_t handle, DspRoutine routine, void *user, int priority)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return 0;
     if (!routine) return with_code(AUDIO_ERROR_PARAMETER, 0u);
@@ -658,7 +658,7 @@ uint32_t Engine::set_dsp(uint32_t handle, DspRoutine routine, void *user, int pr
 
 bool Engine::remove_dsp(uint32_t handle, uint32_t dsp)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     const DspList *old = rec->stream->dsp();
@@ -672,7 +672,7 @@ bool Engine::remove_dsp(uint32_t handle, uint32_t dsp)
 
 uint32_t Engine::set_sync(uint32_t handle, uint32_t type, SyncRoutine routine, void *user)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return 0;
     if (!routine || (type != AUDIO_SYNC_META && type != AUDIO_SYNC_OGG_CHANGE)) return with_code(AUDIO_ERROR_PARAMETER, 0u);
@@ -685,7 +685,7 @@ const char *Engine::tags(uint32_t handle, uint32_t type)
 {
     // The text stays valid until this thread asks for tags again.
     thread_local std::string copy;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return nullptr;
     if (type != AUDIO_TAG_ICY && type != AUDIO_TAG_META) return with_code<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
@@ -697,7 +697,7 @@ const char *Engine::tags(uint32_t handle, uint32_t type)
 void Engine::post(uint32_t stream, uint32_t type)
 {
     {
-        std::lock_guard lock(events_mutex_);
+        MutexLock lock(events_mutex_);
         events_.push_back({stream, type});
     }
     events_cv_.notify_one();
@@ -706,7 +706,7 @@ void Engine::post(uint32_t stream, uint32_t type)
 void Engine::kick_notifier()
 {
     {
-        std::lock_guard lock(events_mutex_);
+        MutexLock lock(events_mutex_);
         notifier_kicked_ = true;
     }
     events_cv_.notify_one();
@@ -729,22 +729,24 @@ void Engine::notifier_loop()
     for (;;) {
         std::vector<Event> batch;
         {
-            std::unique_lock lock(events_mutex_);
+            MutexLock lock(events_mutex_);
             // Ends and lost cards are only flagged by the output threads (they
             // may not signal or lock), so while any can matter this polls
             // every 50 ms; otherwise it sleeps until posted to or kicked.
-            const auto ready = [this] { return notifier_stop_ || notifier_kicked_ || !events_.empty(); };
+            const auto ready = [this]() REQUIRES(events_mutex_) {
+                return notifier_stop_ || notifier_kicked_ || !events_.empty();
+            };
             if (watch)
-                events_cv_.wait_for(lock, std::chrono::milliseconds(50), ready);
+                events_cv_.wait_for(lock.native(), std::chrono::milliseconds(50), ready);
             else
-                events_cv_.wait(lock, ready);
+                events_cv_.wait(lock.native(), ready);
             if (notifier_stop_) return;
             notifier_kicked_ = false;
             batch.swap(events_);
         }
         std::vector<Call> calls;
         try {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             for (const Event &e : batch)
                 if (auto it = streams_.find(e.stream); it != streams_.end())
                     for (const Sync &s : it->second.syncs)
@@ -778,7 +780,7 @@ void Engine::stop_notifier()
 {
     if (!notifier_.joinable()) return;
     {
-        std::lock_guard lock(events_mutex_);
+        MutexLock lock(events_mutex_);
         notifier_stop_ = true;
     }
     events_cv_.notify_one();

@@ -28,10 +28,9 @@ std::chrono::milliseconds refill_wait(std::size_t buffered)
 Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
                std::function<void(uint32_t, StreamEvent)> notify)
     : handle_(handle), options_(options), notify_(std::move(notify)), ring_(kRingFrames, kQueueFrames), dsp_(nullptr),
-      decoder_(std::move(decoder))
+      decoder_(std::move(decoder)), icy_headers_(decoder_->icy_headers())
 {
     length_.store(decoder_->length_frames());
-    icy_headers_ = decoder_->icy_headers();
     icy_metadata_ = decoder_->icy_metadata();
     ring_.write(first.data(), first.size() / 2);
     // What the creator decoded (the start cushion and one packet) fits the ring.
@@ -49,7 +48,7 @@ Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<fl
 Stream::~Stream()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stop_ = true;
     }
     decoder_->abort_io();
@@ -60,8 +59,8 @@ Stream::~Stream()
 
 std::string Stream::tag(int type) const
 {
-    std::lock_guard lock(mutex_);
     if (type == AUDIO_TAG_ICY) return icy_headers_;
+    MutexLock lock(mutex_);
     if (type == AUDIO_TAG_META) return icy_metadata_;
     return {};
 }
@@ -70,7 +69,7 @@ void Stream::decode_loop()
 {
     std::vector<float> pending;
     std::size_t written = 0; // frames of `pending` already in the ring
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     while (!stop_) {
         if (seek_requested_) {
             pending.clear();
@@ -94,11 +93,11 @@ void Stream::decode_loop()
         }
         if (written < pending.size() / 2) {
             written += ring_.write(pending.data() + written * 2, pending.size() / 2 - written);
-            if (written < pending.size() / 2) wake_.wait_for(lock, refill_wait(ring_.readable()));
+            if (written < pending.size() / 2) wake_.wait_for(lock.native(), refill_wait(ring_.readable()));
             continue;
         }
         if (eof_.load()) {
-            wake_.wait(lock);
+            wake_.wait(lock.native());
             continue;
         }
         lock.unlock();
@@ -139,11 +138,12 @@ bool Stream::seek(uint64_t frame, Mixer &mixer)
     mixer.quiesce();
     bool ok = false;
     {
-        std::unique_lock lock(mutex_);
+        MutexLock lock(mutex_);
         seek_target_ = frame;
         seek_requested_ = true;
         wake_.notify_all();
-        ok = wake_.wait_for(lock, std::chrono::seconds(10), [this] { return !seek_requested_; }) && seek_ok_;
+        ok = wake_.wait_for(lock.native(), std::chrono::seconds(10), [this]() REQUIRES(mutex_) { return !seek_requested_; })
+             && seek_ok_;
     }
     // A playing stream goes on from the new place at the earliest frame still to be heard.
     start_frame_.store(mixer.next_frame(), std::memory_order_relaxed);

@@ -5,6 +5,7 @@
 #include "decoder.h"
 #include "dsp_chain.h"
 #include "frame_ring.h"
+#include "mutex.h"
 #include "queue_lane.h"
 #include "spsc_queue.h"
 #include "volume_ramp.h"
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -113,10 +113,10 @@ public:
 
     // Control side, for rendering without a device: returns once `frames`
     // frames are buffered (at most the ring's size) or the source has ended.
-    bool wait_buffered(std::size_t frames, std::chrono::milliseconds timeout) const;
+    bool wait_buffered(std::size_t frames, std::chrono::milliseconds timeout) const EXCLUDES(mutex_);
 
     // Synchronous seek: detaches from `mixer` while the decoder thread moves.
-    bool seek(uint64_t frame, Mixer &mixer);
+    bool seek(uint64_t frame, Mixer &mixer) EXCLUDES(mutex_);
 
     // Control side: the change takes effect at the mix's frame `at` (Mixer::next_frame()), or
     // at the next block's first frame if that is already rendered.
@@ -128,7 +128,7 @@ public:
     const DspList *dsp() const { return dsp_.load(); }
     const DspList *publish_dsp(const DspList *list) { return dsp_.exchange(list); }
 
-    std::string tag(int type) const; // any non-output thread
+    std::string tag(int type) const EXCLUDES(mutex_); // any non-output thread
 
     // Output thread only: adds up to `frames` frames of this stream into `mix`, whose
     // first frame is the mix's frame `first`. `scratch` holds at least `frames` stereo frames.
@@ -159,7 +159,7 @@ private:
         uint64_t at; // the mix's frame
     };
 
-    void decode_loop();
+    void decode_loop() EXCLUDES(mutex_);
     // Output thread: the next command not yet applied, if any.
     bool next_command();
     void apply_next_command();
@@ -195,13 +195,14 @@ private:
 
     // The decoder thread's own: the decoder, and the requests it waits for.
     std::unique_ptr<Decoder> decoder_;
-    mutable std::mutex mutex_;                      // guards the fields below; never taken by the output thread
+    const std::string icy_headers_;                 // the response's, set at creation
+    mutable Mutex mutex_;                           // never taken by the output thread
     std::condition_variable wake_;
-    bool stop_ = false;
-    bool seek_requested_ = false;
-    bool seek_ok_ = false;
-    uint64_t seek_target_ = 0;
-    std::string icy_headers_, icy_metadata_;        // copies for readers on other threads
+    bool stop_ GUARDED_BY(mutex_) = false;
+    bool seek_requested_ GUARDED_BY(mutex_) = false;
+    bool seek_ok_ GUARDED_BY(mutex_) = false;
+    uint64_t seek_target_ GUARDED_BY(mutex_) = 0;
+    std::string icy_metadata_ GUARDED_BY(mutex_);   // a copy for readers on other threads
 
     std::thread thread_;
 };
