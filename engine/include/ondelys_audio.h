@@ -157,6 +157,14 @@ ONDELYS_AUDIO_API void BASS_StreamCancelURLs(void);
  * rendered), so what is given together (a start, the slides of a crossfade)
  * sounds together, to the frame; to start at a given
  * position of another stream, see BASS_ChannelAnchorCommands.
+ * A file (any seekable stream) that is not playing starts only with ~0.46 s
+ * decoded ahead; when that is not there yet (after a restart or a seek, or a
+ * decoding that fell behind) the call waits for it, at most 0.5 s, then
+ * starts it anyway. That wait holds no lock of the engine's: calls from other
+ * threads and sync routines go on meanwhile, and a stream freed meanwhile (or
+ * its card lost) makes the call fail with HANDLE (DEVICE). A restart's seek
+ * to the beginning comes first, as BASS_ChannelSetPosition's would. A playing
+ * stream, or one that cannot seek (URL streams), never waits.
  * DEVICE if the stream's card went away. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelPlay(uint32_t handle, int restart);
 /* Stops, keeping the position (on PulseAudio, waits up to 0.1 s for the

@@ -412,7 +412,7 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
         MutexLock lock(mutex_);
         handle = next_handle_++;
     }
-    auto stream = std::make_unique<Stream>(handle, std::move(decoder), std::move(first), options,
+    auto stream = std::make_shared<Stream>(handle, std::move(decoder), std::move(first), options,
                                            [this](uint32_t h, StreamEvent e) {
                                                post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
                                            });
@@ -495,22 +495,33 @@ void Engine::drop_idle_orphans()
 
 bool Engine::play(uint32_t handle, bool restart)
 {
+    std::shared_ptr<Stream> waited; // released after the lock: the last owner joins its thread
     MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (rec->owner->lost) return fail(AUDIO_ERROR_DEVICE);
-    Stream &s = *rec->stream;
-    if (restart || s.ended()) {
-        if (s.options().seekable) {
-            if (!s.seek(0, *rec->owner->mixer)) return fail(AUDIO_ERROR_UNKNOWN);
-        } else if (s.ended()) {
+    if (restart || rec->stream->ended()) {
+        if (rec->stream->options().seekable) {
+            if (!rec->stream->seek(0, *rec->owner->mixer)) return fail(AUDIO_ERROR_UNKNOWN);
+        } else if (rec->stream->ended()) {
             return fail(AUDIO_ERROR_NOT_AVAILABLE); // a live stream cannot start over
         }
     }
     // A file starts only with a cushion decoded ahead, so that a busy machine cannot
     // starve its first blocks and cut a gap into its opening. Creation waited for it
-    // already; after a seek it is decoded again.
-    if (s.options().seekable && !s.playing()) s.wait_buffered(kStartCushionFrames, kStartCushionWait);
+    // already; after a seek it is decoded again. The wait runs without the lock, so no
+    // other call (of the player's interface, of a sync routine) waits with it; then the
+    // stream is looked up again, as it may have been freed or its card lost meanwhile.
+    if (rec->stream->options().seekable && !rec->stream->playing()) {
+        waited = rec->stream;
+        lock.unlock();
+        waited->wait_buffered(kStartCushionFrames, kStartCushionWait);
+        lock.lock();
+        rec = find(handle);
+        if (!rec) return false;
+        if (rec->owner->lost) return fail(AUDIO_ERROR_DEVICE);
+    }
+    Stream &s = *rec->stream;
     s.play(command_frame(*rec));
     rec->owner->output->wake();
     if (s.options().auto_free || rec->owner->output->can_be_lost()) kick_notifier();

@@ -80,7 +80,9 @@ private:
     };
     struct StreamRecord {
         Device *owner;                  // in devices_ or orphans_; nodes never move
-        std::unique_ptr<Stream> stream;
+        // Shared with a play waiting for its cushion without the lock, so that freeing the
+        // stream meanwhile leaves it whole until that play has looked again.
+        std::shared_ptr<Stream> stream;
         std::vector<Sync> syncs;
     };
     struct Event {

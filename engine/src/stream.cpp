@@ -18,12 +18,16 @@ constexpr std::size_t kRingFrames = 131072; // ~3 s, 1 MiB
 // with a fixed low mark wakes it once every 2.6 s instead of every 0.37 s.
 constexpr std::size_t kRefillAt = 16384; // ~0.37 s
 
+std::atomic<void (*)(uint32_t)> fill_wait_seam{nullptr};
+
 std::chrono::milliseconds refill_wait(std::size_t buffered)
 {
     const std::size_t above = buffered > kRefillAt ? buffered - kRefillAt : 0;
     return std::chrono::milliseconds(std::max<std::size_t>(5, above * 1000 / kRate));
 }
 } // namespace
+
+void set_fill_wait_seam(void (*seam)(uint32_t handle)) { fill_wait_seam.store(seam); }
 
 Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
                std::function<void(uint32_t, StreamEvent)> notify)
@@ -41,6 +45,8 @@ Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<fl
             // Out of memory while decoding: the stream ends where it got to.
             length_.store(position_.load() + ring_.readable());
             eof_.store(true);
+            MutexLock lock(mutex_);
+            filled_.notify_all();
         }
     });
 }
@@ -93,6 +99,7 @@ void Stream::decode_loop()
         }
         if (written < pending.size() / 2) {
             written += ring_.write(pending.data() + written * 2, pending.size() / 2 - written);
+            if (fill_waiters_) filled_.notify_all();
             if (written < pending.size() / 2) wake_.wait_for(lock.native(), refill_wait(ring_.readable()));
             continue;
         }
@@ -111,6 +118,7 @@ void Stream::decode_loop()
             eof_.store(true, std::memory_order_release);
         }
         lock.lock();
+        if (!more && fill_waiters_) filled_.notify_all();
         if (events.new_metadata) icy_metadata_ = decoder_->icy_metadata();
         lock.unlock();
         if (events.new_metadata) notify_(handle_, StreamEvent::Metadata);
@@ -122,12 +130,14 @@ void Stream::decode_loop()
 bool Stream::wait_buffered(std::size_t frames, std::chrono::milliseconds timeout) const
 {
     frames = std::min(frames, ring_.capacity());
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (ring_.readable() < frames && !eof_.load()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    if (const auto seam = fill_wait_seam.load()) seam(handle_);
+    MutexLock lock(mutex_);
+    ++fill_waiters_;
+    const bool filled = filled_.wait_for(lock.native(), timeout, [&]() REQUIRES(mutex_) {
+        return ring_.readable() >= frames || eof_.load() || stop_;
+    });
+    --fill_waiters_;
+    return filled;
 }
 
 bool Stream::seek(uint64_t frame, Mixer &mixer)

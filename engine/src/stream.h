@@ -32,6 +32,11 @@ struct StreamOptions {
     bool seekable = true;    // the source can move (files; not live radio)
 };
 
+// A test's seam, null in the product: called with the stream's handle by a thread that is
+// about to wait for frames in wait_buffered, before it looks; a test holds it there as a
+// slow decoder would.
+void set_fill_wait_seam(void (*seam)(uint32_t handle));
+
 class Stream {
 public:
     // `notify` is called on the decoder thread for ICY titles and chained Ogg
@@ -111,8 +116,9 @@ public:
     uint64_t length_frames() const { return length_.load(std::memory_order_acquire); }
     bool length_known() const { return length_.load(std::memory_order_acquire) > 0; }
 
-    // Control side, for rendering without a device: returns once `frames`
-    // frames are buffered (at most the ring's size) or the source has ended.
+    // Control side (the engine without its lock, and rendering without a device): returns
+    // once `frames` frames are buffered (at most the ring's size) or the source has ended,
+    // woken by the decoder thread; false when `timeout` passed first.
     bool wait_buffered(std::size_t frames, std::chrono::milliseconds timeout) const EXCLUDES(mutex_);
 
     // Synchronous seek: detaches from `mixer` while the decoder thread moves.
@@ -198,6 +204,8 @@ private:
     const std::string icy_headers_;                 // the response's, set at creation
     mutable Mutex mutex_;                           // never taken by the output thread
     std::condition_variable wake_;
+    mutable std::condition_variable filled_;        // the decoder thread wrote into the ring
+    mutable int fill_waiters_ GUARDED_BY(mutex_) = 0; // in wait_buffered: worth signalling
     bool stop_ GUARDED_BY(mutex_) = false;
     bool seek_requested_ GUARDED_BY(mutex_) = false;
     bool seek_ok_ GUARDED_BY(mutex_) = false;
