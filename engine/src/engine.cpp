@@ -95,6 +95,8 @@ thread_local uint64_t t_anchor_frame = 0;
 
 } // namespace
 
+thread_local const Engine::Event *Engine::running_event_ = nullptr;
+
 Engine &Engine::instance()
 {
     static Engine engine;
@@ -413,8 +415,8 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
         handle = next_handle_++;
     }
     auto stream = std::make_shared<Stream>(handle, std::move(decoder), std::move(first), options,
-                                           [this](uint32_t h, StreamEvent e) {
-                                               post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
+                                           [this](uint32_t h, StreamEvent e, const StreamTags &tags) {
+                                               post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE, tags);
                                            });
     MutexLock lock(mutex_);
     // Under the lock that cancelling takes: a cancelled opening never hands out a stream.
@@ -705,11 +707,21 @@ const char *Engine::tags(uint32_t handle, uint32_t type)
     return with_code(AUDIO_OK, copy.c_str());
 }
 
-void Engine::post(uint32_t stream, uint32_t type)
+const char *Engine::sync_tags(uint32_t handle, uint32_t type)
+{
+    const Event *e = running_event_;
+    if (!e || e->stream != handle || (type != AUDIO_TAG_ICY && type != AUDIO_TAG_META))
+        return with_code<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
+    const std::string &text = type == AUDIO_TAG_META ? e->tags.metadata : e->tags.headers;
+    if (text.empty()) return with_code<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
+    return with_code(AUDIO_OK, text.c_str());
+}
+
+void Engine::post(uint32_t stream, uint32_t type, const StreamTags &tags)
 {
     {
         MutexLock lock(events_mutex_);
-        events_.push_back({stream, type});
+        events_.push_back({stream, type, tags});
     }
     events_cv_.notify_one();
 }
@@ -761,7 +773,7 @@ void Engine::notifier_loop()
             for (const Event &e : batch)
                 if (auto it = streams_.find(e.stream); it != streams_.end())
                     for (const Sync &s : it->second.syncs)
-                        if (s.type == e.type) calls.push_back({s, e.stream});
+                        if (s.type == e.type) calls.push_back({s, &e});
             std::vector<int> gone;
             for (auto &[number, device] : devices_) {
                 if (device.lost || !device.output->lost()) continue;
@@ -783,7 +795,11 @@ void Engine::notifier_loop()
             continue; // out of memory: try again at the next wake-up
         }
         // Routines run unlocked so they may call back into the engine.
-        for (const Call &c : calls) c.sync.routine(c.sync.handle, c.stream, 0, c.sync.user);
+        for (const Call &c : calls) {
+            running_event_ = c.event;
+            c.sync.routine(c.sync.handle, c.event->stream, 0, c.sync.user);
+            running_event_ = nullptr;
+        }
     }
 }
 

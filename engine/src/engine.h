@@ -62,6 +62,8 @@ public:
     bool remove_dsp(uint32_t handle, uint32_t dsp) EXCLUDES(mutex_);
     uint32_t set_sync(uint32_t handle, uint32_t type, SyncRoutine routine, void *user) EXCLUDES(mutex_);
     const char *tags(uint32_t handle, uint32_t type) EXCLUDES(mutex_);
+    // In a sync routine: the tags its notification carries. Takes no lock.
+    const char *sync_tags(uint32_t handle, uint32_t type);
 
 private:
     struct Device {
@@ -88,10 +90,11 @@ private:
     struct Event {
         uint32_t stream;
         uint32_t type;
+        StreamTags tags; // as the decoder thread posted them
     };
     struct Call {
         Sync sync;
-        uint32_t stream;
+        const Event *event; // in the notifier's batch, which outlives the calls
     };
 
     Engine() = default;
@@ -116,7 +119,7 @@ private:
     void orphan(DeviceMap::iterator it) REQUIRES(mutex_);
     void drop_idle_orphans() REQUIRES(mutex_);
     int device_count() REQUIRES(mutex_);
-    void post(uint32_t stream, uint32_t type) EXCLUDES(events_mutex_); // decoder threads
+    void post(uint32_t stream, uint32_t type, const StreamTags &tags) EXCLUDES(events_mutex_); // decoder threads
     void kick_notifier() EXCLUDES(events_mutex_); // any thread but an output thread
     bool worth_watching() REQUIRES(mutex_);
     void notifier_loop() EXCLUDES(mutex_, events_mutex_);
@@ -163,6 +166,8 @@ private:
     // Started by the first init (under mutex_), stopped with the last device, by a thread
     // that holds neither lock.
     std::thread notifier_;
+    // The notifier thread's: the event whose routine runs now, if any.
+    static thread_local const Event *running_event_;
 };
 
 } // namespace ondelys::audio

@@ -30,7 +30,7 @@ std::chrono::milliseconds refill_wait(std::size_t buffered)
 void set_fill_wait_seam(void (*seam)(uint32_t handle)) { fill_wait_seam.store(seam); }
 
 Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
-               std::function<void(uint32_t, StreamEvent)> notify)
+               std::function<void(uint32_t, StreamEvent, const StreamTags &)> notify)
     : handle_(handle), options_(options), notify_(std::move(notify)), ring_(kRingFrames, kQueueFrames), dsp_(nullptr),
       decoder_(std::move(decoder)), icy_headers_(decoder_->icy_headers())
 {
@@ -120,9 +120,12 @@ void Stream::decode_loop()
         lock.lock();
         if (!more && fill_waiters_) filled_.notify_all();
         if (events.new_metadata) icy_metadata_ = decoder_->icy_metadata();
+        if (!events.new_metadata && !events.new_logical_ogg) continue;
+        // Each notification carries the tags it tells of: its routine need not ask for them.
+        const StreamTags tags{icy_metadata_, icy_headers_};
         lock.unlock();
-        if (events.new_metadata) notify_(handle_, StreamEvent::Metadata);
-        if (events.new_logical_ogg) notify_(handle_, StreamEvent::OggChange);
+        if (events.new_metadata) notify_(handle_, StreamEvent::Metadata, tags);
+        if (events.new_logical_ogg) notify_(handle_, StreamEvent::OggChange, tags);
         lock.lock();
     }
 }

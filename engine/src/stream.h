@@ -25,6 +25,11 @@ namespace ondelys::audio {
 class Mixer;
 
 enum class StreamEvent { Metadata, OggChange };
+// What a notification carries: the stream's tags as they were when it was given.
+struct StreamTags {
+    std::string metadata; // the last ICY metadata block, or a chained Ogg stream's title as one
+    std::string headers;  // the ICY response headers, NUL-separated
+};
 
 struct StreamOptions {
     bool block_mode = false; // no seeking
@@ -40,10 +45,10 @@ void set_fill_wait_seam(void (*seam)(uint32_t handle));
 class Stream {
 public:
     // `notify` is called on the decoder thread for ICY titles and chained Ogg
-    // streams; it must not block.
+    // streams, with the tags then; it must not block.
     // `first` holds the frames the creator decoded to prove the source plays.
     Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
-           std::function<void(uint32_t, StreamEvent)> notify);
+           std::function<void(uint32_t, StreamEvent, const StreamTags &)> notify);
     ~Stream(); // stops and joins the decoder thread; detach from the mixer first
 
     uint32_t handle() const { return handle_; }
@@ -175,7 +180,7 @@ private:
 
     const uint32_t handle_;
     const StreamOptions options_;
-    std::function<void(uint32_t, StreamEvent)> notify_;
+    std::function<void(uint32_t, StreamEvent, const StreamTags &)> notify_;
 
     FrameRing ring_;                                // decoder thread -> output thread
     SpscQueue<VolumeCommand, 64> commands_;         // control side -> output thread
