@@ -3,9 +3,10 @@
 //
 // Threads: every public function may be called from any thread except an
 // output thread (DSP routines); they serialise on `mutex_`, which the output
-// threads never take, and none is called with it held (EXCLUDES). Opening a file or URL happens outside the lock so a slow
-// server never blocks the player's polling of other streams. Each function
-// sets the calling thread's error code.
+// threads never take, and none is called with it held. Opening a file or URL, and
+// a play's wait for its cushion, happen outside the lock so a slow server or decoder
+// never blocks the player's polling of other streams. Each function sets the
+// calling thread's error code.
 #pragma once
 
 #include "format_registry.h"

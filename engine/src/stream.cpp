@@ -136,9 +136,7 @@ bool Stream::wait_buffered(std::size_t frames, std::chrono::milliseconds timeout
     if (const auto seam = fill_wait_seam.load()) seam(handle_);
     MutexLock lock(mutex_);
     ++fill_waiters_;
-    const bool filled = filled_.wait_for(lock.native(), timeout, [&]() REQUIRES(mutex_) {
-        return ring_.readable() >= frames || eof_.load() || stop_;
-    });
+    const bool filled = filled_.wait_for(lock.native(), timeout, [&] { return ring_.readable() >= frames || eof_.load(); });
     --fill_waiters_;
     return filled;
 }
