@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that building, running and testing Ondelys need. Safe to run again.
 set -euo pipefail
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential clang cmake ninja-build pkg-config
   qt6-base-dev qt6-translations-l10n qt6-qpa-plugins
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsdl2-dev libpulse-dev libtagc0-dev libsqlite3-dev libcurl4-openssl-dev

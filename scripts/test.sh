@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test (ctest). SANITIZE=1 builds with ASan+UBSan into build-asan/;
-# TSAN=1 builds the engine and its tests with ThreadSanitizer into build-tsan/.
+# TSAN=1 builds the engine and its tests with ThreadSanitizer into build-tsan/; THREAD_SAFETY=1 builds
+# everything with clang into build-tsa/, the engine's lock annotations checked as errors, and runs the
+# engine's tests there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -8,6 +10,10 @@ if [ "${TSAN:-0}" = 1 ]; then
   # The engine and its tests only, with ThreadSanitizer.
   export BUILD_DIR=build-tsan
   scripts/build.sh -DONDELYS_TSAN=ON
+elif [ "${THREAD_SAFETY:-0}" = 1 ]; then
+  export BUILD_DIR=build-tsa
+  scripts/build.sh -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DONDELYS_THREAD_SAFETY=ON
+  set -- -L '^engine' "$@"
 elif [ "${SANITIZE:-0}" = 1 ]; then
   export BUILD_DIR=build-asan
   scripts/build.sh -DONDELYS_SANITIZE=ON

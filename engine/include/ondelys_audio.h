@@ -7,7 +7,8 @@
  * Threads: unless a function says otherwise it may be called from any
  * non-audio thread while streams play, and never from a DSP routine.
  * Sync routines run on the engine's notification thread; they may call
- * BASS_ChannelGetTags, BASS_ChannelIsActive and the position queries.
+ * BASS_ChannelGetSyncTags, BASS_ChannelGetTags, BASS_ChannelIsActive and the
+ * position queries.
  * Every failing call sets a per-thread code read by BASS_ErrorGetCode. */
 #ifndef ONDELYS_AUDIO_H
 #define ONDELYS_AUDIO_H
@@ -169,6 +170,14 @@ ONDELYS_AUDIO_API void BASS_StreamCancelURLs(void);
  * rendered), so what is given together (a start, the slides of a crossfade)
  * sounds together, to the frame; to start at a given
  * position of another stream, see BASS_ChannelAnchorCommands.
+ * A file (any seekable stream) that is not playing starts only with ~0.46 s
+ * decoded ahead; when that is not there yet (after a restart or a seek, or a
+ * decoding that fell behind) the call waits for it, at most 0.5 s, then
+ * starts it anyway. That wait holds no lock of the engine's: calls from other
+ * threads and sync routines go on meanwhile, and a stream freed meanwhile (or
+ * its card lost) makes the call fail with HANDLE (DEVICE). A restart's seek
+ * to the beginning comes first, as BASS_ChannelSetPosition's would. A playing
+ * stream, or one that cannot seek (URL streams), never waits.
  * DEVICE if the stream's card went away. Any non-audio thread. */
 ONDELYS_AUDIO_API int BASS_ChannelPlay(uint32_t handle, int restart);
 /* Stops, keeping the position (on PulseAudio, waits up to 0.1 s for the
@@ -238,7 +247,8 @@ ONDELYS_AUDIO_API uint32_t BASS_ChannelSetDSP(uint32_t handle, DspRoutine routin
 ONDELYS_AUDIO_API int BASS_ChannelRemoveDSP(uint32_t handle, uint32_t dsp);
 /* AUDIO_SYNC_META (each new ICY title) or AUDIO_SYNC_OGG_CHANGE (each new
  * logical Ogg stream); `param` is ignored, `data` is 0. Routines run on the
- * engine's notification thread. Any non-audio thread. */
+ * engine's notification thread, one after another; the tags each notification
+ * tells of come with it (BASS_ChannelGetSyncTags). Any non-audio thread. */
 ONDELYS_AUDIO_API uint32_t BASS_ChannelSetSync(uint32_t handle, uint32_t type, uint64_t param, SyncRoutine routine, void *user);
 /* AUDIO_TAG_ICY: "name:value" response headers (icy-name, icy-genre, ...),
  * each NUL-terminated, a second NUL at the end. AUDIO_TAG_META: the last
@@ -246,6 +256,14 @@ ONDELYS_AUDIO_API uint32_t BASS_ChannelSetSync(uint32_t handle, uint32_t type, u
  * untouched. The text stays valid until this thread asks for tags again.
  * Any non-audio thread and sync routines. */
 ONDELYS_AUDIO_API const char *BASS_ChannelGetTags(uint32_t handle, uint32_t tags);
+/* Ours: in a sync routine of AUDIO_SYNC_META or AUDIO_SYNC_OGG_CHANGE on
+ * `handle`, the tags (AUDIO_TAG_META or AUDIO_TAG_ICY, in BASS_ChannelGetTags'
+ * form) as they were when the stream gave that notification, carried with it,
+ * so a title that came after does not replace them. Takes no lock and never
+ * waits, whatever other threads are doing with the engine. The text stays
+ * valid until the routine returns. NOT_AVAILABLE (NULL) outside such a
+ * routine, for another handle, or when the stream had none of that type. */
+ONDELYS_AUDIO_API const char *BASS_ChannelGetSyncTags(uint32_t handle, uint32_t tags);
 
 /* The calling thread's code from its last call. */
 ONDELYS_AUDIO_API int BASS_ErrorGetCode(void);

@@ -181,6 +181,11 @@ const char *BASS_ChannelGetTags(uint32_t handle, uint32_t tags)
     return guarded<const char *>(nullptr, [&] { return Engine::instance().tags(handle, tags); });
 }
 
+const char *BASS_ChannelGetSyncTags(uint32_t handle, uint32_t tags)
+{
+    return guarded<const char *>(nullptr, [&] { return Engine::instance().sync_tags(handle, tags); });
+}
+
 int BASS_ErrorGetCode(void) { return ondelys::audio::last_error(); }
 
 } // extern "C"

@@ -2,12 +2,12 @@
 
 #include "decoder.h"
 #include "mixer.h"
+#include "mutex.h"
 #include "wav_file.h"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <pthread.h>
 #include <thread>
 #include <vector>
@@ -34,23 +34,23 @@ class SteppedClock {
 public:
     void add(CaptureOutput *output)
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         outputs_.push_back(output);
     }
     // Returns once no advance renders `output` any more.
     void remove(CaptureOutput *output)
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         std::erase(outputs_, output);
     }
-    bool advance(uint64_t frames);
+    bool advance(uint64_t frames) EXCLUDES(mutex_);
 
 private:
-    // Guards outputs_ and is held through a whole advance, so advances run one at a time
-    // and an output goes away only between two. Taken under the engine's lock (an output
-    // closing), never the other way round.
-    std::mutex mutex_;
-    std::vector<CaptureOutput *> outputs_; // guarded by mutex_
+    // Held through a whole advance, so advances run one at a time and an output goes away
+    // only between two. Taken under the engine's lock (an output closing), never the other
+    // way round.
+    Mutex mutex_;
+    std::vector<CaptureOutput *> outputs_ GUARDED_BY(mutex_);
 };
 
 SteppedClock &stepped_clock()
@@ -73,7 +73,7 @@ public:
             return;
         }
         {
-            std::lock_guard lock(wake_mutex_);
+            MutexLock lock(wake_mutex_);
             stop_ = true;
         }
         wakeup_.notify_one();
@@ -84,7 +84,7 @@ public:
     {
         if (stepped_) return; // it renders when the test says
         {
-            std::lock_guard lock(wake_mutex_);
+            MutexLock lock(wake_mutex_);
             woken_ = true;
         }
         wakeup_.notify_one();
@@ -118,7 +118,7 @@ private:
         using clock = std::chrono::steady_clock;
         const auto period = std::chrono::microseconds(1000000 * kBlock / kRate);
         auto next = clock::now();
-        std::unique_lock lock(wake_mutex_);
+        MutexLock lock(wake_mutex_);
         while (!stop_) {
             lock.unlock();
             mixer_.render(block_.data(), kBlock);
@@ -129,7 +129,7 @@ private:
             // After a long stall (a loaded machine) resume from now rather
             // than racing to catch up with seconds of backlog.
             if (now - next > std::chrono::milliseconds(200)) next = now;
-            wakeup_.wait_until(lock, next, [this] { return stop_ || woken_; });
+            wakeup_.wait_until(lock.native(), next, [this]() REQUIRES(wake_mutex_) { return stop_ || woken_; });
             if (woken_) {
                 // The block rendered early keeps the file at real-time pace from here.
                 woken_ = false;
@@ -142,16 +142,16 @@ private:
     WavFile wav_;                 // the rendering thread only (stepped: under the clock's lock)
     std::vector<float> block_;    // the rendering thread only
     const bool stepped_;
-    std::mutex wake_mutex_;       // guards stop_ and woken_; never held while rendering
+    Mutex wake_mutex_;            // never held while rendering
     std::condition_variable wakeup_;
-    bool stop_ = false;
-    bool woken_ = false;
+    bool stop_ GUARDED_BY(wake_mutex_) = false;
+    bool woken_ GUARDED_BY(wake_mutex_) = false;
     std::thread thread_;
 };
 
 bool SteppedClock::advance(uint64_t frames)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (outputs_.empty()) return false;
     // Block by block on every device in turn, so the devices stay together as cards would.
     while (frames > 0) {

@@ -97,6 +97,8 @@ thread_local uint64_t t_anchor_frame = 0;
 
 } // namespace
 
+thread_local const Engine::Event *Engine::running_event_ = nullptr;
+
 Engine &Engine::instance()
 {
     static Engine engine;
@@ -107,7 +109,7 @@ Engine::~Engine()
 {
     // At process exit: streams go before the devices whose threads render them.
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         std::vector<uint32_t> all;
         for (auto &[h, rec] : streams_) all.push_back(h);
         for (uint32_t h : all) release_stream(h);
@@ -196,7 +198,7 @@ int Engine::device_count()
 
 bool Engine::device_info(int device, AudioDeviceInfo *info)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!info) return fail(AUDIO_ERROR_PARAMETER);
     if (device == -1) device = 0;
     // Device 0 starts a walk: re-enumerate so plugged cards appear.
@@ -213,7 +215,7 @@ bool Engine::device_info(int device, AudioDeviceInfo *info)
 
 bool Engine::init(int device)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (device == -1) device = 0;
     if (device < 0 || device >= device_count()) return fail(AUDIO_ERROR_DEVICE);
     if (devices_.count(device)) return fail(AUDIO_ERROR_ALREADY);
@@ -231,7 +233,7 @@ bool Engine::init(int device)
     devices_.emplace(device, std::move(d));
     current_ = device;
     if (!notifier_.joinable()) {
-        std::lock_guard events(events_mutex_);
+        MutexLock events(events_mutex_);
         notifier_stop_ = false;
         notifier_ = std::thread([this] { notifier_loop(); });
     } else {
@@ -243,7 +245,7 @@ bool Engine::init(int device)
 bool Engine::free_current()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         auto it = devices_.find(current_device());
         if (it == devices_.end()) return fail(AUDIO_ERROR_NOT_INIT);
         std::vector<uint32_t> doomed;
@@ -263,7 +265,7 @@ bool Engine::free_current()
 
 bool Engine::set_device(int device)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (device == -1) device = 0;
     if (device < 0 || device >= device_count()) return fail(AUDIO_ERROR_DEVICE);
     auto it = devices_.find(device);
@@ -275,7 +277,7 @@ bool Engine::set_device(int device)
 
 int Engine::get_device()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const int device = current_device();
     if (!devices_.count(device)) return with_code(AUDIO_ERROR_NOT_INIT, -1);
     return with_code(AUDIO_OK, device);
@@ -291,7 +293,7 @@ int Engine::current_device()
 
 uint32_t Engine::plugin_load(const std::string &path)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (auto it = plugins_.find(path); it != plugins_.end()) return with_code(AUDIO_OK, it->second);
     if (access(path.c_str(), R_OK) != 0) return with_code(AUDIO_ERROR_OPEN, 0u);
     void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -315,7 +317,7 @@ bool Engine::set_config(uint32_t option, uint32_t value)
     // Outside the lock: an advance waits for decoders, and an output closing under the
     // lock waits for the advance.
     if (option == AUDIO_CONFIG_CAPTURE_ADVANCE) return advance_stepped_captures(value) ? ok() : fail(AUDIO_ERROR_NOT_INIT);
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     switch (option) {
     case AUDIO_CONFIG_NET_PLAYLIST: follow_playlists_ = value != 0; return ok();
     case AUDIO_CONFIG_NET_TIMEOUT:
@@ -329,7 +331,7 @@ bool Engine::set_config(uint32_t option, uint32_t value)
 
 std::optional<Engine::Target> Engine::current_target()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     const int device = current_device();
     auto it = devices_.find(device);
     if (it == devices_.end()) return std::nullopt;
@@ -352,7 +354,7 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
     if (!target) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
     UrlOpening opening{target->generation};
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         url_openings_.push_back(&opening);
     }
     struct Unlist {
@@ -360,7 +362,7 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
         UrlOpening *opening;
         ~Unlist()
         {
-            std::lock_guard lock(engine.mutex_);
+            MutexLock lock(engine.mutex_);
             std::erase(engine.url_openings_, opening);
         }
     } unlist{*this, &opening};
@@ -386,7 +388,7 @@ uint32_t Engine::create_url(const std::string &url, uint32_t flags)
 
 void Engine::cancel_url_opens()
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (UrlOpening *opening : url_openings_) opening->cancel.store(true);
     set_last_error(AUDIO_OK);
 }
@@ -421,14 +423,14 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
     }
     uint32_t handle;
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         handle = next_handle_++;
     }
-    auto stream = std::make_unique<Stream>(handle, std::move(decoder), std::move(first), options,
-                                           [this](uint32_t h, StreamEvent e) {
-                                               post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE);
+    auto stream = std::make_shared<Stream>(handle, std::move(decoder), std::move(first), options,
+                                           [this](uint32_t h, StreamEvent e, const StreamTags &tags) {
+                                               post(h, e == StreamEvent::Metadata ? AUDIO_SYNC_META : AUDIO_SYNC_OGG_CHANGE, tags);
                                            });
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     // Under the lock that cancelling takes: a cancelled opening never hands out a stream.
     if (cancel && cancel->load()) return with_code(AUDIO_ERROR_CANCELLED, 0u);
     auto it = devices_.find(device);
@@ -507,22 +509,33 @@ void Engine::drop_idle_orphans()
 
 bool Engine::play(uint32_t handle, bool restart)
 {
-    std::lock_guard lock(mutex_);
+    std::shared_ptr<Stream> waited; // released after the lock: the last owner joins its thread
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (rec->owner->lost) return fail(AUDIO_ERROR_DEVICE);
-    Stream &s = *rec->stream;
-    if (restart || s.ended()) {
-        if (s.options().seekable) {
-            if (!s.seek(0, *rec->owner->mixer)) return fail(AUDIO_ERROR_UNKNOWN);
-        } else if (s.ended()) {
+    if (restart || rec->stream->ended()) {
+        if (rec->stream->options().seekable) {
+            if (!rec->stream->seek(0, *rec->owner->mixer)) return fail(AUDIO_ERROR_UNKNOWN);
+        } else if (rec->stream->ended()) {
             return fail(AUDIO_ERROR_NOT_AVAILABLE); // a live stream cannot start over
         }
     }
     // A file starts only with a cushion decoded ahead, so that a busy machine cannot
     // starve its first blocks and cut a gap into its opening. Creation waited for it
-    // already; after a seek it is decoded again.
-    if (s.options().seekable && !s.playing()) s.wait_buffered(kStartCushionFrames, kStartCushionWait);
+    // already; after a seek it is decoded again. The wait runs without the lock, so no
+    // other call (of the player's interface, of a sync routine) waits with it; then the
+    // stream is looked up again, as it may have been freed or its card lost meanwhile.
+    if (rec->stream->options().seekable && !rec->stream->playing()) {
+        waited = rec->stream;
+        lock.unlock();
+        waited->wait_buffered(kStartCushionFrames, kStartCushionWait);
+        lock.lock();
+        rec = find(handle);
+        if (!rec) return false;
+        if (rec->owner->lost) return fail(AUDIO_ERROR_DEVICE);
+    }
+    Stream &s = *rec->stream;
     s.play(command_frame(*rec));
     rec->owner->output->wake();
     if (s.options().auto_free || rec->owner->output->can_be_lost()) kick_notifier();
@@ -531,7 +544,7 @@ bool Engine::play(uint32_t handle, bool restart)
 
 bool Engine::stop(uint32_t handle)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     rec->stream->stop(command_frame(*rec));
@@ -544,7 +557,7 @@ bool Engine::stop(uint32_t handle)
 
 bool Engine::free_stream(uint32_t handle)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     if (!find(handle)) return false;
     release_stream(handle);
     return ok();
@@ -552,7 +565,7 @@ bool Engine::free_stream(uint32_t handle)
 
 uint32_t Engine::is_active(uint32_t handle)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return AUDIO_ACTIVE_STOPPED;
     set_last_error(AUDIO_OK);
@@ -566,7 +579,7 @@ uint32_t Engine::is_active(uint32_t handle)
 
 uint64_t Engine::length(uint32_t handle, uint32_t mode)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return UINT64_MAX;
     if (mode != AUDIO_POS_BYTE) return with_code(AUDIO_ERROR_PARAMETER, UINT64_MAX);
@@ -576,7 +589,7 @@ uint64_t Engine::length(uint32_t handle, uint32_t mode)
 
 uint64_t Engine::position(uint32_t handle, uint32_t mode)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return UINT64_MAX;
     if (mode != AUDIO_POS_BYTE) return with_code(AUDIO_ERROR_PARAMETER, UINT64_MAX);
@@ -585,7 +598,7 @@ uint64_t Engine::position(uint32_t handle, uint32_t mode)
 
 bool Engine::set_position(uint32_t handle, uint64_t pos, uint32_t mode)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (mode != AUDIO_POS_BYTE) return fail(AUDIO_ERROR_PARAMETER);
@@ -600,13 +613,13 @@ bool Engine::set_position(uint32_t handle, uint64_t pos, uint32_t mode)
 
 bool Engine::valid(uint32_t handle)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return find(handle) ? ok() : false;
 }
 
 bool Engine::set_attribute(uint32_t handle, uint32_t attrib, float value)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
@@ -617,7 +630,7 @@ bool Engine::set_attribute(uint32_t handle, uint32_t attrib, float value)
 
 bool Engine::slide_attribute(uint32_t handle, uint32_t attrib, float value, uint32_t time_ms)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return fail(AUDIO_ERROR_PARAMETER);
@@ -630,7 +643,7 @@ bool Engine::slide_attribute(uint32_t handle, uint32_t attrib, float value, uint
 
 bool Engine::anchor_commands(uint32_t handle, uint64_t pos)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     t_anchor_stream = 0;
     if (handle == 0) return ok();
     if (!find(handle)) return false;
@@ -653,7 +666,7 @@ uint64_t Engine::command_frame(const StreamRecord &rec)
 
 uint32_t Engine::set_dsp(uint32_t handle, DspRoutine routine, void *user, int priority)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return 0;
     if (!routine) return with_code(AUDIO_ERROR_PARAMETER, 0u);
@@ -670,7 +683,7 @@ uint32_t Engine::set_dsp(uint32_t handle, DspRoutine routine, void *user, int pr
 
 bool Engine::remove_dsp(uint32_t handle, uint32_t dsp)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return false;
     const DspList *old = rec->stream->dsp();
@@ -684,7 +697,7 @@ bool Engine::remove_dsp(uint32_t handle, uint32_t dsp)
 
 uint32_t Engine::set_sync(uint32_t handle, uint32_t type, SyncRoutine routine, void *user)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return 0;
     if (!routine || (type != AUDIO_SYNC_META && type != AUDIO_SYNC_OGG_CHANGE)) return with_code(AUDIO_ERROR_PARAMETER, 0u);
@@ -697,7 +710,7 @@ const char *Engine::tags(uint32_t handle, uint32_t type)
 {
     // The text stays valid until this thread asks for tags again.
     thread_local std::string copy;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     StreamRecord *rec = find(handle);
     if (!rec) return nullptr;
     if (type != AUDIO_TAG_ICY && type != AUDIO_TAG_META) return with_code<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
@@ -706,11 +719,21 @@ const char *Engine::tags(uint32_t handle, uint32_t type)
     return with_code(AUDIO_OK, copy.c_str());
 }
 
-void Engine::post(uint32_t stream, uint32_t type)
+const char *Engine::sync_tags(uint32_t handle, uint32_t type)
+{
+    const Event *e = running_event_;
+    if (!e || e->stream != handle || (type != AUDIO_TAG_ICY && type != AUDIO_TAG_META))
+        return with_code<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
+    const std::string &text = type == AUDIO_TAG_META ? e->tags.metadata : e->tags.headers;
+    if (text.empty()) return with_code<const char *>(AUDIO_ERROR_NOT_AVAILABLE, nullptr);
+    return with_code(AUDIO_OK, text.c_str());
+}
+
+void Engine::post(uint32_t stream, uint32_t type, const StreamTags &tags)
 {
     {
-        std::lock_guard lock(events_mutex_);
-        events_.push_back({stream, type});
+        MutexLock lock(events_mutex_);
+        events_.push_back({stream, type, tags});
     }
     events_cv_.notify_one();
 }
@@ -718,7 +741,7 @@ void Engine::post(uint32_t stream, uint32_t type)
 void Engine::kick_notifier()
 {
     {
-        std::lock_guard lock(events_mutex_);
+        MutexLock lock(events_mutex_);
         notifier_kicked_ = true;
     }
     events_cv_.notify_one();
@@ -741,26 +764,28 @@ void Engine::notifier_loop()
     for (;;) {
         std::vector<Event> batch;
         {
-            std::unique_lock lock(events_mutex_);
+            MutexLock lock(events_mutex_);
             // Ends and lost cards are only flagged by the output threads (they
             // may not signal or lock), so while any can matter this polls
             // every 50 ms; otherwise it sleeps until posted to or kicked.
-            const auto ready = [this] { return notifier_stop_ || notifier_kicked_ || !events_.empty(); };
+            const auto ready = [this]() REQUIRES(events_mutex_) {
+                return notifier_stop_ || notifier_kicked_ || !events_.empty();
+            };
             if (watch)
-                events_cv_.wait_for(lock, std::chrono::milliseconds(50), ready);
+                events_cv_.wait_for(lock.native(), std::chrono::milliseconds(50), ready);
             else
-                events_cv_.wait(lock, ready);
+                events_cv_.wait(lock.native(), ready);
             if (notifier_stop_) return;
             notifier_kicked_ = false;
             batch.swap(events_);
         }
         std::vector<Call> calls;
         try {
-            std::lock_guard lock(mutex_);
+            MutexLock lock(mutex_);
             for (const Event &e : batch)
                 if (auto it = streams_.find(e.stream); it != streams_.end())
                     for (const Sync &s : it->second.syncs)
-                        if (s.type == e.type) calls.push_back({s, e.stream});
+                        if (s.type == e.type) calls.push_back({s, &e});
             std::vector<int> gone;
             for (auto &[number, device] : devices_) {
                 if (device.lost || !device.output->lost()) continue;
@@ -782,7 +807,11 @@ void Engine::notifier_loop()
             continue; // out of memory: try again at the next wake-up
         }
         // Routines run unlocked so they may call back into the engine.
-        for (const Call &c : calls) c.sync.routine(c.sync.handle, c.stream, 0, c.sync.user);
+        for (const Call &c : calls) {
+            running_event_ = c.event;
+            c.sync.routine(c.sync.handle, c.event->stream, 0, c.sync.user);
+            running_event_ = nullptr;
+        }
     }
 }
 
@@ -790,7 +819,7 @@ void Engine::stop_notifier()
 {
     if (!notifier_.joinable()) return;
     {
-        std::lock_guard lock(events_mutex_);
+        MutexLock lock(events_mutex_);
         notifier_stop_ = true;
     }
     events_cv_.notify_one();

@@ -29,14 +29,14 @@ FormatRegistry::FormatRegistry()
 
 void FormatRegistry::add(const std::string &demuxers, const std::string &decoders)
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     append_names(demuxers_, demuxers);
     append_names(decoders_, decoders);
 }
 
 std::string FormatRegistry::demuxer_whitelist() const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     std::string out;
     for (const auto &name : demuxers_) {
         if (!out.empty()) out += ',';
@@ -47,7 +47,7 @@ std::string FormatRegistry::demuxer_whitelist() const
 
 bool FormatRegistry::demuxer_allowed(const std::string &name) const
 {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return std::find(demuxers_.begin(), demuxers_.end(), name) != demuxers_.end();
 }
 
@@ -55,7 +55,7 @@ bool FormatRegistry::decoder_allowed(const char *name, int codec_id) const
 {
     // Plain PCM (what WAV holds) needs no listing one by one.
     if (codec_id >= AV_CODEC_ID_FIRST_AUDIO && codec_id < AV_CODEC_ID_ADPCM_IMA_QT) return true;
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     for (const auto &allowed : decoders_)
         if (allowed == name) return true;
     return false;

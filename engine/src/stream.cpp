@@ -18,6 +18,8 @@ constexpr std::size_t kRingFrames = 131072; // ~3 s, 1 MiB
 // with a fixed low mark wakes it once every 2.6 s instead of every 0.37 s.
 constexpr std::size_t kRefillAt = 16384; // ~0.37 s
 
+std::atomic<void (*)(uint32_t)> fill_wait_seam{nullptr};
+
 std::chrono::milliseconds refill_wait(std::size_t buffered)
 {
     const std::size_t above = buffered > kRefillAt ? buffered - kRefillAt : 0;
@@ -25,13 +27,14 @@ std::chrono::milliseconds refill_wait(std::size_t buffered)
 }
 } // namespace
 
+void set_fill_wait_seam(void (*seam)(uint32_t handle)) { fill_wait_seam.store(seam); }
+
 Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
-               std::function<void(uint32_t, StreamEvent)> notify)
+               std::function<void(uint32_t, StreamEvent, const StreamTags &)> notify)
     : handle_(handle), options_(options), notify_(std::move(notify)), ring_(kRingFrames, kQueueFrames), dsp_(nullptr),
-      decoder_(std::move(decoder))
+      decoder_(std::move(decoder)), icy_headers_(decoder_->icy_headers())
 {
     length_.store(decoder_->length_frames());
-    icy_headers_ = decoder_->icy_headers();
     icy_metadata_ = decoder_->icy_metadata();
     ring_.write(first.data(), first.size() / 2);
     // What the creator decoded (the start cushion and one packet) fits the ring.
@@ -42,6 +45,8 @@ Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<fl
             // Out of memory while decoding: the stream ends where it got to.
             length_.store(position_.load() + ring_.readable());
             eof_.store(true);
+            MutexLock lock(mutex_);
+            filled_.notify_all();
         }
     });
 }
@@ -49,7 +54,7 @@ Stream::Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<fl
 Stream::~Stream()
 {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stop_ = true;
     }
     decoder_->abort_io();
@@ -60,8 +65,8 @@ Stream::~Stream()
 
 std::string Stream::tag(int type) const
 {
-    std::lock_guard lock(mutex_);
     if (type == AUDIO_TAG_ICY) return icy_headers_;
+    MutexLock lock(mutex_);
     if (type == AUDIO_TAG_META) return icy_metadata_;
     return {};
 }
@@ -71,7 +76,7 @@ void Stream::decode_loop()
     std::vector<float> pending;
     std::size_t written = 0; // frames of `pending` already in the ring
     bool drained = false;    // the decoder gave its last frames: the end, once they are in the ring
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     while (!stop_) {
         if (seek_requested_) {
             pending.clear();
@@ -96,7 +101,8 @@ void Stream::decode_loop()
         }
         if (written < pending.size() / 2) {
             written += ring_.write(pending.data() + written * 2, pending.size() / 2 - written);
-            if (written < pending.size() / 2) wake_.wait_for(lock, refill_wait(ring_.readable()));
+            if (fill_waiters_) filled_.notify_all();
+            if (written < pending.size() / 2) wake_.wait_for(lock.native(), refill_wait(ring_.readable()));
             continue;
         }
         if (drained) {
@@ -104,7 +110,7 @@ void Stream::decode_loop()
             eof_.store(true, std::memory_order_release);
         }
         if (eof_.load()) {
-            wake_.wait(lock);
+            wake_.wait(lock.native());
             continue;
         }
         lock.unlock();
@@ -118,10 +124,14 @@ void Stream::decode_loop()
             drained = true;
         }
         lock.lock();
+        if (!more && fill_waiters_) filled_.notify_all();
         if (events.new_metadata) icy_metadata_ = decoder_->icy_metadata();
+        if (!events.new_metadata && !events.new_logical_ogg) continue;
+        // Each notification carries the tags it tells of: its routine need not ask for them.
+        const StreamTags tags{icy_metadata_, icy_headers_};
         lock.unlock();
-        if (events.new_metadata) notify_(handle_, StreamEvent::Metadata);
-        if (events.new_logical_ogg) notify_(handle_, StreamEvent::OggChange);
+        if (events.new_metadata) notify_(handle_, StreamEvent::Metadata, tags);
+        if (events.new_logical_ogg) notify_(handle_, StreamEvent::OggChange, tags);
         lock.lock();
     }
 }
@@ -129,12 +139,12 @@ void Stream::decode_loop()
 bool Stream::wait_buffered(std::size_t frames, std::chrono::milliseconds timeout) const
 {
     frames = std::min(frames, ring_.capacity());
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (ring_.readable() < frames && !eof_.load()) {
-        if (std::chrono::steady_clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    if (const auto seam = fill_wait_seam.load()) seam(handle_);
+    MutexLock lock(mutex_);
+    ++fill_waiters_;
+    const bool filled = filled_.wait_for(lock.native(), timeout, [&] { return ring_.readable() >= frames || eof_.load(); });
+    --fill_waiters_;
+    return filled;
 }
 
 bool Stream::seek(uint64_t frame, Mixer &mixer)
@@ -145,11 +155,12 @@ bool Stream::seek(uint64_t frame, Mixer &mixer)
     mixer.quiesce();
     bool ok = false;
     {
-        std::unique_lock lock(mutex_);
+        MutexLock lock(mutex_);
         seek_target_ = frame;
         seek_requested_ = true;
         wake_.notify_all();
-        ok = wake_.wait_for(lock, std::chrono::seconds(10), [this] { return !seek_requested_; }) && seek_ok_;
+        ok = wake_.wait_for(lock.native(), std::chrono::seconds(10), [this]() REQUIRES(mutex_) { return !seek_requested_; })
+             && seek_ok_;
     }
     // A playing stream goes on from the new place at the earliest frame still to be heard.
     start_frame_.store(mixer.next_frame(), std::memory_order_relaxed);

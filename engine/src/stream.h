@@ -5,6 +5,7 @@
 #include "decoder.h"
 #include "dsp_chain.h"
 #include "frame_ring.h"
+#include "mutex.h"
 #include "queue_lane.h"
 #include "spsc_queue.h"
 #include "volume_ramp.h"
@@ -16,7 +17,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,6 +25,11 @@ namespace ondelys::audio {
 class Mixer;
 
 enum class StreamEvent { Metadata, OggChange };
+// What a notification carries: the stream's tags as they were when it was given.
+struct StreamTags {
+    std::string metadata; // the last ICY metadata block, or a chained Ogg stream's title as one
+    std::string headers;  // the ICY response headers, NUL-separated
+};
 
 struct StreamOptions {
     bool block_mode = false; // no seeking
@@ -32,13 +37,18 @@ struct StreamOptions {
     bool seekable = true;    // the source can move (files; not live radio)
 };
 
+// A test's seam, null in the product: called with the stream's handle by a thread that is
+// about to wait for frames in wait_buffered, before it looks; a test holds it there as a
+// slow decoder would.
+void set_fill_wait_seam(void (*seam)(uint32_t handle));
+
 class Stream {
 public:
     // `notify` is called on the decoder thread for ICY titles and chained Ogg
-    // streams; it must not block.
+    // streams, with the tags then; it must not block.
     // `first` holds the frames the creator decoded to prove the source plays.
     Stream(uint32_t handle, std::unique_ptr<Decoder> decoder, std::vector<float> first, StreamOptions options,
-           std::function<void(uint32_t, StreamEvent)> notify);
+           std::function<void(uint32_t, StreamEvent, const StreamTags &)> notify);
     ~Stream(); // stops and joins the decoder thread; detach from the mixer first
 
     uint32_t handle() const { return handle_; }
@@ -111,9 +121,10 @@ public:
     uint64_t length_frames() const { return length_.load(std::memory_order_acquire); }
     bool length_known() const { return length_.load(std::memory_order_acquire) > 0; }
 
-    // Control side, for rendering without a device: returns once `frames`
-    // frames are buffered (at most the ring's size) or the source has ended.
-    bool wait_buffered(std::size_t frames, std::chrono::milliseconds timeout) const;
+    // Control side (the engine without its lock, and rendering without a device): returns
+    // once `frames` frames are buffered (at most the ring's size) or the source has ended,
+    // woken by the decoder thread; false when `timeout` passed first.
+    bool wait_buffered(std::size_t frames, std::chrono::milliseconds timeout) const EXCLUDES(mutex_);
 
     // The rendering thread of a stepped clock: whether a render of `frames` from the mix's
     // frame `first` finds what it takes from this stream decoded, or its end.
@@ -128,7 +139,7 @@ public:
     void hurry() { wake_.notify_all(); }
 
     // Synchronous seek: detaches from `mixer` while the decoder thread moves.
-    bool seek(uint64_t frame, Mixer &mixer);
+    bool seek(uint64_t frame, Mixer &mixer) EXCLUDES(mutex_);
 
     // Control side: the change takes effect at the mix's frame `at` (Mixer::next_frame()), or
     // at the next block's first frame if that is already rendered.
@@ -140,7 +151,7 @@ public:
     const DspList *dsp() const { return dsp_.load(); }
     const DspList *publish_dsp(const DspList *list) { return dsp_.exchange(list); }
 
-    std::string tag(int type) const; // any non-output thread
+    std::string tag(int type) const EXCLUDES(mutex_); // any non-output thread
 
     // Output thread only: adds up to `frames` frames of this stream into `mix`, whose
     // first frame is the mix's frame `first`. `scratch` holds at least `frames` stereo frames.
@@ -171,7 +182,7 @@ private:
         uint64_t at; // the mix's frame
     };
 
-    void decode_loop();
+    void decode_loop() EXCLUDES(mutex_);
     // Output thread: the next command not yet applied, if any.
     bool next_command();
     void apply_next_command();
@@ -181,7 +192,7 @@ private:
 
     const uint32_t handle_;
     const StreamOptions options_;
-    std::function<void(uint32_t, StreamEvent)> notify_;
+    std::function<void(uint32_t, StreamEvent, const StreamTags &)> notify_;
 
     FrameRing ring_;                                // decoder thread -> output thread
     SpscQueue<VolumeCommand, 64> commands_;         // control side -> output thread
@@ -207,13 +218,16 @@ private:
 
     // The decoder thread's own: the decoder, and the requests it waits for.
     std::unique_ptr<Decoder> decoder_;
-    mutable std::mutex mutex_;                      // guards the fields below; never taken by the output thread
+    const std::string icy_headers_;                 // the response's, set at creation
+    mutable Mutex mutex_;                           // never taken by the output thread
     std::condition_variable wake_;
-    bool stop_ = false;
-    bool seek_requested_ = false;
-    bool seek_ok_ = false;
-    uint64_t seek_target_ = 0;
-    std::string icy_headers_, icy_metadata_;        // copies for readers on other threads
+    mutable std::condition_variable filled_;        // the decoder thread wrote into the ring
+    mutable int fill_waiters_ GUARDED_BY(mutex_) = 0; // in wait_buffered: worth signalling
+    bool stop_ GUARDED_BY(mutex_) = false;
+    bool seek_requested_ GUARDED_BY(mutex_) = false;
+    bool seek_ok_ GUARDED_BY(mutex_) = false;
+    uint64_t seek_target_ GUARDED_BY(mutex_) = 0;
+    std::string icy_metadata_ GUARDED_BY(mutex_);   // a copy for readers on other threads
 
     std::thread thread_;
 };

@@ -36,7 +36,9 @@ bool LoadAudioApi(const QString &path) {
               Resolve(a.ChannelBytes2Seconds, "BASS_ChannelBytes2Seconds") &&
               Resolve(a.GetDeviceInfo, "BASS_GetDeviceInfo") &&
               Resolve(a.ChannelSetAttribute, "BASS_ChannelSetAttribute") &&
-              Resolve(a.ChannelGetTags, "BASS_ChannelGetTags") && Resolve(a.ChannelSetSync, "BASS_ChannelSetSync") &&
+              Resolve(a.ChannelGetTags, "BASS_ChannelGetTags") &&
+              Resolve(a.ChannelGetSyncTags, "BASS_ChannelGetSyncTags") &&
+              Resolve(a.ChannelSetSync, "BASS_ChannelSetSync") &&
               Resolve(a.SetDevice, "BASS_SetDevice") && Resolve(a.SetConfig, "BASS_SetConfig") &&
               Resolve(a.ChannelSetDSP, "BASS_ChannelSetDSP") && Resolve(a.ChannelRemoveDSP, "BASS_ChannelRemoveDSP") &&
               Resolve(a.ChannelSlideAttribute, "BASS_ChannelSlideAttribute") &&

@@ -21,6 +21,7 @@ struct AudioApi {
     decltype(&BASS_GetDeviceInfo) GetDeviceInfo = nullptr;
     decltype(&BASS_ChannelSetAttribute) ChannelSetAttribute = nullptr;
     decltype(&BASS_ChannelGetTags) ChannelGetTags = nullptr;
+    decltype(&BASS_ChannelGetSyncTags) ChannelGetSyncTags = nullptr;
     decltype(&BASS_ChannelSetSync) ChannelSetSync = nullptr;
     decltype(&BASS_SetDevice) SetDevice = nullptr;
     decltype(&BASS_SetConfig) SetConfig = nullptr;

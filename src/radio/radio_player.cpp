@@ -69,11 +69,11 @@ void FreeChannel() {
     radio().channel = 0;
 }
 
-// The first text of the channel's metadata, else of its headers.
-std::optional<QByteArray> RawTags(uint32_t channel) {
-    const char *text = audio().ChannelGetTags(channel, AUDIO_TAG_META);
+// The first text of the channel's metadata, else of its headers, as `get` gives them.
+std::optional<QByteArray> RawTags(uint32_t channel, decltype(&BASS_ChannelGetTags) get) {
+    const char *text = get(channel, AUDIO_TAG_META);
     if (!text)
-        text = audio().ChannelGetTags(channel, AUDIO_TAG_ICY);
+        text = get(channel, AUDIO_TAG_ICY);
     if (!text)
         return std::nullopt;
     return QByteArray(text, qsizetype(strnlen(text, 1000)));
@@ -92,8 +92,9 @@ void ShowTitle(const QByteArray &bytes) {
 }
 
 // Runs on the engine's notification thread: only copies the text for the interface thread.
+// The text comes with the notification, so this never waits for the engine's lock.
 void TitleSync(uint32_t, uint32_t channel, uint32_t, void *) {
-    std::optional<QByteArray> raw = RawTags(channel);
+    std::optional<QByteArray> raw = RawTags(channel, audio().ChannelGetSyncTags);
     if (!raw)
         return;
     std::lock_guard lock(mailbox.mutex);
@@ -212,7 +213,7 @@ void ApplyRadioVolume() {
 void UpdateStreamTitle() {
     if (!radio().channel)
         return;
-    if (std::optional<QByteArray> raw = RawTags(radio().channel))
+    if (std::optional<QByteArray> raw = RawTags(radio().channel, audio().ChannelGetTags))
         ShowTitle(*raw);
 }
 

@@ -58,7 +58,7 @@ struct Offline {
         std::vector<float> first;
         DecoderEvents ignored;
         EXPECT_TRUE(decoder->decode_more(first, ignored));
-        stream = std::make_unique<Stream>(1, std::move(decoder), std::move(first), StreamOptions{}, [](uint32_t, StreamEvent) {});
+        stream = std::make_unique<Stream>(1, std::move(decoder), std::move(first), StreamOptions{}, [](uint32_t, StreamEvent, const StreamTags &) {});
         mixer.attach(stream.get());
         stream->play();
     }
@@ -239,7 +239,7 @@ TEST(CoreRender, TwoStreamsOnOneMixerAdd)
     std::vector<float> first;
     DecoderEvents ignored;
     ASSERT_TRUE(decoder->decode_more(first, ignored));
-    Stream b(2, std::move(decoder), std::move(first), StreamOptions{}, [](uint32_t, StreamEvent) {});
+    Stream b(2, std::move(decoder), std::move(first), StreamOptions{}, [](uint32_t, StreamEvent, const StreamTags &) {});
     a.mixer.attach(&b);
     b.play();
     b.wait_buffered(441, std::chrono::seconds(5));
@@ -514,7 +514,7 @@ std::unique_ptr<Stream> level25_on(Mixer &mixer)
     std::vector<float> first;
     DecoderEvents ignored;
     EXPECT_TRUE(decoder->decode_more(first, ignored));
-    auto stream = std::make_unique<Stream>(1, std::move(decoder), std::move(first), StreamOptions{}, [](uint32_t, StreamEvent) {});
+    auto stream = std::make_unique<Stream>(1, std::move(decoder), std::move(first), StreamOptions{}, [](uint32_t, StreamEvent, const StreamTags &) {});
     stream->wait_buffered(16384, std::chrono::seconds(5));
     mixer.attach(stream.get());
     return stream;

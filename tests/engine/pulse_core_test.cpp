@@ -32,7 +32,7 @@ std::unique_ptr<Stream> open_stream(const std::string &path)
     DecoderEvents ignored;
     if (!decoder->decode_more(first, ignored)) return nullptr;
     auto stream = std::make_unique<Stream>(1, std::move(decoder), std::move(first), StreamOptions{},
-                                           [](uint32_t, StreamEvent) {});
+                                           [](uint32_t, StreamEvent, const StreamTags &) {});
     stream->wait_buffered(kQueueFrames, 2000ms);
     return stream;
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -148,6 +149,82 @@ TEST_F(Radio, PlaysWithIcyTagsAndASyncPerNewTitle)
     }
 }
 
+namespace {
+// The tags each title's routine finds carried by its notification; the first routine
+// is held until the stream has a newer title, then reads them again.
+struct CarriedTitles {
+    const EngineApi *api;
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<std::string> titles;
+    std::vector<bool> with_headers;  // the ICY headers came along
+    std::vector<bool> only_its_own;  // nothing for another handle
+    bool first_held = false;
+    bool moved_on = false;           // set by the test
+    std::string first_again;
+};
+
+void on_carried_title(uint32_t, uint32_t channel, uint32_t, void *user)
+{
+    auto *t = static_cast<CarriedTitles *>(user);
+    const char *meta = t->api->BASS_ChannelGetSyncTags(channel, AUDIO_TAG_META);
+    const auto headers = split_tags(t->api->BASS_ChannelGetSyncTags(channel, AUDIO_TAG_ICY));
+    const bool other = t->api->BASS_ChannelGetSyncTags(channel + 1, AUDIO_TAG_META) == nullptr
+                       && t->api->BASS_ErrorGetCode() == AUDIO_ERROR_NOT_AVAILABLE;
+    std::unique_lock lock(t->mutex);
+    t->titles.emplace_back(meta ? meta : "");
+    t->with_headers.push_back(std::find(headers.begin(), headers.end(), "icy-name:Radio Test Ondelys") != headers.end());
+    t->only_its_own.push_back(other);
+    if (t->titles.size() > 1) return;
+    t->first_held = true;
+    t->cv.notify_all();
+    t->cv.wait_for(lock, 10s, [t] { return t->moved_on; });
+    const char *again = t->api->BASS_ChannelGetSyncTags(channel, AUDIO_TAG_META);
+    t->first_again = again ? again : "";
+}
+} // namespace
+
+// A title's notification carries its text: its routine reads it without asking the
+// engine, and still finds its own title once the stream has moved on to the next.
+TEST_F(Radio, EachTitleSyncCarriesItsOwnTitle)
+{
+    const uint32_t s = api.BASS_StreamCreateURL(url("/stream").c_str(), 0, kRadioFlags, nullptr, nullptr);
+    ASSERT_NE(s, 0u) << api.BASS_ErrorGetCode();
+    EXPECT_EQ(api.BASS_ChannelGetSyncTags(s, AUDIO_TAG_META), nullptr); // outside a routine
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_NOT_AVAILABLE);
+
+    CarriedTitles carried;
+    carried.api = &api;
+    ASSERT_NE(api.BASS_ChannelSetSync(s, AUDIO_SYNC_META, 0, &on_carried_title, &carried), 0u);
+    ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+    std::string first;
+    {
+        std::unique_lock lock(carried.mutex);
+        ASSERT_TRUE(carried.cv.wait_for(lock, 6s, [&] { return carried.first_held; }));
+        first = carried.titles.front();
+    }
+    const auto latest = [&] {
+        const char *meta = api.BASS_ChannelGetTags(s, AUDIO_TAG_META);
+        return std::string(meta ? meta : "");
+    };
+    EXPECT_TRUE(wait_until([&] { return latest() != first; }, 6000ms)) << first;
+    {
+        std::lock_guard lock(carried.mutex);
+        carried.moved_on = true;
+    }
+    carried.cv.notify_all();
+    ASSERT_TRUE(wait_until([&] { std::lock_guard l(carried.mutex); return carried.titles.size() >= 3; }, 6000ms));
+
+    std::lock_guard lock(carried.mutex);
+    EXPECT_EQ(carried.first_again, first);
+    for (std::size_t i = 0; i < carried.titles.size(); ++i) {
+        EXPECT_EQ(carried.titles[i].rfind("StreamTitle='Artiste ", 0), 0u) << carried.titles[i];
+        if (i > 0) EXPECT_NE(carried.titles[i], carried.titles[i - 1]);
+        EXPECT_TRUE(carried.with_headers[i]) << i;
+        EXPECT_TRUE(carried.only_its_own[i]) << i;
+    }
+}
+
 TEST_F(Radio, TitlesAreKeptAsTheBytesReceived)
 {
     const uint32_t s = api.BASS_StreamCreateURL(url("/latin1").c_str(), 0, kRadioFlags, nullptr, nullptr);
@@ -236,7 +313,18 @@ TEST_F(Radio, AacStationNeedsThePlugin)
 }
 
 namespace {
-void count_sync(uint32_t, uint32_t, uint32_t, void *user) { ++*static_cast<std::atomic<int> *>(user); }
+struct OggChanges {
+    const EngineApi *api;
+    std::mutex mutex;
+    std::vector<std::string> titles; // carried by each change
+};
+void on_ogg_change(uint32_t, uint32_t channel, uint32_t, void *user)
+{
+    auto *changes = static_cast<OggChanges *>(user);
+    const char *meta = changes->api->BASS_ChannelGetSyncTags(channel, AUDIO_TAG_META);
+    std::lock_guard lock(changes->mutex);
+    changes->titles.emplace_back(meta ? meta : "");
+}
 } // namespace
 
 TEST_F(Radio, ChainedOggStationSignalsEachNewLogicalStreamAndItsTitle)
@@ -248,12 +336,19 @@ TEST_F(Radio, ChainedOggStationSignalsEachNewLogicalStreamAndItsTitle)
         return std::string(meta ? meta : "");
     };
     EXPECT_EQ(title(), "StreamTitle='Un';"); // the first stream's comments
-    std::atomic<int> changes{0};
-    ASSERT_NE(api.BASS_ChannelSetSync(s, AUDIO_SYNC_OGG_CHANGE, 0, &count_sync, &changes), 0u);
+    OggChanges changes;
+    changes.api = &api;
+    ASSERT_NE(api.BASS_ChannelSetSync(s, AUDIO_SYNC_OGG_CHANGE, 0, &on_ogg_change, &changes), 0u);
     ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
     // Two logical streams a second each, looped: about one change a second.
-    EXPECT_TRUE(wait_until([&] { return changes >= 2; }, 4000ms));
+    EXPECT_TRUE(wait_until([&] { std::lock_guard l(changes.mutex); return changes.titles.size() >= 2; }, 4000ms));
     EXPECT_TRUE(wait_until([&] { return title() == "StreamTitle='Deux';"; }, 3000ms)) << title();
+    // Each change comes with the title of the stream it begins.
+    std::lock_guard lock(changes.mutex);
+    for (std::size_t i = 0; i < changes.titles.size(); ++i) {
+        EXPECT_TRUE(changes.titles[i] == "StreamTitle='Un';" || changes.titles[i] == "StreamTitle='Deux';") << changes.titles[i];
+        if (i > 0) EXPECT_NE(changes.titles[i], changes.titles[i - 1]);
+    }
 }
 
 TEST_F(Radio, AServerThatNamesTheWrongTypeStillPlays)
