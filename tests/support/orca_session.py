@@ -1,11 +1,16 @@
 """Orca as a test peer: started headless with every utterance in its debug log, and a
 script of keys, each with what Orca must say after it within its time."""
+import codecs
+import ctypes
 import os
+import pty
 import re
 import shutil
 import signal
 import subprocess
+import threading
 import time
+import tty
 
 from atspi_client import app_of, check, press, pump, wait_for
 
@@ -15,6 +20,10 @@ TAB, DOWN, UP, RIGHT, HOME, END, RETURN, ESCAPE, DELETE, ALT_KEY = (0xff09, 0xff
 LEFT, PAGE_DOWN, F10 = 0xff51, 0xff56, 0xffc7
 SPACE, F2, F4 = 0x20, 0xffbf, 0xffc1
 F3, F5, F6, F7, F11 = 0xffc0, 0xffc2, 0xffc3, 0xffc4, 0xffc8
+
+# An utterance may run over several lines; line breaks are heard as blanks.
+SPOKEN = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?\{", re.M | re.S)
+SPOKEN_START = " - SPEECH OUTPUT: '"
 
 
 def own_processes():
@@ -31,38 +40,73 @@ def own_processes():
     return []
 
 
+def seconds_of_day(h, m, s):
+    return int(h) * 3600 + int(m) * 60 + float(s)
+
+
 class Orca:
-    """Orca headless, speech off, every utterance in its debug file with its time of day."""
+    """Orca headless, speech off, every utterance in its debug file with its time of day.
+    Orca writes that file through a buffer of its own, a few kilobytes at a time, so a plain file
+    holds an answer only after later ones, or once Orca has ended. Written to a terminal, the
+    buffer goes out at each line: the debug file is a pseudo-terminal, read as Orca writes, and
+    what comes out of it is copied to `log`."""
 
     def __init__(self, folder):
         self.log = os.path.join(folder, "orca-debug.out")
         prefs = os.path.join(folder, "orca-prefs")
         os.makedirs(prefs, exist_ok=True)
+        self._master, self._slave = pty.openpty()
+        tty.setraw(self._slave)  # the lines come out as written, without carriage returns
+        self._chunks, self._taken, self._unparsed, self._said = [], 0, "", []
+        self._lock = threading.Lock()
+        self._copy = open(self.log, "wb", buffering=0)
+        self._reader = threading.Thread(target=self._read, daemon=True)
+        self._reader.start()
         prefix = own_processes()
         self.isolated = bool(prefix)
         self.process = subprocess.Popen(prefix + ["orca", "--replace", "-d", "speech", "-u", prefs,
-                                                           "--debug-file=" + self.log],
+                                                  "--debug-file=" + os.ttyname(self._slave)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 60
-        while "EVENT MANAGER: Activated" not in self.text() and time.time() < deadline:
-            time.sleep(0.2)
+        while "EVENT MANAGER: Activated" not in self.text() and time.time() < deadline and self.process.poll() is None:
+            time.sleep(0.05)
         self.ready = "EVENT MANAGER: Activated" in self.text()
 
+    def _read(self):
+        decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
+        while True:
+            try:
+                data = os.read(self._master, 1 << 16)
+            except OSError:  # EIO: the terminal's last writer has closed it
+                break
+            if not data:
+                break
+            self._copy.write(data)
+            text = decoder.decode(data)
+            with self._lock:
+                self._chunks.append(text)
+
     def text(self):
-        try:
-            with open(self.log, encoding="utf-8", errors="replace") as f:
-                return f.read()
-        except FileNotFoundError:
-            return ""
+        """The whole debug log so far."""
+        with self._lock:
+            return "".join(self._chunks)
 
     def utterances(self):
         """(seconds since midnight, text) of every SPEECH OUTPUT line so far."""
-        found = []
-        # An utterance may run over several lines; line breaks are heard as blanks.
-        for m in re.finditer(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?\{", self.text(), re.M | re.S):
+        with self._lock:
+            new = "".join(self._chunks[self._taken:])
+            self._taken = len(self._chunks)
+        text = self._unparsed + new
+        complete = text[:text.rfind("\n") + 1]
+        end = 0
+        for m in SPOKEN.finditer(complete):
             h, mi, s, said = m.groups()
-            found.append((int(h) * 3600 + int(mi) * 60 + float(s), " ".join(said.split())))
-        return found
+            self._said.append((seconds_of_day(h, mi, s), " ".join(said.split())))
+            end = m.end()
+        # What is kept for later: the utterance begun whose end has not come yet, if any.
+        begun = complete.find(SPOKEN_START, end)
+        self._unparsed = text[complete.rfind("\n", 0, begun) + 1 if begun >= 0 else len(complete):]
+        return list(self._said)
 
     def orca_pid(self):
         """Orca's own process: ours, or the one its process space was made for."""
@@ -86,6 +130,13 @@ class Orca:
                 self.process.wait(15)
             except subprocess.TimeoutExpired:
                 self.process.kill()
+                self.process.wait()
+        if self._slave is not None:
+            os.close(self._slave)
+            self._slave = None
+            self._reader.join(10)
+            os.close(self._master)
+            self._copy.close()
 
 
 def now_of_day():
@@ -137,13 +188,40 @@ class KeyScript:
                 check(a not in until_next, "%s: Orca does not say %r (heard %r)" % (label, a, until_next[:300]))
 
 
+class _Selections:
+    """Who holds the clipboard, asked of the X server without taking the selection's contents
+    (xclip would count that as one of its answers)."""
+
+    def __init__(self):
+        self.x = ctypes.CDLL("libX11.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.x.XGetSelectionOwner.restype = ctypes.c_ulong
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x.XOpenDisplay(None)
+        self.clipboard = self.x.XInternAtom(self.display, b"CLIPBOARD", 0)
+
+    def clipboard_owned(self):
+        return self.x.XGetSelectionOwner(self.display, self.clipboard) != 0
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
 def offer_files(paths):
     """Puts files on the clipboard the way a file manager copies them; gives xclip's process,
-    which holds the clipboard until it is killed."""
-    clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
-                            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    clip.stdin.write("".join("file://" + p + "\r\n" for p in paths).encode())
-    clip.stdin.close()
+    which holds the clipboard until it is killed, once it holds it (within 5 s)."""
+    selections = _Selections()
+    try:
+        clip = subprocess.Popen(["xclip", "-selection", "clipboard", "-t", "text/uri-list", "-loops", "50"],
+                                stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        clip.stdin.write("".join("file://" + p + "\r\n" for p in paths).encode())
+        clip.stdin.close()
+        wait_for(selections.clipboard_owned, 5)
+    finally:
+        selections.close()
     return clip
 
 
