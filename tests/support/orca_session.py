@@ -1,5 +1,6 @@
-"""Orca as a test peer: started headless with every utterance in its debug log, and a
-script of keys, each with what Orca must say after it within its time."""
+"""Orca as a test peer: started headless with every utterance in its debug log, read while it
+runs, and a script of keys, each pressed once Orca has said what the key before must make it
+say (or its time is up), each with what Orca must say after it within its time."""
 import codecs
 import ctypes
 import os
@@ -24,6 +25,10 @@ F3, F5, F6, F7, F11 = 0xffc0, 0xffc2, 0xffc3, 0xffc4, 0xffc8
 # An utterance may run over several lines; line breaks are heard as blanks.
 SPOKEN = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?\{", re.M | re.S)
 SPOKEN_START = " - SPEECH OUTPUT: '"
+# Orca says one answer in a burst of utterances (the four cells of a row within a millisecond):
+# a key waits this long after the words it waits for, so that the rest of the burst is not heard
+# as the answer to the next key.
+BURST = 0.15
 
 
 def own_processes():
@@ -146,44 +151,98 @@ def now_of_day():
     return lt.tm_hour * 3600 + lt.tm_min * 60 + lt.tm_sec + (t % 1)
 
 
+def heard_between(said, start, end):
+    return " ".join(text for t, text in said if start <= t <= end)
+
+
+def press_and_hear(orca, keysym=None, modifiers=0, expected=(), deadline=1.0, hold=0.0, start=None):
+    """Presses a key (None: none, only listens) and listens until Orca has said every text of
+    `expected` after it, or `deadline` seconds have passed, and in any case for `hold` seconds.
+    Gives when the key was pressed (seconds since midnight; `start`, if given, is taken for it),
+    what Orca said since then, and how long after the key the last expected text was said (None
+    when some of it never was)."""
+    if start is None:
+        start = now_of_day()
+    if keysym is not None:
+        press(keysym, modifiers)
+    answered = None
+    while True:
+        now = now_of_day()
+        said = [(t, text) for t, text in orca.utterances() if t >= start]
+        if answered is None:
+            answered = 0.0 if not expected else next(
+                (said[n - 1][0] - start for n in range(1, len(said) + 1)
+                 if all(e in " ".join(text for _, text in said[:n]) for e in expected)), None)
+        if answered is not None:
+            last = max([t for t, _ in said] + [start])
+            if now - start >= hold and (not expected or now - last >= BURST):
+                break
+        if now - start >= max(deadline, hold):
+            break
+        pump(0.01)
+    return start, " ".join(text for _, text in said), answered
+
+
 class KeyScript:
-    """Keys, each with what Orca must say after it, within `within` seconds and before the
-    next key, and what it must not say at all before the next key (`absent`: what another control
-    would say). The first step stands for the start of the program (no key)."""
+    """Keys, each with what Orca must say after it, within `within` seconds and before the next
+    key, and what it must not say at all before the next key (`absent`: what another control
+    would say). The first step stands for the start of the program (no key).
+    The next key comes once the expected texts have been heard, at the latest after `wait`
+    seconds (`within` unless given). A step that checks nothing may name the texts that tell it
+    is done (`until`: what Orca says once a box has opened or closed, or the key it echoes), which
+    are waited for as long as `wait` but not checked. Silence cannot be heard coming: a step with
+    `absent` texts listens for all of `wait` (1.2 s unless given), and `hold` keeps any step at
+    least that long."""
 
     def __init__(self):
         self.steps = []
         self.marks = []
+        self.answers = []
 
-    def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=1.2, before=None, absent=()):
-        self.steps.append((label, keysym, modifiers, expect if isinstance(expect, (list, tuple)) else [expect],
-                           within, wait, before, absent if isinstance(absent, (list, tuple)) else [absent]))
+    def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=None, before=None, absent=(), until=(),
+             hold=0.0):
+        expect = list(expect) if isinstance(expect, (list, tuple)) else [expect]
+        absent = list(absent) if isinstance(absent, (list, tuple)) else [absent]
+        until = list(until) if isinstance(until, (list, tuple)) else [until]
+        if wait is None:
+            wait = 1.2 if absent else within if expect else 0.0
+        if absent:
+            hold = max(hold, wait)
+        self.steps.append((label, keysym, modifiers, expect, within, wait, before, absent, until, hold))
 
     def started(self):
+        """The program has just been started: the first step's time begins."""
         self.marks.append(now_of_day())
 
-    def play(self):
-        """Every step but the first, in turn."""
-        for label, keysym, modifiers, expect, within, wait, before, absent in self.steps[1:]:
-            if before:
+    def play(self, orca, steps=None):
+        """The next `steps` steps (all that are left unless given), in turn."""
+        todo = self.steps[len(self.answers):]
+        for label, keysym, modifiers, expect, within, wait, before, absent, until, hold in todo[:steps]:
+            first = not self.answers
+            if before and not first:
                 before()
-            self.marks.append(now_of_day())
-            if keysym is not None:
-                press(keysym, modifiers)
-            pump(wait)
+            start, heard, answered = press_and_hear(orca, keysym, modifiers, expect or until, min(within, wait) if expect
+                                                    else wait, hold, self.marks[0] if first else None)
+            if not first:
+                self.marks.append(start)
+            self.answers.append(answered)
+            if until and not expect and answered is None:
+                print("note  %s: %r not heard within %.1f s, going on (heard %r)" % (label, until, wait, heard[:300]),
+                      flush=True)
 
     def verify(self, said):
-        for i, (label, keysym, modifiers, expect, within, wait, before, absent) in enumerate(self.steps):
+        for i, (label, keysym, modifiers, expect, within, wait, before, absent, until, hold) in enumerate(self.steps):
             start = self.marks[i] if i < len(self.marks) else None
             if start is None:
                 check(False, "%s: never reached" % label)
                 continue
             following = self.marks[i + 1] if i + 1 < len(self.marks) else start + max(within, wait)
-            end = min(start + within, following)
-            heard = " ".join(text for t, text in said if start <= t <= end)
+            heard = heard_between(said, start, min(start + within, following))
+            answered = self.answers[i] if i < len(self.answers) else None
+            after = " after %.2f s" % answered if expect and answered is not None else ""
             for e in expect:
-                check(e in heard, "%s: Orca says %r (heard %r)" % (label, e, heard[:300]))
-            until_next = " ".join(text for t, text in said if start <= t <= following)
+                check(e in heard, "%s: Orca says %r%s (heard %r)" % (label, e, after, heard[:300]))
+            until_next = heard_between(said, start, following)
             for a in absent:
                 check(a not in until_next, "%s: Orca does not say %r (heard %r)" % (label, a, until_next[:300]))
 
@@ -225,30 +284,33 @@ def offer_files(paths):
     return clip
 
 
-def play_keys_heard(binary, env, home, keys, clipboard=(), keep=None):
-    """Orca, then the player in `home`: `clipboard` files offered for a paste, the script of keys
-    played, both stopped, and what Orca said checked step by step. True when the player still
-    ran after the last key."""
+def play_keys_heard(binary, env, home, keys, clipboard=(), keep=None, players=None):
+    """Orca, then the player in `home`: `clipboard` files offered for a paste once its start has
+    been heard, the script of keys played, both stopped, and what Orca said checked step by step.
+    `players` (a list) gets the player's process; a step that starts another one adds it there,
+    and every one still running at the end is ended. True when the last player still ran after
+    the last key."""
+    players = [] if players is None else players
     orca = Orca(home)
-    player = clip = None
+    clip = None
     alive = False
     try:
         check(orca.ready, "Orca starts and listens")
-        player = subprocess.Popen([binary], env=env, cwd=home)
+        players.append(subprocess.Popen([binary], env=env, cwd=home))
         keys.started()
-        check(wait_for(lambda: app_of(player.pid), 30) is not None, "the player is on the accessibility bus")
-        pump(3)
+        check(wait_for(lambda: app_of(players[0].pid), 30) is not None, "the player is on the accessibility bus")
+        keys.play(orca, 1)
         if clipboard:
             clip = offer_files(clipboard)
-            pump(0.5)
-        keys.play()
-        alive = player.poll() is None
+        keys.play(orca)
+        alive = players[-1].poll() is None
     finally:
         if clip is not None:
             clip.kill()
         orca.stop()
-        if player is not None and player.poll() is None:
-            player.kill()
+        for player in players:
+            if player.poll() is None:
+                player.kill()
     keys.verify(orca.utterances())
     if keep:
         shutil.copy(orca.log, keep)
