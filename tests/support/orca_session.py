@@ -221,8 +221,9 @@ class KeyScript:
             first = not self.answers
             if before and not first:
                 before()
-            start, heard, answered = press_and_hear(orca, keysym, modifiers, expect or until, min(within, wait) if expect
-                                                    else wait, hold, self.marks[0] if first else None)
+            deadline = min(within, wait) if expect else wait
+            start, heard, answered = press_and_hear(orca, keysym, modifiers, expect or until, deadline, hold,
+                                                    self.marks[0] if first else None)
             if not first:
                 self.marks.append(start)
             self.answers.append(answered)
@@ -239,9 +240,10 @@ class KeyScript:
             following = self.marks[i + 1] if i + 1 < len(self.marks) else start + max(within, wait)
             heard = heard_between(said, start, min(start + within, following))
             answered = self.answers[i] if i < len(self.answers) else None
-            after = " after %.2f s" % answered if expect and answered is not None else ""
+            came = "" if answered is None or not expect else "; all of it after %.2f s" % answered
             for e in expect:
-                check(e in heard, "%s: Orca says %r%s (heard %r)" % (label, e, after, heard[:300]))
+                check(e in heard, "%s: Orca says %r within %.1f s (heard %r%s)"
+                      % (label, e, min(within, wait), heard[:300], came))
             until_next = heard_between(said, start, following)
             for a in absent:
                 check(a not in until_next, "%s: Orca does not say %r (heard %r)" % (label, a, until_next[:300]))
