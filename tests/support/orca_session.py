@@ -262,13 +262,14 @@ class _Selections:
         self.x.XGetSelectionOwner.restype = ctypes.c_ulong
         self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.display = self.x.XOpenDisplay(None)
-        self.clipboard = self.x.XInternAtom(self.display, b"CLIPBOARD", 0)
+        self.clipboard = self.x.XInternAtom(self.display, b"CLIPBOARD", 0) if self.display else 0
 
     def clipboard_owned(self):
-        return self.x.XGetSelectionOwner(self.display, self.clipboard) != 0
+        return not self.display or self.x.XGetSelectionOwner(self.display, self.clipboard) != 0
 
     def close(self):
-        self.x.XCloseDisplay(self.display)
+        if self.display:
+            self.x.XCloseDisplay(self.display)
 
 
 def offer_files(paths):
