@@ -29,6 +29,8 @@ SPOKEN_START = " - SPEECH OUTPUT: '"
 # a key waits this long after the words it waits for, so that the rest of the burst is not heard
 # as the answer to the next key.
 BURST = 0.15
+# The longest a late answer is waited for after its time.
+CATCH_UP = 2.0
 
 
 def own_processes():
@@ -192,12 +194,15 @@ class KeyScript:
     is done (`until`: what Orca says once a box has opened or closed, or the key it echoes), which
     are waited for as long as `wait` but not checked. Silence cannot be heard coming: a step with
     `absent` texts listens for all of `wait` (1.2 s unless given), and `hold` keeps any step at
-    least that long."""
+    least that long. An answer that does not come in its time is a miss, and is then waited for
+    as long again (CATCH_UP at most) before the next key, so that a slow Orca catches up instead of answering each
+    later key late too; what comes in that time is not heard as the step's answer."""
 
     def __init__(self):
         self.steps = []
         self.marks = []
         self.answers = []
+        self.ends = []  # when each step's own time ended: what comes later is not its answer
 
     def step(self, label, keysym, modifiers=0, expect=(), within=1.0, wait=None, before=None, absent=(), until=(),
              hold=0.0):
@@ -224,11 +229,16 @@ class KeyScript:
             deadline = min(within, wait) if expect else wait
             start, heard, answered = press_and_hear(orca, keysym, modifiers, expect or until, deadline, hold,
                                                     self.marks[0] if first else None)
+            self.ends.append(now_of_day())
+            waited = deadline
+            if answered is None and deadline > 0:
+                waited += min(deadline, CATCH_UP)
+                _, heard, answered = press_and_hear(orca, None, 0, expect or until, waited, start=start)
             if not first:
                 self.marks.append(start)
             self.answers.append(answered)
             if until and not expect and answered is None:
-                print("note  %s: %r not heard within %.1f s, going on (heard %r)" % (label, until, wait, heard[:300]),
+                print("note  %s: %r not heard within %.1f s, going on (heard %r)" % (label, until, waited, heard[:300]),
                       flush=True)
 
     def verify(self, said):
@@ -237,7 +247,7 @@ class KeyScript:
             if start is None:
                 check(False, "%s: never reached" % label)
                 continue
-            following = self.marks[i + 1] if i + 1 < len(self.marks) else start + max(within, wait)
+            following = self.ends[i] if i < len(self.ends) else start + max(within, wait)
             heard = heard_between(said, start, min(start + within, following))
             answered = self.answers[i] if i < len(self.answers) else None
             came = "" if answered is None or not expect else "; all of it after %.2f s" % answered
