@@ -25,10 +25,11 @@ F3, F5, F6, F7, F11 = 0xffc0, 0xffc2, 0xffc3, 0xffc4, 0xffc8
 # An utterance may run over several lines; line breaks are heard as blanks.
 SPOKEN = re.compile(r"^(\d\d):(\d\d):(\d\d\.\d+) - SPEECH OUTPUT: '(.*?)' ?\{", re.M | re.S)
 SPOKEN_START = " - SPEECH OUTPUT: '"
-# Orca says one answer in a burst of utterances (the four cells of a row within a millisecond):
-# a key waits this long after the words it waits for, so that the rest of the burst is not heard
-# as the answer to the next key.
-BURST = 0.15
+# Orca goes on working on a key after its answer (the rest of a burst of utterances, then other
+# cells' events and its braille line, half a second on a tree view): the next key waits until
+# its log has been still this long, and at most SETTLE after the answer.
+QUIET = 0.15
+SETTLE = 1.0
 # The longest a late answer is waited for after its time.
 CATCH_UP = 2.0
 
@@ -65,6 +66,7 @@ class Orca:
         self._master, self._slave = pty.openpty()
         tty.setraw(self._slave)  # the lines come out as written, without carriage returns
         self._chunks, self._taken, self._unparsed, self._said = [], 0, "", []
+        self._last_write = time.time()
         self._lock = threading.Lock()
         self._copy = open(self.log, "wb", buffering=0)
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -92,6 +94,12 @@ class Orca:
             text = decoder.decode(data)
             with self._lock:
                 self._chunks.append(text)
+                self._last_write = time.time()
+
+    def still_for(self):
+        """Seconds since Orca last wrote to its log."""
+        with self._lock:
+            return time.time() - self._last_write
 
     def text(self):
         """The whole debug log so far."""
@@ -159,7 +167,8 @@ def heard_between(said, start, end):
 
 def press_and_hear(orca, keysym=None, modifiers=0, expected=(), deadline=1.0, hold=0.0, start=None):
     """Presses a key (None: none, only listens) and listens until Orca has said every text of
-    `expected` after it, or `deadline` seconds have passed, and in any case for `hold` seconds.
+    `expected` after it and has finished with the key, or `deadline` seconds have passed with
+    some of it unsaid, and in any case for `hold` seconds.
     Gives when the key was pressed (seconds since midnight; `start`, if given, is taken for it),
     what Orca said since then, and how long after the key the last expected text was said (None
     when some of it never was)."""
@@ -176,10 +185,10 @@ def press_and_hear(orca, keysym=None, modifiers=0, expected=(), deadline=1.0, ho
                 (said[n - 1][0] - start for n in range(1, len(said) + 1)
                  if all(e in " ".join(text for _, text in said[:n]) for e in expected)), None)
         if answered is not None:
-            last = max([t for t, _ in said] + [start])
-            if now - start >= hold and (not expected or now - last >= BURST):
+            settled = not expected or orca.still_for() >= QUIET or now - start - answered >= SETTLE
+            if now - start >= hold and settled:
                 break
-        if now - start >= max(deadline, hold):
+        elif now - start >= max(deadline, hold):
             break
         pump(0.01)
     return start, " ".join(text for _, text in said), answered
