@@ -30,6 +30,7 @@ SPOKEN_START = " - SPEECH OUTPUT: '"
 # its log has been still this long, and at most SETTLE after the answer.
 QUIET = 0.15
 SETTLE = 1.0
+READ_EVERY = 0.02
 # The longest a late answer is waited for after its time.
 CATCH_UP = 2.0
 
@@ -95,6 +96,9 @@ class Orca:
             with self._lock:
                 self._chunks.append(text)
                 self._last_write = time.time()
+            # Read at every line, this thread would wake up and take the CPU from Orca hundreds
+            # of times a key; the terminal holds what comes meanwhile.
+            time.sleep(READ_EVERY)
 
     def still_for(self):
         """Seconds since Orca last wrote to its log."""
@@ -198,8 +202,8 @@ class KeyScript:
     """Keys, each with what Orca must say after it, within `within` seconds and before the next
     key, and what it must not say at all before the next key (`absent`: what another control
     would say). The first step stands for the start of the program (no key).
-    The next key comes once the expected texts have been heard, at the latest after `wait`
-    seconds (`within` unless given). A step that checks nothing may name the texts that tell it
+    The next key comes once the expected texts have been heard and Orca has finished with the
+    key, at the latest after `wait` seconds (`within` unless given) if they are not heard. A step that checks nothing may name the texts that tell it
     is done (`until`: what Orca says once a box has opened or closed, or the key it echoes), which
     are waited for as long as `wait` but not checked. Silence cannot be heard coming: a step with
     `absent` texts listens for all of `wait` (1.2 s unless given), and `hold` keeps any step at
