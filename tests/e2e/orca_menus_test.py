@@ -31,14 +31,15 @@ TITLES = ["Fichier", "édition", "Affichage", "Lecture", "Streaming Radio"]
 
 keys = KeyScript()
 step = keys.step
-step("start-up", None, expect=LIST, within=20, wait=0)
+step("start-up", None, expect=LIST, within=20)
 # The bar is entered again and again from the list: each time its first menu is heard, and
-# nothing gives the focus back to the list while the menu is open.
+# nothing gives the focus back to the list while the menu is open. An absence is heard only by
+# listening: each step that names one is listened to for its whole `wait` (1.2 s unless given).
 for n in range(1, 6):
     step("Alt enters the menu bar (%d)" % n, ALT_KEY, expect="Fichier", absent=LIST, wait=1.5)
     step("Escape leaves it for the list (%d)" % n, ESCAPE, expect=LIST, absent=TITLES, within=2, wait=2.5)
 step("F10 enters the menu bar", F10, expect="Fichier", absent=LIST, wait=1.5)
-step("Escape leaves it", ESCAPE, expect=LIST, within=2, wait=2.5)
+step("Escape leaves it", ESCAPE, expect=LIST, within=2)
 
 
 step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4)

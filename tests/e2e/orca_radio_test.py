@@ -42,14 +42,16 @@ env["ONDELYS_RADIO_SERVER"] = "127.0.0.1:%d" % directory_port
 
 keys = KeyScript()
 step = keys.step
-step("start-up", None, expect="Bibliothèque musicale", within=20, wait=0)
+step("start-up", None, expect="Bibliothèque musicale", within=20)
 step("Alt opens the first menu", ALT_KEY, expect="Fichier")
-for _ in range(3):
-    step("Right", RIGHT, wait=0.6)
+# On the way to the radio menu, each menu is named as it opens.
+MENUS = ("édition", "Affichage", "Lecture")
+for title in MENUS:
+    step("Right", RIGHT, until=title, wait=0.6)
 step("Right to the radio menu", RIGHT, expect="Streaming Radio")
 step("Down to its entry", DOWN, expect="Ouvrir la fenêtre de la Radio")
 step("Return opens the radio", RETURN,
-     expect=["Une nouvelle Mise à jour des radios", "est disponible. Voulez-vous la télécharger ?"], within=4, wait=4)
+     expect=["Une nouvelle Mise à jour des radios", "est disponible. Voulez-vous la télécharger ?"], within=4)
 step("Enter accepts the update", RETURN, expect="Mise à jour terminée.", within=4, wait=3)
 # Only the control that has the focus is heard: never the station list that the program
 # fills beside the countries, nor the favourites list refilled behind a button.
@@ -58,9 +60,9 @@ step("Enter closes the box: the country list, its first row chosen", RETURN, exp
 step("Down in the countries: the next country", DOWN, expect="Belgique", absent="Station belge")
 step("Up: back to the first country", UP, expect="France", absent=["Station test", "Station belge"])
 step("Tab to the stations", TAB, expect=["Stations", "Station test"])
-step("Enter plays the station", RETURN, expect="Lecture en cours", within=6, wait=6)
+step("Enter plays the station", RETURN, expect="Lecture en cours", within=6)
 step("Tab to the add-to-favourites button", TAB, expect="Ajouter aux favoris")
-step("Space adds the station to the favourites", SPACE, expect="Favori ajouté", within=2, wait=2)
+step("Space adds the station to the favourites", SPACE, expect="Favori ajouté", within=2)
 step("Enter closes the box: the button again, not the favourites", RETURN, expect="Ajouter aux favoris", within=2,
      wait=2, absent=["Favoris", "Station test"])
 step("Tab to the title", TAB, expect=["Titre diffusé", "Artiste", "Titre été"], within=2, wait=1.5)
@@ -73,21 +75,22 @@ step("Shift+Tab to the button", TAB, SHIFT, expect="Ajouter aux favoris")
 step("Shift+Tab to the stations", TAB, SHIFT, expect="Station test")
 step("Down to the station that answers after 2 s", DOWN, expect="Station lente")
 step("Enter connects to it", RETURN, expect="Connexion...", wait=0.4)
-step("Escape gives the connection up at once", ESCAPE, expect="Arrêt", wait=3)
+# The station would answer 2 s after Enter: what follows comes after that.
+step("Escape gives the connection up at once", ESCAPE, expect="Arrêt", hold=3)
 for way, key, modifiers in (("Escape", ESCAPE, 0), ("Ctrl+W", ord("w"), CONTROL), ("its close box (Alt+F4)", F4, ALT)):
-    step("F2 opens the favourites manager", F2, expect=["Gestion des favoris", "Station test"], within=2, wait=2)
+    step("F2 opens the favourites manager", F2, expect=["Gestion des favoris", "Station test"], within=2)
     step(way + " closes the manager alone: back on the favourites", key, modifiers, expect=["Favoris", "Station test"],
          within=2, wait=2, absent="Bibliothèque musicale")
 step("Ctrl+W closes the radio window: back in the library", ord("w"), CONTROL, expect="Bibliothèque musicale",
-     within=2, wait=2)
+     within=2)
 step("Alt again", ALT_KEY, expect="Fichier")
-for _ in range(3):
-    step("Right", RIGHT, wait=0.6)
+for title in MENUS:
+    step("Right", RIGHT, until=title, wait=0.6)
 step("Right to the radio menu again", RIGHT, expect="Streaming Radio")
 step("Down to its entry", DOWN, expect="Ouvrir la fenêtre de la Radio")
-step("Return opens the radio again, up to date: the countries", RETURN, expect=["Pays", "France"], within=3, wait=3)
+step("Return opens the radio again, up to date: the countries", RETURN, expect=["Pays", "France"], within=3)
 step("its close box (Alt+F4) closes the radio window alone: back in the library", F4, ALT,
-     expect="Bibliothèque musicale", within=2, wait=2)
+     expect="Bibliothèque musicale", within=2)
 
 try:
     alive = play_keys_heard(BINARY, env, home, keys, keep=keep)

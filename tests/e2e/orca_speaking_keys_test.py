@@ -10,7 +10,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from atspi_client import finish, private_home  # noqa: E402
+from atspi_client import app_of, finish, private_home, wait_for, walk  # noqa: E402
 from orca_session import (CONTROL, DOWN, ESCAPE, F3, F4, F5, F6, F7, F11, RETURN, UP, KeyScript,  # noqa: E402
                           play_keys_heard)
 
@@ -39,20 +39,32 @@ ADDED_ONE = "1 morceau ajouté à l'Auto-Mix"
 
 keys = KeyScript()
 step = keys.step
-step("start-up", None, expect=LIST, within=20, wait=0)
+step("start-up", None, expect=LIST, within=20)
 step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4)
 step("F3 with nothing playing", F3, expect="Aucune lecture", absent=MOVED)
 step("F4 with no pre-listen", F4, expect="Préécoute : aucune lecture", absent=MOVED)
 step("F6: the time and the top of the hour", F6, expect=" h ", absent=MOVED)
 step("F7 with an empty automix list", F7, expect="File d'attente vide", absent=MOVED)
+players = []
+
+
+def automix_holds(n):
+    """Waits (5 s at most) until the automix view has `n` rows."""
+    def rows():
+        view = next((a for a in walk(app_of(players[-1].pid)) if a.name == "Playlist Automix"), None)
+        return view is not None and view.queryTable().nRows == n
+    return lambda: wait_for(rows, 5)
+
+
 # The add reads the track's tags and fills the automix view: the next key waits for it.
-step("Ctrl+J adds Aline to the automix", ord("j"), CONTROL, expect=ADDED_ONE, wait=1.5)
-step("Down to Berger", DOWN, expect=ROW["Berger"])
-step("Ctrl+J adds Berger after it", ord("j"), CONTROL, expect=ADDED_ONE, wait=1.5)
-step("Up to Aline", UP, expect=ROW["Aline"])
-step("Enter plays Aline", RETURN, expect="Aline – Un", within=1.5, wait=2)
+step("Ctrl+J adds Aline to the automix", ord("j"), CONTROL, expect=ADDED_ONE)
+step("Down to Berger", DOWN, expect=ROW["Berger"], before=automix_holds(1))
+step("Ctrl+J adds Berger after it", ord("j"), CONTROL, expect=ADDED_ONE)
+step("Up to Aline", UP, expect=ROW["Aline"], before=automix_holds(2))
+step("Enter plays Aline", RETURN, expect="Aline – Un", within=1.5)
 step("F3: the time left", F3, expect=["Reste 3", "secondes"], absent=MOVED + ["écoulé"], wait=1.5)
-step("F3 once", F3, wait=0.2)
+# The second press comes 0.2 s after the first, well within the moment that makes it a double one.
+step("F3 once", F3, hold=0.2)
 step("F3 twice quickly: elapsed and whole times too", F3, expect=["écoulé", "durée totale 40 secondes"],
      absent=MOVED)
 step("F5: what plays and what comes next, on the clock", F5,
@@ -60,11 +72,11 @@ step("F5: what plays and what comes next, on the clock", F5,
 step("F7: the automix list from the playing position", F7, expect=["File d'attente : 1 minute", "2 morceaux"],
      absent=MOVED)
 step("Down: the focus was left in the list", DOWN, expect=ROW["Berger"])
-step("F11 opens the keyboard help", F11, expect=["Aide clavier", "Touches du programme"], within=2, wait=2)
-step("Down reads the next line", DOWN, expect="Ctrl+N : Nouvelle Bibliothèque", wait=1.2)
-step("Escape closes it: back in the list", ESCAPE, expect=LIST, within=2, wait=2)
+step("F11 opens the keyboard help", F11, expect=["Aide clavier", "Touches du programme"], within=2)
+step("Down reads the next line", DOWN, expect="Ctrl+N : Nouvelle Bibliothèque")
+step("Escape closes it: back in the list", ESCAPE, expect=LIST, within=2)
 step("Escape stops the main player", ESCAPE, expect="Arrêt")
 
-play_keys_heard(BINARY, env, home, keys, clipboard=[music], keep=keep)
+play_keys_heard(BINARY, env, home, keys, clipboard=[music], keep=keep, players=players)
 shutil.rmtree(home, ignore_errors=True)
 sys.exit(finish("orca speaking keys"))

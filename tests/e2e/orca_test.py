@@ -10,10 +10,9 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pyatspi  # noqa: E402
-from atspi_client import (app_of, check, find, finish, private_home, pump, type_text, wait_for,  # noqa: E402
-                          walk)
+from atspi_client import app_of, check, find, finish, private_home, type_text, walk  # noqa: E402
 from orca_session import (ALT, CONTROL, DELETE, DOWN, END, ESCAPE, F4, HOME, LEFT, PAGE_DOWN, RETURN, RIGHT,  # noqa: E402
-                          SHIFT, SPACE, TAB, UP, KeyScript, Orca, offer_files)
+                          SHIFT, SPACE, TAB, UP, KeyScript, play_keys_heard)
 
 BINARY = sys.argv[1]
 
@@ -49,7 +48,8 @@ with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
 library = os.path.join(settings, "bibliotheque.db")
 keys = KeyScript()
 step = keys.step
-step("start-up", None, expect="Bibliothèque musicale", within=20, wait=0)
+LIST = "Bibliothèque musicale"
+step("start-up", None, expect=LIST, within=20)
 # Commands that need a track say why nothing happens.
 step("Enter in the empty library", RETURN, expect="Bibliothèque vide")
 step("Ctrl+P in the empty library", ord("p"), CONTROL, expect="Bibliothèque vide")
@@ -62,23 +62,25 @@ for names in (["Playlist Automix"], ["Activer effets"], ["Carte son principal", 
               ["Préécoute", "Capture 2"], ["Vider la liste Auto-Mix"], ["Lecture en cours", "Aucun fichier."],
               ["Bibliothèque"], ["Recherche"]):
     step("Tab to " + names[0], TAB, expect=names)
-step("Tab back to the library", TAB, expect=["Bibliothèque musicale", ROW["Berger"]])
-step("file box", ord("i"), CONTROL, wait=2.5)
-step("Escape closes it", ESCAPE, wait=1.5)
+step("Tab back to the library", TAB, expect=[LIST, ROW["Berger"]])
+# Steps that check nothing go on once Orca has named where the focus went.
+step("file box", ord("i"), CONTROL, until="Nom de fichier", wait=2.5)
+step("Escape closes it", ESCAPE, until=LIST, wait=1.5)
 step("Down after the box", DOWN, expect=ROW["Bezier"])
-step("Delete asks", DELETE, expect=["Supprimer les morceaux sélectionnés ?", "Non"], within=2, wait=2)
-step("Enter answers Non", RETURN, wait=1.5)
+step("Delete asks", DELETE, expect=["Supprimer les morceaux sélectionnés ?", "Non"], within=2)
+step("Enter answers Non", RETURN, until=LIST, wait=1.5)
 step("Up: nothing was deleted", UP, expect=ROW["Berger"])
-step("Delete asks again", DELETE, wait=2)
+step("Delete asks again", DELETE, until="Non", wait=2)
 step("Shift+Tab to Oui", TAB, SHIFT, expect="Oui")
-step("Space deletes", ord(" "), expect=ROW["Bezier"], within=2, wait=2)
-step("new playlist", ord("n"), CONTROL | SHIFT, expect="Nom de la playlist", within=2, wait=2)
-step("named Rock", None, wait=0.5, before=lambda: type_text("Rock"))
-step("Enter creates it", RETURN, wait=1.5)
-step("add to a playlist", ord("a"), ALT, expect="Rock", within=2, wait=2)
+step("Space deletes", ord(" "), expect=ROW["Bezier"], within=2)
+step("new playlist", ord("n"), CONTROL | SHIFT, expect="Nom de la playlist", within=2)
+# Orca echoes each letter typed.
+step("named Rock", None, until="R o c k", wait=0.5, before=lambda: type_text("Rock"))
+step("Enter creates it", RETURN, until=LIST, wait=1.5)
+step("add to a playlist", ord("a"), ALT, expect="Rock", within=2)
 step("Enter chooses Rock", RETURN, expect=[ROW["Bezier"], "1 morceau ajouté à la playlist Rock"], within=2, wait=1.5)
 # Deck news reach the user while the focus stays in the list.
-step("Enter plays", RETURN, expect="Bezier – Trois", within=1.5, wait=2)
+step("Enter plays", RETURN, expect="Bezier – Trois", within=1.5)
 step("Ctrl+Space pauses", SPACE, CONTROL, expect="Pause")
 step("Ctrl+Space plays on", SPACE, CONTROL, expect="Lecture")
 tree = {}
@@ -86,13 +88,13 @@ tree = {}
 
 def read_tree():
     """The now-playing field and the time display as the accessibility tree gives them."""
-    frame = find(app_of(player.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2")
+    frame = find(app_of(players[-1].pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2")
     field = find(frame, pyatspi.ROLE_TEXT, "Lecture en cours")
     tree["now playing"] = field.queryText().getText(0, -1) if field else None
     tree["time"] = [a.name for a in walk(frame) if a.getRole() == pyatspi.ROLE_LABEL and a.name.startswith("Temps")]
 
 
-step("the tree holds the new texts", None, wait=0, before=read_tree)
+step("the tree holds the new texts", None, before=read_tree)
 # Bezier lasts 5 s: back to its start, then forward to its end.
 step("Alt+Left seeks back", LEFT, ALT, expect="0 seconde")
 step("Alt+Right seeks forward", RIGHT, ALT, expect="5 secondes")
@@ -112,8 +114,9 @@ step("Up to Emeric", UP, expect=ROW["Emeric"])
 step("Ctrl+J adds it last", ord("j"), CONTROL, expect=ADDED_ONE, wait=0.8)
 step("Tab to the automix list", TAB, expect=["Playlist Automix", ROW["Fabre"]])
 step("Shift+Enter starts the automix", RETURN, SHIFT, expect="Fabre – Cinq", wait=0.6)
-step("Ctrl+Enter crossfades to the next", RETURN, CONTROL, expect="Garnier – Six", wait=0.6)
-step("the crossfade 6 s before the end", None, expect="Emeric – Quatre", within=2.5, wait=2.5)
+# The crossfade comes at its own time after Ctrl+Enter: it is listened for from 0.6 s after the key.
+step("Ctrl+Enter crossfades to the next", RETURN, CONTROL, expect="Garnier – Six", wait=0.6, hold=0.6)
+step("the crossfade 6 s before the end", None, expect="Emeric – Quatre", within=2.5)
 step("Ctrl+P pre-listens", ord("p"), CONTROL, expect="Préécoute : Emeric – Quatre")
 step("Alt+Shift+Left seeks the pre-listen back", LEFT, ALT | SHIFT, expect="Préécoute : 0 seconde")
 step("Ctrl+P again stops it", ord("p"), CONTROL, expect="Préécoute arrêtée")
@@ -125,25 +128,25 @@ step("Tab to the pre-listen card", TAB, expect="Préécoute")
 step("Tab to Vider la liste Auto-Mix", TAB, expect="Vider la liste Auto-Mix")
 step("Space empties the automix", ord(" "), expect="Liste Auto-Mix vidée")
 # The close box asks as Quitter does, "Non" first; "Oui" ends the player with its library closed.
-step("Alt+F4 asks", F4, ALT, expect=["Voulez-vous réellement quitter ?", "Non"], within=2, wait=2)
+step("Alt+F4 asks", F4, ALT, expect=["Voulez-vous réellement quitter ?", "Non"], within=2)
 step("Shift+Tab to Oui", TAB, SHIFT, expect="Oui")
-step("Space quits", ord(" "), wait=1)
+# The next step waits for the player to end.
+step("Space quits", ord(" "))
 ended = {}
 
 
 def start_again():
     """The first player has ended; a new one starts on the same library."""
-    global player
     try:
-        ended["code"] = player.wait(10)
+        ended["code"] = players[-1].wait(10)
     except subprocess.TimeoutExpired:
         ended["code"] = None
     ended["left"] = [f for f in (library + "-wal", library + "-shm") if os.path.exists(f)]
-    player = subprocess.Popen([BINARY], env=env, cwd=home)
+    players.append(subprocess.Popen([BINARY], env=env, cwd=home))
 
 
 # Aline, Bezier, Emeric, Fabre, Garnier: the first row is read at start-up, none is selected yet.
-step("start-up reads the current row", None, expect=["Bibliothèque musicale", ROW["Aline"]], within=20, wait=6,
+step("start-up reads the current row", None, expect=[LIST, ROW["Aline"]], within=20, wait=6,
      before=start_again)
 for label, keysym, modifiers in (("Enter", RETURN, 0), ("Ctrl+J", ord("j"), CONTROL), ("Ctrl+P", ord("p"), CONTROL)):
     step(label + " with no row selected", keysym, modifiers, expect="Aucun morceau sélectionné")
@@ -156,7 +159,7 @@ search = {}
 
 
 def read_search():
-    frame = find(app_of(player.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2")
+    frame = find(app_of(players[-1].pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2")
     field = find(frame, pyatspi.ROLE_TEXT, "Recherche")
     text = field.queryText() if field else None
     search["text"], search["caret"] = (text.getText(0, -1), text.caretOffset) if text else (None, None)
@@ -164,35 +167,16 @@ def read_search():
 
 # "be" selects Bezier, told while the focus stays in the field; Home then moves the field's
 # cursor, not the list, so Down goes on to Emeric, told too.
-step("typed be: the row found is told", None, expect=ROW["Bezier"], within=1.5, wait=1.5,
+step("typed be: the row found is told", None, expect=ROW["Bezier"], within=1.5,
      before=lambda: type_text("be"))
-step("Home moves the cursor", HOME, wait=0.6)
-step("the field's cursor is at its start", None, wait=0, before=read_search)
+# Orca reads the letter the cursor comes to.
+step("Home moves the cursor", HOME, until="b", wait=0.6)
+step("the field's cursor is at its start", None, before=read_search)
 step("Down moves the list from the field", DOWN, expect=ROW["Emeric"])
 
 
-orca = Orca(home)
-player = None
-xclip = None
-try:
-    check(orca.ready, "Orca starts and listens")
-    player = subprocess.Popen([BINARY], env=env, cwd=home)
-    keys.started()
-    # Orca writes its log in chunks: what it said is read once it has ended.
-    app = wait_for(lambda: app_of(player.pid), 30)
-    check(app is not None, "the player is on the accessibility bus")
-    pump(3)
-    xclip = offer_files([music])
-    pump(0.5)
-    keys.play()
-finally:
-    if xclip is not None:
-        xclip.kill()
-    orca.stop()
-    if player is not None and player.poll() is None:
-        player.kill()
-
-keys.verify(orca.utterances())
+players = []
+play_keys_heard(BINARY, env, home, keys, clipboard=[music], keep=keep, players=players)
 check(ended.get("code") == 0, "Oui in the close box's question ends the player with code 0 (%r)" % ended.get("code"))
 check(ended.get("left") == [], "the library is closed at the end: %r left behind" % ended.get("left"))
 check(search.get("text") == "be" and search.get("caret") == 0,
@@ -200,6 +184,5 @@ check(search.get("text") == "be" and search.get("caret") == 0,
 check(tree.get("now playing") == "c.mp3", "after Enter the now-playing field reads %r" % tree.get("now playing"))
 check(any(re.fullmatch(r"Temps restant : 00:0[0-4]", t) for t in tree.get("time") or []),
       "after Enter the time display reads the time left: %r" % tree.get("time"))
-if keep:
-    shutil.copy(orca.log, keep)
+shutil.rmtree(home, ignore_errors=True)
 sys.exit(finish("orca"))
