@@ -43,7 +43,8 @@ step("start-up", None, expect=LIST, within=20)
 step("paste a folder", ord("v"), CONTROL, expect=ROW["Aline"], within=5, wait=4)
 step("F3 with nothing playing", F3, expect="Aucune lecture", absent=MOVED)
 step("F4 with no pre-listen", F4, expect="Préécoute : aucune lecture", absent=MOVED)
-step("F6: the time and the top of the hour", F6, expect=" h ", absent=MOVED)
+# " h", not " h ": on the hour itself the answer reads "14 h, ...".
+step("F6: the time and the top of the hour", F6, expect=" h", absent=MOVED)
 step("F7 with an empty automix list", F7, expect="File d'attente vide", absent=MOVED)
 players = []
 
