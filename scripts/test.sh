@@ -22,4 +22,6 @@ else
   scripts/build.sh
 fi
 cd "$BUILD_DIR"
-ctest --output-on-failure -j 2 --timeout 600 "$@"
+# Most tests wait on real time (sound at its pace, servers, the screen reader), not on a core:
+# four run at once; the screen-reader tests, which time Orca, run alone.
+ctest --output-on-failure -j 4 --timeout 600 "$@"
