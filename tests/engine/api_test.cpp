@@ -216,11 +216,18 @@ TEST_F(CaptureApi, TruncatedMp3PlaysWhatItHoldsAndEnds)
     EXPECT_GT(end, claimed * 35 / 100);
     EXPECT_LT(end, claimed * 45 / 100);
     EXPECT_EQ(api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE), end); // corrected at the end
-    const auto wav = capture(0);
-    const std::size_t start = engine_test::first_sound(wav);
+    // The stream ends in the block that renders its last frames; the file gets that block
+    // just after: wait for it.
+    std::size_t start = std::string::npos, last = 0;
+    wait_until([&] {
+        const auto wav = capture(0);
+        start = engine_test::first_sound(wav);
+        if (start == std::string::npos) return false;
+        last = wav.size() / 2;
+        while (last > start && wav[2 * last - 1] == 0.0f && wav[2 * last - 2] == 0.0f) --last;
+        return double(last - start) >= double(end / 8) - 2;
+    }, 2000ms);
     ASSERT_NE(start, std::string::npos);
-    std::size_t last = wav.size() / 2;
-    while (last > start && wav[2 * last - 1] == 0.0f && wav[2 * last - 2] == 0.0f) --last;
     EXPECT_NEAR(double(last - start), double(end / 8), 2);
 }
 
