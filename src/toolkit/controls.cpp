@@ -1,6 +1,7 @@
 #include "controls.h"
 
 #include "list_model.h"
+#include "list_table.h"
 #include "registry.h"
 #include "row_reporting_list.h"
 #include "control_widgets.h"
@@ -18,7 +19,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
-#include <QTreeView>
 
 namespace tk {
 namespace detail {
@@ -94,7 +94,7 @@ ListModel *ModelOf(int control) {
     Control *c = FindControl(control);
     if (!c || c->kind != Kind::ListView)
         return nullptr;
-    return static_cast<ListModel *>(static_cast<QTreeView *>(c->widget.data())->model());
+    return static_cast<ListModel *>(static_cast<ListTable *>(c->widget.data())->model());
 }
 
 // A list's wait for the rest of its rows, before any read of it; UI thread only.
@@ -207,26 +207,19 @@ void CreatePlainList(int window, int control, Rect rect) {
 }
 
 void CreateListView(int window, int control, Rect rect, const std::vector<Column> &columns, bool multiSelect) {
-    auto *view = Make<RowReportingList<QTreeView>>(window, control, rect, Kind::ListView);
+    auto *view = Make<RowReportingList<ListTable>>(window, control, rect, Kind::ListView);
     if (!view)
         return;
     QStringList titles;
     for (const Column &c : columns)
         titles << c.title;
     view->setModel(new ListModel(titles, view));
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    // Fixed row heights keep jumps in a list of 100,000 rows instant.
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-    view->header()->setStretchLastSection(false);
     for (int i = 0; i < int(columns.size()); ++i)
         view->setColumnWidth(i, columns[i].width);
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
                      [control] { QueueControlEvent(control, ControlClick); });
-    QObject::connect(view, &QTreeView::doubleClicked, view,
+    QObject::connect(view, &QAbstractItemView::doubleClicked, view,
                      [control] { QueueControlEvent(control, ControlDoubleClick); });
 }
 

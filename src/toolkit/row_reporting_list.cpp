@@ -11,7 +11,7 @@ void ReportCurrentRow(QAbstractItemView *view) {
         return;
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
     QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
-    QAccessibleInterface *cell = table ? table->cellAt(current.row(), 0) : nullptr;
+    QAccessibleInterface *cell = table ? table->cellAt(current.row(), current.column()) : nullptr;
     if (!cell)
         return;
     QAccessibleEvent event(view, QAccessible::Focus);
@@ -34,9 +34,10 @@ void PlaceOnFirstRowLater(QAbstractItemView *view) {
         view,
         [view] {
             QAbstractItemModel *model = view->model();
-            if (!view->hasFocus() || view->currentIndex().isValid() || !model || model->rowCount() == 0)
+            if (view->currentIndex().isValid() || !model || model->rowCount() == 0)
                 return;
-            view->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::NoUpdate);
+            view->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect |
+                                                                            QItemSelectionModel::Rows);
         },
         Qt::QueuedConnection);
 }

@@ -3,16 +3,18 @@
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QItemSelectionModel>
 
 namespace tk::detail {
 
 // Qt names a list that gains the focus and says nothing of its current row until the row
 // changes: Tab into a list, or back to it after a box, left the user without the row.
 void ReportCurrentRow(QAbstractItemView *view);
-// Rows filled into a list that has the focus leave it without a current row, and the user
-// without the row they are on (at start-up, after an import): once the turn's work is done,
-// a focused list still without one makes its first row current, which Qt reads out as
-// when the focus enters the list. Nothing is selected.
+// Rows filled into a list leave it without a current row, and the user without the row they
+// are on (at start-up, after an import, a sort, a playlist chosen): once the turn's work is
+// done, a list still without one makes its first row current and selected, so that the row a
+// screen reader reads is the row the next command acts on. A focused list reads it out as when
+// the focus enters the list; an unfocused one stays silent.
 void PlaceOnFirstRowLater(QAbstractItemView *view);
 
 // While it lives, screen readers are told nothing when `view` lacks the keyboard focus.
@@ -42,6 +44,10 @@ protected:
             // made Orca walk three focus changes for one Tab; the row is reported once, below.
             auto previous = QAccessible::installUpdateHandler([](QAccessibleEvent *) {});
             View::focusInEvent(event);
+            // The row read is the row the next command acts on.
+            const QModelIndex current = this->currentIndex();
+            if (current.isValid() && !this->selectionModel()->hasSelection())
+                this->selectionModel()->select(current, QItemSelectionModel::Select | QItemSelectionModel::Rows);
             QAccessible::installUpdateHandler(previous);
         }
         // Qt announces the list's own focus after this handler; the row must come after it.

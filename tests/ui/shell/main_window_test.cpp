@@ -8,7 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
-#include <QTreeView>
+#include <QTableView>
 
 namespace {
 
@@ -29,7 +29,7 @@ TEST_F(MainWindowTest, TitleSizeAndControlTexts) {
     };
     for (auto [control, text] : texts)
         EXPECT_EQ(tk::ControlText(control).toStdString(), text) << control;
-    auto *library = qobject_cast<QTreeView *>(test::Widget(LibraryList));
+    auto *library = qobject_cast<QTableView *>(test::Widget(LibraryList));
     ASSERT_TRUE(library);
     QStringList headers;
     for (int c = 0; c < library->model()->columnCount(); ++c)

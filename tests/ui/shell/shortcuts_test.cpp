@@ -1,7 +1,7 @@
 #include "main_window_fixture.h"
 
 #include <QLineEdit>
-#include <QTreeView>
+#include <QTableView>
 
 namespace {
 

@@ -1,0 +1,21 @@
+// Internal: the widget of a report-style list.
+#pragma once
+
+#include <QTableView>
+
+namespace tk::detail {
+
+// A table rather than a tree: Qt 6.4's tree view makes a new accessible object for a cell at
+// every lookup, which defeats the screen reader's cache (three times the calls, three times
+// slower to speak a row). Whole rows are selected; the current cell's column moves with Left
+// and Right, so a screen reader reads that cell with its heading.
+class ListTable : public QTableView {
+public:
+    explicit ListTable(QWidget *parent = nullptr);
+
+protected:
+    // Home and End go to the first and last row, as in every list, not along the row.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+};
+
+}  // namespace tk::detail

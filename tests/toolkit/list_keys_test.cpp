@@ -1,0 +1,70 @@
+// A report-style list answers the keys as a list does, whatever widget draws it.
+#include "toolkit/controls.h"
+#include "toolkit/registry.h"
+#include "toolkit/windows.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWindow = 50, kList = 51, kButton = 52, kRows = 40;
+
+class ListKeys : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tk::OpenWindow(kWindow, "Liste", 400, 300, tk::WindowCloseBox);
+        // Fewer rows show than the list holds.
+        tk::CreateListView(kWindow, kList, {10, 10, 300, 120}, {{"Artiste", 100}, {"Titre", 100}}, true);
+        tk::CreateButton(kWindow, kButton, "Suivant", {10, 140, 100, 30});
+        base::TextTable rows(2);
+        for (int i = 0; i < kRows; ++i) {
+            rows.appendCell(QByteArray::number(i));
+            rows.appendCell("t" + QByteArray::number(i));
+        }
+        tk::ListSetTable(kList, std::move(rows));
+        tk::FocusControl(kList);
+        QApplication::processEvents();
+    }
+    void TearDown() override { tk::CloseWindow(kWindow); }
+
+    static QAbstractItemView *view() { return static_cast<QAbstractItemView *>(tk::detail::ControlWidget(kList)); }
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(view(), key, modifiers);
+        QApplication::processEvents();
+    }
+};
+
+// Rows filled in: the first is current and selected at once, so the row heard is the row a
+// command acts on.
+TEST_F(ListKeys, NewRowsLeaveTheFirstCurrentAndSelected) {
+    EXPECT_EQ(view()->currentIndex().row(), 0);
+    EXPECT_EQ(tk::ListSelectedRows(kList), std::vector<int>{0});
+    EXPECT_EQ(tk::ListSelectedIndex(kList), 0);
+}
+
+TEST_F(ListKeys, HomeEndAndRangesGoByRows) {
+    press(Qt::Key_Down);
+    press(Qt::Key_Right);  // along the row: the second cell
+    EXPECT_EQ(view()->currentIndex().column(), 1);
+    press(Qt::Key_End);
+    EXPECT_EQ(view()->currentIndex().row(), kRows - 1);
+    EXPECT_EQ(view()->currentIndex().column(), 1);
+    press(Qt::Key_Home);
+    EXPECT_EQ(view()->currentIndex().row(), 0);
+    // Shift+End selects every row, also those that do not show.
+    press(Qt::Key_End, Qt::ShiftModifier);
+    EXPECT_EQ(int(tk::ListSelectedRows(kList).size()), kRows);
+    press(Qt::Key_Up);
+    press(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(int(tk::ListSelectedRows(kList).size()), kRows - 1);
+}
+
+TEST_F(ListKeys, TabLeavesTheList) {
+    press(Qt::Key_Tab);
+    EXPECT_EQ(tk::FocusedControl(), kButton);
+}
+
+}  // namespace
