@@ -145,11 +145,12 @@ def start_again():
     players.append(subprocess.Popen([BINARY], env=env, cwd=home))
 
 
-# Aline, Bezier, Emeric, Fabre, Garnier: the first row is read at start-up, none is selected yet.
+# Aline, Bezier, Emeric, Fabre, Garnier: the first row is read at start-up, and it is the row the
+# commands act on.
 step("start-up reads the current row", None, expect=[LIST, ROW["Aline"]], within=20, wait=6,
      before=start_again)
-for label, keysym, modifiers in (("Enter", RETURN, 0), ("Ctrl+J", ord("j"), CONTROL), ("Ctrl+P", ord("p"), CONTROL)):
-    step(label + " with no row selected", keysym, modifiers, expect="Aucun morceau sélectionné")
+step("Ctrl+P pre-listens the row heard", ord("p"), CONTROL, expect="Préécoute : Aline – Un")
+step("Ctrl+P again stops it", ord("p"), CONTROL, expect="Préécoute arrêtée")
 step("End", END, expect=ROW["Garnier"])
 step("Shift+Up selects two rows", UP, SHIFT, expect=ROW["Fabre"])
 step("Ctrl+J adds both", ord("j"), CONTROL, expect="2 morceaux ajoutés à l'Auto-Mix")

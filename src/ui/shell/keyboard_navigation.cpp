@@ -6,9 +6,6 @@
 
 namespace {
 
-// The list Up/Down/Home/End walk. UI thread only.
-int target = -1;
-
 // A list moved from another control (the search field) does not take the screen reader
 // there, so its new row is told without moving the focus.
 void SelectRow(int list, int row) {
@@ -20,13 +17,11 @@ void SelectRow(int list, int row) {
 }  // namespace
 
 void NavigateCommand(Command command) {
-    int focused = tk::FocusedControl();
-    if (focused == ids::LibraryList || focused == ids::AutomixList)
-        target = focused;
-    if (target < 0)
-        return;
-    int index = tk::ListSelectedIndex(target);
-    int count = tk::ListCount(target);
+    // In a list the list answers these keys itself; from another control (the search field)
+    // they walk the library.
+    const int target = ids::LibraryList;
+    const int index = tk::ListSelectedIndex(target);
+    const int count = tk::ListCount(target);
     switch (command) {
     case Command::SelectPrevious:
         if (index > 0)

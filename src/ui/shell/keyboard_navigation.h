@@ -5,7 +5,7 @@
 
 #include <QString>
 
-// The previous, next, first or last row of the last navigated list.
+// The previous, next, first or last row of the library list, from another control.
 void NavigateCommand(Command command);
 // Selects the first library row whose artist begins with `text`, case and accents folded by Unicode.
 void PrefixSearch(const QString &text);
