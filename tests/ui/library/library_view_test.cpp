@@ -1,6 +1,7 @@
 // The library list: sorts, the playlist selector, deleting with its question.
 #include "library_test_fixture.h"
 
+#include "base/french_order.h"
 #include "library/database.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
@@ -20,6 +21,19 @@
 #include <sqlite3.h>
 
 namespace {
+
+// The paths of rows "name|path" sorted by name as the list sorts it, worked out here row by row.
+QStringList PathsInFrenchOrder(const QStringList &namesAndPaths) {
+    std::vector<std::pair<QByteArray, QString>> rows;
+    for (const QString &row : namesAndPaths)
+        rows.emplace_back(row.section(QLatin1Char('|'), 0, 0).toUtf8(), row.section(QLatin1Char('|'), 1));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return base::CompareFrench(a.first, b.first) < 0; });
+    QStringList paths;
+    for (const auto &row : rows)
+        paths << row.second;
+    return paths;
+}
 
 const QString kLibrary = QStringLiteral("Bibliothèque");
 const QString kDeleteQuestion = QStringLiteral("Supprimer les morceaux sélectionnés ?");
@@ -196,13 +210,16 @@ TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
         "'Album ' || (i % 300), printf('%02d:%02d', i % 12, i % 60), 0 FROM n; "
         "INSERT INTO tracks VALUES ('/m/zoé.mp3', 'Zoé', 'z', 'z', '', 0), ('/m/eric.mp3', 'éric', 'e', 'e', '', 0);";
     ASSERT_EQ(sqlite3_exec(Connection(UpsertConnection), fill, nullptr, nullptr, nullptr), SQLITE_OK);
-    const QStringList byArtist = Query(QStringLiteral("SELECT path FROM tracks ORDER BY artist"));
+    const QStringList byArtist = PathsInFrenchOrder(Query(QStringLiteral("SELECT artist, path FROM tracks")));
     ASSERT_EQ(byArtist.size(), 100002);
+    const int eric = int(byArtist.indexOf(QStringLiteral("/m/eric.mp3")));
+    ASSERT_LT(eric, 100001) << "éric comes among the E's, before the last row (Zoé)";
 
     LoadLibraryView(QStringLiteral("artist"));
     EXPECT_EQ(RowPaths(), byArtist);
     EXPECT_EQ(tk::ListCount(ids::LibraryList), 100002);
-    EXPECT_EQ(tk::ListText(ids::LibraryList, 100001, 0), QStringLiteral("éric"));
+    EXPECT_EQ(tk::ListText(ids::LibraryList, eric, 0), QStringLiteral("éric"));
+    EXPECT_EQ(tk::ListText(ids::LibraryList, 100001, 0), QStringLiteral("Zoé"));
 
     const int last = int(byArtist.indexOf(Query(QStringLiteral("SELECT path FROM tracks WHERE artist='Artiste 99999'")).value(0)));
     const struct {
@@ -210,7 +227,8 @@ TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
         int row;
     } searches[] = {
         {QStringLiteral("artiste 99999"), last},
-        {QStringLiteral("ÉR"), 100001},
+        {QStringLiteral("ÉR"), eric},
+        {QStringLiteral("e"), eric},
         {QStringLiteral("zo"), int(byArtist.indexOf(QStringLiteral("/m/zoé.mp3")))},
         {QStringLiteral("Artiste 0"), 0},
     };
@@ -225,7 +243,7 @@ TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
     // A sort asked while the last one is still reading replaces it whole.
     LoadLibraryView(QStringLiteral("artist"));
     LoadLibraryView(QStringLiteral("title"));
-    EXPECT_EQ(RowPaths(), Query(QStringLiteral("SELECT path FROM tracks ORDER BY title")));
+    EXPECT_EQ(RowPaths(), PathsInFrenchOrder(Query(QStringLiteral("SELECT title, path FROM tracks"))));
 
     // Left to the loop's turns, the rows come in after the user's row, which stays current.
     LoadLibraryView(QStringLiteral("artist"));
