@@ -67,6 +67,8 @@ int CompareFrench(QByteArrayView a, QByteArrayView b) {
             break;
         }
         const uchar x = uchar(a[i]), y = uchar(b[i]);
+        if (x == y && x < 0x80)
+            continue;
         if (!Printable(x) || !Printable(y))
             break;
         if (rank[x] != rank[y])

@@ -13,6 +13,8 @@
 #include "ui/shell/keyboard_navigation.h"
 #include "ui/library/library_view.h"
 #include "ui/library/playlist_commands.h"
+#include "ui/library/word_search.h"
+#include "toolkit/announce.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -34,6 +36,9 @@ QStringList PathsInFrenchOrder(const QStringList &namesAndPaths) {
         paths << row.second;
     return paths;
 }
+
+QStringList heard;  // UI thread only
+void Hear(const QString &text) { heard << text; }
 
 const QString kLibrary = QStringLiteral("Bibliothèque");
 const QString kDeleteQuestion = QStringLiteral("Supprimer les morceaux sélectionnés ?");
@@ -277,4 +282,43 @@ TEST_F(LibraryTest, ClosingTheLibraryEndsTheListsLoadAndKeepsItsRows) {
     EXPECT_EQ(RowPaths(), byArtist);
     EXPECT_EQ(tk::ListCount(ids::LibraryList), 50000);
     EXPECT_FALSE(LibraryLoading());
+}
+
+// Ctrl+F: the rows holding the words replace the list's, the first selected and told with the
+// count; words no row holds leave the list and its row as they were; Ctrl+Shift+F comes back.
+TEST_F(LibraryViewTest, WordSearchShowsTheRowsHoldingTheWordsAndComesBack) {
+    tk::SetAnnouncementWitness(Hear);
+    heard.clear();
+    tk::FocusControl(ids::SearchField);
+    tk::SetControlText(ids::SearchField, QStringLiteral("b3 T7"));  // /m/9.mp3: album B3, title T7
+    WordSearchCommand();
+    ASSERT_EQ(RowPaths(), QStringList{QStringLiteral("/m/9.mp3")});
+    EXPECT_EQ(SearchedWords(), QStringLiteral("b3 T7"));
+    EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), 0);
+    EXPECT_EQ(heard.value(0), QStringLiteral("1 résultat. ") + tk::ListRowSpoken(ids::LibraryList, 0));
+
+    tk::SetControlText(ids::SearchField, QStringLiteral("t"));
+    WordSearchCommand();
+    EXPECT_EQ(RowPaths().size(), 10);
+    EXPECT_TRUE(heard.value(1).startsWith(QStringLiteral("10 résultats. ")));
+
+    tk::ListSelect(ids::LibraryList, 3);
+    const QString third = RowPaths()[3];
+    tk::SetControlText(ids::SearchField, QStringLiteral("zzz"));
+    WordSearchCommand();
+    EXPECT_EQ(heard.value(2), QStringLiteral("Aucun résultat"));
+    EXPECT_EQ(SearchedWords(), QStringLiteral("t")) << "the last results stay";
+    EXPECT_EQ(RowPaths().size(), 10);
+    EXPECT_EQ(RowPaths()[tk::ListSelectedIndex(ids::LibraryList)], third);
+
+    WholeListCommand();
+    EXPECT_TRUE(SearchedWords().isEmpty());
+    EXPECT_EQ(RowPaths().size(), 10);
+    EXPECT_EQ(RowPaths()[tk::ListSelectedIndex(ids::LibraryList)], third);
+    EXPECT_TRUE(heard.value(3).startsWith(QStringLiteral("Liste complète. ")));
+
+    tk::SetControlText(ids::SearchField, QStringLiteral(" ' "));
+    WordSearchCommand();
+    EXPECT_EQ(heard.size(), 4) << "no word: nothing is searched";
+    tk::SetAnnouncementWitness(nullptr);
 }
