@@ -3,6 +3,7 @@
 // keystroke, resident memory.
 #include "bench_list_window.h"
 #include "library/database.h"
+#include "library/list_functions.h"
 #include "library/statements.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
@@ -96,6 +97,9 @@ double BareListQuerySeconds() {
     if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         std::abort();
     sqlite3_busy_timeout(db, 2000);
+    // The statement's order names the French collation.
+    if (!RegisterListFunctions(db))
+        std::abort();
     if (sqlite3_exec(db, "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK)
         std::abort();
     int rows = 0;
@@ -193,10 +197,27 @@ void PrefixSearchKeystroke(benchmark::State &state) {
     state.counters["selected"] = tk::ListSelectedIndex(ids::LibraryList);
 }
 
+// The word search's load at 100,000 rows: every row's three texts folded and searched for the
+// words, the matching rows sorted and listed; one word that some rows hold, and one none does.
+void WordSearchLoad(benchmark::State &state) {
+    MakeBigLibrary();
+    LoadLibraryView(QStringLiteral("artist"));
+    RowPaths();
+    const QString words[] = {QStringLiteral("numero 4242"), QStringLiteral("zzz")};
+    int turn = 0;
+    int found = 0;
+    for (auto _ : state) {
+        LoadWordSearchView(words[turn++ % 2]);
+        found += RowPaths().size();
+    }
+    state.counters["found"] = found;
+}
+
 }  // namespace
 
 BENCHMARK(LoadAgainstBareQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(PrefixSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(WordSearchLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,6 +1,7 @@
 #include "library/row_loading.h"
 
 #include "library/library_paths.h"
+#include "library/list_functions.h"
 
 #include <QFile>
 #include <functional>
@@ -34,6 +35,10 @@ sqlite3 *OpenRowSnapshot(const QString &databasePath) {
         return nullptr;
     }
     sqlite3_busy_timeout(db, 2000);
+    if (!RegisterListFunctions(db)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
     // A read transaction's snapshot is fixed by its first read.
     if (sqlite3_exec(db, "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
@@ -51,7 +56,10 @@ bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> 
     sqlite3_stmt *statement = nullptr;
     int rc = sqlite3_prepare_v2(db, query.sql, -1, &statement, nullptr);
     if (rc == SQLITE_OK && query.playlistId)
-        sqlite3_bind_int(statement, 1, *query.playlistId);
+        rc = sqlite3_bind_int(statement, 1, *query.playlistId);
+    if (rc == SQLITE_OK && !query.words.isNull())
+        rc = sqlite3_bind_text(statement, query.playlistId ? 2 : 1, query.words.constData(), int(query.words.size()),
+                               SQLITE_STATIC);
     // The batches one after the other take their texts from the same large pieces.
     const auto cellArena = base::TextTable::newArena();
     const auto pathArena = base::TextTable::newArena();

@@ -104,18 +104,41 @@ bool UpsertTrack(const TrackEntry &entry, int64_t stamp) {
     return run.execute();
 }
 
+namespace {
+
+// The column name cannot be bound; only these fixed texts ever reach the statement. Names sort
+// as French speakers sort them; durations ("03:25") in their byte order.
+const char *LibraryRowsSql(const QString &column, bool words) {
+    static const char *const kSql[4][2] = {
+        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY artist COLLATE french",
+         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+         "ORDER BY artist COLLATE french"},
+        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY title COLLATE french",
+         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+         "ORDER BY title COLLATE french"},
+        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY album COLLATE french",
+         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+         "ORDER BY album COLLATE french"},
+        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY duration",
+         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+         "ORDER BY duration"},
+    };
+    const int which = column == QLatin1String("artist")     ? 0
+                      : column == QLatin1String("title")    ? 1
+                      : column == QLatin1String("album")    ? 2
+                      : column == QLatin1String("duration") ? 3
+                                                            : -1;
+    return which < 0 ? nullptr : kSql[which][words];
+}
+
+}  // namespace
+
 RowQuery LibraryRowsQuery(const QString &column) {
-    // The column name cannot be bound; only these fixed texts ever reach the statement.
-    static const char *const kByArtist = "SELECT artist,title,album,duration,path FROM tracks ORDER BY artist";
-    static const char *const kByTitle = "SELECT artist,title,album,duration,path FROM tracks ORDER BY title";
-    static const char *const kByAlbum = "SELECT artist,title,album,duration,path FROM tracks ORDER BY album";
-    static const char *const kByDuration = "SELECT artist,title,album,duration,path FROM tracks ORDER BY duration";
-    const char *sql = column == QLatin1String("artist")     ? kByArtist
-                      : column == QLatin1String("title")    ? kByTitle
-                      : column == QLatin1String("album")    ? kByAlbum
-                      : column == QLatin1String("duration") ? kByDuration
-                                                            : nullptr;
-    return {sql, std::nullopt};
+    return {LibraryRowsSql(column, false), std::nullopt, {}};
+}
+
+RowQuery LibraryWordsQuery(const QString &column, const QString &words) {
+    return {LibraryRowsSql(column, true), std::nullopt, words.toUtf8()};
 }
 
 void DeleteTrackRows(const QString &path) {
@@ -162,8 +185,16 @@ bool InsertMembership(int playlistId, const QString &path, QString *error) {
 RowQuery PlaylistRowsQuery(int playlistId) {
     return {"SELECT tracks.artist, tracks.title, tracks.album, tracks.duration, tracks.path FROM tracks "
             "INNER JOIN playlist_tracks ON tracks.path = playlist_tracks.track_path "
-            "WHERE playlist_tracks.playlist_id = ? ORDER BY tracks.artist",
-            playlistId};
+            "WHERE playlist_tracks.playlist_id = ?1 ORDER BY tracks.artist COLLATE french",
+            playlistId, {}};
+}
+
+RowQuery PlaylistWordsQuery(int playlistId, const QString &words) {
+    return {"SELECT tracks.artist, tracks.title, tracks.album, tracks.duration, tracks.path FROM tracks "
+            "INNER JOIN playlist_tracks ON tracks.path = playlist_tracks.track_path "
+            "WHERE playlist_tracks.playlist_id = ?1 AND words_match(?2, tracks.artist, tracks.title, tracks.album) "
+            "ORDER BY tracks.artist COLLATE french",
+            playlistId, words.toUtf8()};
 }
 
 void DeletePlaylistRows(int playlistId) {

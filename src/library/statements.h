@@ -23,8 +23,13 @@ struct ExportedTrack {
 std::optional<StoredTrack> SelectTrack(const QString &path);
 bool TrackExists(const QString &path);
 bool UpsertTrack(const TrackEntry &entry, int64_t stamp);
-// `column` is "artist", "title", "album" or "duration"; any other word gives no rows.
+// `column` is "artist", "title", "album" or "duration"; any other word gives no rows. Names
+// in French order (base::CompareFrench), durations in byte order. Needs the list's functions
+// on the connection (RegisterListFunctions).
 RowQuery LibraryRowsQuery(const QString &column);
+// The same, only the rows where each word of `words` begins a word of the artist, the title
+// or the album, case and accents aside (base::HasWordStartingWith).
+RowQuery LibraryWordsQuery(const QString &column, const QString &words);
 // Memberships first, then the track.
 void DeleteTrackRows(const QString &path);
 
@@ -36,6 +41,8 @@ bool InsertPlaylist(const QString &name, QString *error);
 bool InsertMembership(int playlistId, const QString &path, QString *error);
 // The playlist's tracks ordered by artist; one row per membership.
 RowQuery PlaylistRowsQuery(int playlistId);
+// Those of them that hold each word, as LibraryWordsQuery.
+RowQuery PlaylistWordsQuery(int playlistId, const QString &words);
 // Memberships first, then the playlist; tracks stay.
 void DeletePlaylistRows(int playlistId);
 // Membership order; `ok` false when the query failed.

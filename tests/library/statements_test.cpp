@@ -83,7 +83,7 @@ TEST_F(StatementsTest, PathsDifferingInCaseAreTwoTracks) {
               (QStringList{QStringLiteral("/m/Song.mp3|a (artist)|1"), QStringLiteral("/m/song.mp3|c (artist)|3")}));
 }
 
-TEST_F(StatementsTest, LibraryRowsFollowTheByteOrderOfEachSortColumn) {
+TEST_F(StatementsTest, LibraryRowsFollowTheFrenchOrderOfEachSortColumn) {
     struct Row {
         const char *artist, *title, *album, *duration;
     };
@@ -107,9 +107,10 @@ TEST_F(StatementsTest, LibraryRowsFollowTheByteOrderOfEachSortColumn) {
         const char *column;
         QStringList paths;
     } cases[] = {
-        {"artist", {"/m/2.mp3", "/m/3.mp3", "/m/0.mp3", "/m/1.mp3"}},
-        {"title", {"/m/2.mp3", "/m/0.mp3", "/m/1.mp3", "/m/3.mp3"}},
-        {"album", {"/m/1.mp3", "/m/3.mp3", "/m/0.mp3", "/m/2.mp3"}},
+        // Case and accents do not order the letters; between equal letters, small letters first.
+        {"artist", {"/m/3.mp3", "/m/0.mp3", "/m/2.mp3", "/m/1.mp3"}},
+        {"title", {"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/0.mp3"}},
+        {"album", {"/m/1.mp3", "/m/0.mp3", "/m/3.mp3", "/m/2.mp3"}},
         // Text order: "100:05" sorts before "10:00".
         {"duration", {"/m/3.mp3", "/m/1.mp3", "/m/2.mp3", "/m/0.mp3"}},
         {"path; DROP TABLE tracks", {}},
@@ -121,11 +122,57 @@ TEST_F(StatementsTest, LibraryRowsFollowTheByteOrderOfEachSortColumn) {
         EXPECT_EQ(listed.cells.size(), c.paths.size());
     }
     const ListedRows byArtist = ListRows(LibraryRowsQuery(QStringLiteral("artist")));
-    EXPECT_EQ(byArtist.cells.text(0, 0), QStringLiteral("Bob"));
-    EXPECT_EQ(byArtist.cells.text(0, 1), QStringLiteral("Alpha"));
-    EXPECT_EQ(byArtist.cells.text(0, 2), QStringLiteral("c"));
-    EXPECT_EQ(byArtist.cells.text(0, 3), QStringLiteral("100:05"));
+    EXPECT_EQ(byArtist.cells.text(2, 0), QStringLiteral("Bob"));
+    EXPECT_EQ(byArtist.cells.text(2, 1), QStringLiteral("Alpha"));
+    EXPECT_EQ(byArtist.cells.text(2, 2), QStringLiteral("c"));
+    EXPECT_EQ(byArtist.cells.text(2, 3), QStringLiteral("100:05"));
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("4")});
+}
+
+// Each word must begin a word of the artist, the title or the album, case and accents aside.
+TEST_F(StatementsTest, WordSearchListsTheRowsHoldingEachWord) {
+    const struct {
+        const char *artist, *title, *album;
+    } tracks[] = {
+        {"Zoé", "Chanson d'amour", "Été"},
+        {"Émeric", "Camomille", "Printemps"},
+        {"Aline", "Amours d'été", "Œuvres"},
+        {"Bob", "Opus 142", "Live"},
+    };
+    int n = 0;
+    for (const auto &t : tracks) {
+        TrackEntry entry;
+        entry.path = QStringLiteral("/m/%1.mp3").arg(n++);
+        entry.artist = QString::fromUtf8(t.artist);
+        entry.title = QString::fromUtf8(t.title);
+        entry.album = QString::fromUtf8(t.album);
+        ASSERT_TRUE(UpsertTrack(entry, 0));
+    }
+    ASSERT_TRUE(CreatePlaylist(QStringLiteral("Soir")));
+    const int id = FindPlaylistId(QStringLiteral("Soir"));
+    for (const char *path : {"/m/0.mp3", "/m/1.mp3"}) {
+        QString error;
+        ASSERT_TRUE(InsertMembership(id, QString::fromLatin1(path), &error)) << error.toStdString();
+    }
+    const struct {
+        const char *words;
+        QStringList library, playlist;
+    } cases[] = {
+        {"amo", {"/m/2.mp3", "/m/0.mp3"}, {"/m/0.mp3"}},  // Aline before Zoé; not Camomille
+        {"ete", {"/m/2.mp3", "/m/0.mp3"}, {"/m/0.mp3"}},
+        {"ÉTÉ amour", {"/m/2.mp3", "/m/0.mp3"}, {"/m/0.mp3"}},
+        {"emeric", {"/m/1.mp3"}, {"/m/1.mp3"}},
+        {"oeuvres", {"/m/2.mp3"}, {}},
+        {"42", {}, {}},
+        {"amour printemps", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(ListedPaths(LibraryWordsQuery(QStringLiteral("artist"), QString::fromUtf8(c.words))), c.library);
+        EXPECT_EQ(ListedPaths(PlaylistWordsQuery(id, QString::fromUtf8(c.words))), c.playlist);
+    }
+    EXPECT_EQ(ListedPaths(LibraryWordsQuery(QStringLiteral("title"), QStringLiteral("d"))),
+              (QStringList{QStringLiteral("/m/2.mp3"), QStringLiteral("/m/0.mp3")}));
 }
 
 TEST_F(StatementsTest, DuplicateMembershipsAreListedAndExportedTwice) {

@@ -13,6 +13,13 @@
 
 namespace {
 
+// What the list was asked to show, to show it again after a word search. UI thread only.
+struct Asked {
+    QString column = QStringLiteral("artist");
+    QString words;  // empty: every row of the library or the playlist
+};
+Asked asked;
+
 // The user stays where they were: on the row that took the first deleted row's place, or on
 // the new last row.
 void SelectRowInPlaceOf(int row) {
@@ -49,11 +56,34 @@ void StartLoad(std::optional<int> playlistId, RowQuery query) {
 }  // namespace
 
 void LoadLibraryView(const QString &column) {
+    asked = Asked{column, QString()};
     StartLoad(std::nullopt, LibraryRowsQuery(column));
 }
 
 void LoadPlaylistView(int id) {
+    asked.words.clear();
     StartLoad(id, PlaylistRowsQuery(id));
+}
+
+void LoadWordSearchView(const QString &words) {
+    asked.words = words;
+    const std::optional<int> playlist = listing().playlistId;
+    StartLoad(playlist, playlist ? PlaylistWordsQuery(*playlist, words) : LibraryWordsQuery(asked.column, words));
+}
+
+void LoadWholeListView() {
+    asked.words.clear();
+    const std::optional<int> playlist = listing().playlistId;
+    StartLoad(playlist, playlist ? PlaylistRowsQuery(*playlist) : LibraryRowsQuery(asked.column));
+}
+
+const QString &SearchedWords() {
+    return asked.words;
+}
+
+int RowOfPath(const QString &path) {
+    const QByteArray wanted = path.toUtf8();
+    return RowPaths().findRow(0, [&](QByteArrayView p) { return p == QByteArrayView(wanted); });
 }
 
 void AdvanceLibraryLoad() {

@@ -12,6 +12,15 @@
 void LoadLibraryView(const QString &column);
 // The playlist's tracks by artist; an id of -1 (name not found) gives an empty list.
 void LoadPlaylistView(int id);
+// The rows of the library or playlist shown where each word of `words` begins a word of the
+// artist, the title or the album, case and accents aside, in the same order.
+void LoadWordSearchView(const QString &words);
+// Every row of the library or playlist shown again, in the order last asked.
+void LoadWholeListView();
+// The words whose rows are shown; empty while every row is.
+const QString &SearchedWords();
+// The first row with this path, -1 when none.
+int RowOfPath(const QString &path);
 // Each turn: shows the rows read since the last turn.
 void AdvanceLibraryLoad();
 // True while rows are still arriving.

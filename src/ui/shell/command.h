@@ -63,6 +63,8 @@ enum class Command : int {
     CrossfadeNews = 120,
     KeyboardHelp = 121,
     CloseKeyboardHelp = 122,
+    WordSearch = 123,
+    WholeList = 124,
     AddToPlaylist = 3000,
     About = 7053,
 };

@@ -16,6 +16,7 @@
 #include "ui/library/library_view.h"
 #include "ui/library/m3u_files.h"
 #include "ui/library/playlist_commands.h"
+#include "ui/library/word_search.h"
 #include "ui/shell/quit.h"
 #include "ui/radio/radio_window.h"
 #include "ui/decks/speaking_keys.h"
@@ -103,6 +104,10 @@ const CommandEntry kCommands[] = {
      0, false, "Première ligne de la liste"},
     {Command::SelectLast, [] { NavigateCommand(Command::SelectLast); }, nullptr, ids::MainWindow, {Key(Qt::Key_End)},
      0, false, "Dernière ligne de la liste"},
+    {Command::WordSearch, WordSearchCommand, nullptr, ids::MainWindow, {Key(Qt::Key_F, kCtrl)}, 0, false,
+     "Chercher les mots du champ Recherche dans les artistes, titres et albums"},
+    {Command::WholeList, WholeListCommand, nullptr, ids::MainWindow, {Key(Qt::Key_F, kCtrlShift)}, 0, false,
+     "Revenir à la liste complète après une recherche"},
     // Lecture
     {Command::Play, PlaySelectedCommand, "&Lancer la lecture simple :\tEnter...", ids::MainWindow,
      {Key(Qt::Key_Return)}, 0, true},

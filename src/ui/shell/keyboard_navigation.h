@@ -7,7 +7,8 @@
 
 // The previous, next, first or last row of the library list, from another control.
 void NavigateCommand(Command command);
-// Selects the first library row whose artist begins with `text`, case and accents folded by Unicode.
+// Selects the first library row whose artist begins with `text`, case and accents aside
+// (base::StartsWithFolded), and tells it; a row found again, still selected, is not told again.
 void PrefixSearch(const QString &text);
-// Selects the first library row whose artist begins with the typed character.
+// Selects the first library row whose artist begins with the typed character, accents aside.
 void FirstLetterJump(char16_t code);

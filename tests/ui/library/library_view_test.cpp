@@ -1,6 +1,7 @@
 // The library list: sorts, the playlist selector, deleting with its question.
 #include "library_test_fixture.h"
 
+#include "base/french_order.h"
 #include "library/database.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
@@ -12,6 +13,8 @@
 #include "ui/shell/keyboard_navigation.h"
 #include "ui/library/library_view.h"
 #include "ui/library/playlist_commands.h"
+#include "ui/library/word_search.h"
+#include "toolkit/announce.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -20,6 +23,22 @@
 #include <sqlite3.h>
 
 namespace {
+
+// The paths of rows "name|path" sorted by name as the list sorts it, worked out here row by row.
+QStringList PathsInFrenchOrder(const QStringList &namesAndPaths) {
+    std::vector<std::pair<QByteArray, QString>> rows;
+    for (const QString &row : namesAndPaths)
+        rows.emplace_back(row.section(QLatin1Char('|'), 0, 0).toUtf8(), row.section(QLatin1Char('|'), 1));
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return base::CompareFrench(a.first, b.first) < 0; });
+    QStringList paths;
+    for (const auto &row : rows)
+        paths << row.second;
+    return paths;
+}
+
+QStringList heard;  // UI thread only
+void Hear(const QString &text) { heard << text; }
 
 const QString kLibrary = QStringLiteral("Bibliothèque");
 const QString kDeleteQuestion = QStringLiteral("Supprimer les morceaux sélectionnés ?");
@@ -196,13 +215,16 @@ TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
         "'Album ' || (i % 300), printf('%02d:%02d', i % 12, i % 60), 0 FROM n; "
         "INSERT INTO tracks VALUES ('/m/zoé.mp3', 'Zoé', 'z', 'z', '', 0), ('/m/eric.mp3', 'éric', 'e', 'e', '', 0);";
     ASSERT_EQ(sqlite3_exec(Connection(UpsertConnection), fill, nullptr, nullptr, nullptr), SQLITE_OK);
-    const QStringList byArtist = Query(QStringLiteral("SELECT path FROM tracks ORDER BY artist"));
+    const QStringList byArtist = PathsInFrenchOrder(Query(QStringLiteral("SELECT artist, path FROM tracks")));
     ASSERT_EQ(byArtist.size(), 100002);
+    const int eric = int(byArtist.indexOf(QStringLiteral("/m/eric.mp3")));
+    ASSERT_LT(eric, 100001) << "éric comes among the E's, before the last row (Zoé)";
 
     LoadLibraryView(QStringLiteral("artist"));
     EXPECT_EQ(RowPaths(), byArtist);
     EXPECT_EQ(tk::ListCount(ids::LibraryList), 100002);
-    EXPECT_EQ(tk::ListText(ids::LibraryList, 100001, 0), QStringLiteral("éric"));
+    EXPECT_EQ(tk::ListText(ids::LibraryList, eric, 0), QStringLiteral("éric"));
+    EXPECT_EQ(tk::ListText(ids::LibraryList, 100001, 0), QStringLiteral("Zoé"));
 
     const int last = int(byArtist.indexOf(Query(QStringLiteral("SELECT path FROM tracks WHERE artist='Artiste 99999'")).value(0)));
     const struct {
@@ -210,7 +232,8 @@ TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
         int row;
     } searches[] = {
         {QStringLiteral("artiste 99999"), last},
-        {QStringLiteral("ÉR"), 100001},
+        {QStringLiteral("ÉR"), eric},
+        {QStringLiteral("e"), eric},
         {QStringLiteral("zo"), int(byArtist.indexOf(QStringLiteral("/m/zoé.mp3")))},
         {QStringLiteral("Artiste 0"), 0},
     };
@@ -225,7 +248,7 @@ TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
     // A sort asked while the last one is still reading replaces it whole.
     LoadLibraryView(QStringLiteral("artist"));
     LoadLibraryView(QStringLiteral("title"));
-    EXPECT_EQ(RowPaths(), Query(QStringLiteral("SELECT path FROM tracks ORDER BY title")));
+    EXPECT_EQ(RowPaths(), PathsInFrenchOrder(Query(QStringLiteral("SELECT title, path FROM tracks"))));
 
     // Left to the loop's turns, the rows come in after the user's row, which stays current.
     LoadLibraryView(QStringLiteral("artist"));
@@ -259,4 +282,43 @@ TEST_F(LibraryTest, ClosingTheLibraryEndsTheListsLoadAndKeepsItsRows) {
     EXPECT_EQ(RowPaths(), byArtist);
     EXPECT_EQ(tk::ListCount(ids::LibraryList), 50000);
     EXPECT_FALSE(LibraryLoading());
+}
+
+// Ctrl+F: the rows holding the words replace the list's, the first selected and told with the
+// count; words no row holds leave the list and its row as they were; Ctrl+Shift+F comes back.
+TEST_F(LibraryViewTest, WordSearchShowsTheRowsHoldingTheWordsAndComesBack) {
+    tk::SetAnnouncementWitness(Hear);
+    heard.clear();
+    tk::FocusControl(ids::SearchField);
+    tk::SetControlText(ids::SearchField, QStringLiteral("b3 T7"));  // /m/9.mp3: album B3, title T7
+    WordSearchCommand();
+    ASSERT_EQ(RowPaths(), QStringList{QStringLiteral("/m/9.mp3")});
+    EXPECT_EQ(SearchedWords(), QStringLiteral("b3 T7"));
+    EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), 0);
+    EXPECT_EQ(heard.value(0), QStringLiteral("1 résultat. ") + tk::ListRowSpoken(ids::LibraryList, 0));
+
+    tk::SetControlText(ids::SearchField, QStringLiteral("t"));
+    WordSearchCommand();
+    EXPECT_EQ(RowPaths().size(), 10);
+    EXPECT_TRUE(heard.value(1).startsWith(QStringLiteral("10 résultats. ")));
+
+    tk::ListSelect(ids::LibraryList, 3);
+    const QString third = RowPaths()[3];
+    tk::SetControlText(ids::SearchField, QStringLiteral("zzz"));
+    WordSearchCommand();
+    EXPECT_EQ(heard.value(2), QStringLiteral("Aucun résultat"));
+    EXPECT_EQ(SearchedWords(), QStringLiteral("t")) << "the last results stay";
+    EXPECT_EQ(RowPaths().size(), 10);
+    EXPECT_EQ(RowPaths()[tk::ListSelectedIndex(ids::LibraryList)], third);
+
+    WholeListCommand();
+    EXPECT_TRUE(SearchedWords().isEmpty());
+    EXPECT_EQ(RowPaths().size(), 10);
+    EXPECT_EQ(RowPaths()[tk::ListSelectedIndex(ids::LibraryList)], third);
+    EXPECT_TRUE(heard.value(3).startsWith(QStringLiteral("Liste complète. ")));
+
+    tk::SetControlText(ids::SearchField, QStringLiteral(" ' "));
+    WordSearchCommand();
+    EXPECT_EQ(heard.size(), 4) << "no word: nothing is searched";
+    tk::SetAnnouncementWitness(nullptr);
 }

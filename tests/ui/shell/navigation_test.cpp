@@ -79,7 +79,7 @@ TEST_F(Navigation, EmptyingTheSearchFieldSelectsTheFirstRow) {
     EXPECT_EQ(Selected(), 0);
 }
 
-TEST_F(Navigation, CaseAndAccentsFollowUnicodeCaseMapping) {
+TEST_F(Navigation, CaseAndAccentsAreLeftAside) {
     tk::ListSetRows(LibraryList, Rows({"Aline", "Éric", "Emeric"}));
     Type(SearchField, "é");
     EXPECT_EQ(Selected(), 1);
@@ -87,10 +87,14 @@ TEST_F(Navigation, CaseAndAccentsFollowUnicodeCaseMapping) {
     EXPECT_EQ(Selected(), 1);
     PrefixSearch("emerics");
     EXPECT_EQ(Selected(), 1) << "a text longer than every artist matches nothing";
-    FirstLetterJump(u'é');
-    EXPECT_EQ(Selected(), 1);
-    FirstLetterJump(u'e');
+    PrefixSearch("em");
     EXPECT_EQ(Selected(), 2);
+    FirstLetterJump(u'a');
+    EXPECT_EQ(Selected(), 0);
+    FirstLetterJump(u'e');
+    EXPECT_EQ(Selected(), 1) << "e finds Éric";
+    FirstLetterJump(u'É');
+    EXPECT_EQ(Selected(), 1);
 }
 
 TEST_F(Navigation, ArrowsWalkTheLastNavigatedListAndStopAtItsEnds) {
