@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace tk::detail {
 
@@ -19,6 +20,14 @@ void TextField::focusInEvent(QFocusEvent *event) {
     } else {
         QLineEdit::focusInEvent(event);
     }
+}
+
+void ComboBox::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Up && (event->modifiers() & Qt::AltModifier)) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
 }
 
 void TextField::SettleCaretReport() {

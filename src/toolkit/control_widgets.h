@@ -25,10 +25,15 @@ private:
     void SettleCaretReport();
 };
 
+// Alt+Down opens the drop-down list, as in Qt; Alt+Up on the closed list does nothing, where
+// Qt would choose the row above: a change nobody asked for (a sound card, say).
 class ComboBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 void InstallAccessibleControls();

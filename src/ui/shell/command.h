@@ -65,4 +65,5 @@ enum class Command : int {
     CloseKeyboardHelp = 122,
     AddToPlaylist = 3000,
     About = 7053,
+    CloseAbout = 7054,
 };
