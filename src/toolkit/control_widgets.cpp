@@ -1,5 +1,8 @@
 #include "control_widgets.h"
 
+#include "announce.h"
+
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -27,7 +30,10 @@ void ComboBox::keyPressEvent(QKeyEvent *event) {
         event->accept();
         return;
     }
+    const int before = currentIndex();
     QComboBox::keyPressEvent(event);
+    if (currentIndex() != before && !view()->isVisible())
+        Announce(currentText());
 }
 
 void TextField::SettleCaretReport() {

@@ -25,8 +25,11 @@ private:
     void SettleCaretReport();
 };
 
-// Alt+Down opens the drop-down list, as in Qt; Alt+Up on the closed list does nothing, where
-// Qt would choose the row above: a change nobody asked for (a sound card, say).
+// A closed drop-down list changed from the keyboard tells the screen reader nothing itself, so
+// it says its new row; a row chosen in the open list is not said again, since the screen reader
+// reads the list's rows and then the box as the focus comes back to it.
+// Alt+Down opens the list, as in Qt; Alt+Up on the closed list does nothing, where Qt would
+// choose the row above: a change nobody asked for (a sound card, say).
 class ComboBox : public QComboBox {
     Q_OBJECT
 public:

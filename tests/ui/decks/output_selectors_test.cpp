@@ -7,6 +7,7 @@
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "scripted_dialogs.h"
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "ui/shell/dispatch.h"
 #include "ui/shell/ids.h"
@@ -179,6 +180,69 @@ TEST_F(OutputSelectors, DecksFollowTheirCardsByNameAsCardsComeAndGo) {
         ASSERT_TRUE(SelectDeckDevice(DeckId::Main));
         EXPECT_EQ(current, s.main < 0 ? 0 : s.main);
     }
+}
+
+QStringList heard;
+void Hear(const QString &text) { heard << text; }
+
+// Runs the control events queued so far as the loop would; gives how many there were.
+int DispatchQueued() {
+    int events = 0;
+    for (tk::Event e = test::NextEvent(); e.code != tk::EventNone; e = test::NextEvent()) {
+        EXPECT_EQ(e.code, tk::EventControl);
+        DispatchControl(e.id, e.type);
+        ++events;
+    }
+    return events;
+}
+
+// A card chosen from the keyboard is said once: by the player when the closed selector changed
+// (the screen reader says nothing of it), not at all when it was chosen in the open list (the
+// screen reader reads the row there, then the selector with its new card as the focus comes
+// back to it).
+TEST_F(OutputSelectors, ACardChosenIsSaidOnce) {
+    walk = Cards({"Carte_A", "Carte_B"});
+    open = {0, 1, 2};
+    QWidget *window = tk::detail::FindWindow(ids::MainWindow);
+    auto *combo = qobject_cast<QComboBox *>(test::Widget(ids::MainOutputSelector));
+    ASSERT_TRUE(combo);
+    const struct {
+        const char *way;
+        void (*choose)(QComboBox *);
+        QStringList said;
+    } ways[] = {
+        {"Page Down on the closed selector", [](QComboBox *c) { QTest::keyClick(c, Qt::Key_PageDown); },
+         {"Carte_B"}},
+        {"Down on the closed selector", [](QComboBox *c) { QTest::keyClick(c, Qt::Key_Down); }, {"Carte_B"}},
+        {"Down and Enter in the open list",
+         [](QComboBox *c) {
+             QTest::keyClick(c, Qt::Key_Down, Qt::AltModifier);
+             ASSERT_TRUE(c->view()->isVisible());
+             QTest::keyClick(c->view(), Qt::Key_Down);
+             QTest::keyClick(c->view(), Qt::Key_Return);
+             EXPECT_FALSE(c->view()->isVisible());
+         },
+         {}},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        player().main.device = 1;
+        FillMainOutputSelector();
+        ASSERT_EQ(Shown(ids::MainOutputSelector), QStringLiteral("Carte_A"));
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        test::Focus(ids::MainOutputSelector);
+        test::Drain();
+        heard.clear();
+        tk::SetAnnouncementWitness(Hear);
+        w.choose(combo);
+        EXPECT_EQ(DispatchQueued(), 1) << "one choice";
+        tk::SetAnnouncementWitness(nullptr);
+        EXPECT_EQ(player().main.device, 2);
+        EXPECT_EQ(heard, w.said);
+    }
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
 }
 
 // While a selector has the focus, the keys that walk it choose in it: none reaches the
