@@ -1,7 +1,11 @@
 #include "control_widgets.h"
 
+#include "announce.h"
+
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace tk::detail {
 
@@ -19,6 +23,17 @@ void TextField::focusInEvent(QFocusEvent *event) {
     } else {
         QLineEdit::focusInEvent(event);
     }
+}
+
+void ComboBox::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Up && (event->modifiers() & Qt::AltModifier)) {
+        event->accept();
+        return;
+    }
+    const int before = currentIndex();
+    QComboBox::keyPressEvent(event);
+    if (currentIndex() != before && !view()->isVisible())
+        Announce(currentText());
 }
 
 void TextField::SettleCaretReport() {

@@ -25,10 +25,18 @@ private:
     void SettleCaretReport();
 };
 
+// A closed drop-down list changed from the keyboard tells the screen reader nothing itself, so
+// it says its new row; a row chosen in the open list is not said again, since the screen reader
+// reads the list's rows and then the box as the focus comes back to it.
+// Alt+Down opens the list, as in Qt; Alt+Up on the closed list does nothing, where Qt would
+// choose the row above: a change nobody asked for (a sound card, say).
 class ComboBox : public QComboBox {
     Q_OBJECT
 public:
     using QComboBox::QComboBox;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 };
 
 void InstallAccessibleControls();

@@ -1,7 +1,6 @@
 #include "ui/decks/output_selectors.h"
 
 #include "audio/output_devices.h"
-#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "ui/shell/ids.h"
@@ -51,10 +50,7 @@ void SwitchOutput(DeckId id) {
     if (SwitchDeckOutput(id, s.rowDevice[std::size_t(row)], name) == OutputSwitch::Refused) {
         tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Impossible d'initialiser BASS sur la nouvelle carte"));
         ShowDeckDevice(s);
-        return;
     }
-    // A closed selector changed from the keyboard tells the screen reader nothing itself.
-    tk::Announce(name);
 }
 
 }  // namespace

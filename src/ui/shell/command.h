@@ -67,4 +67,5 @@ enum class Command : int {
     WholeList = 124,
     AddToPlaylist = 3000,
     About = 7053,
+    CloseAbout = 7054,
 };

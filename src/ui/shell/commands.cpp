@@ -131,21 +131,22 @@ const CommandEntry kCommands[] = {
     {Command::VolumeDown, [] { ChangeMasterVolume(-0.05f); },
      "&Diminuer le volume principal de5 Pourcent...\tAlt+Flèche Bas", ids::MainWindow, {Key(Qt::Key_Down, kAlt)}, 0,
      true},
-    // Pré-écoute
+    // Pré-écoute. Window managers take Alt+Shift+arrows (openbox sends the window to another
+    // desktop), so each key has a second one that GNOME, KDE, Xfce and openbox leave free.
     {Command::Cue, CueSelectedCommand, "& : lance ou arrête la Préécoute...\tCtrl+P", ids::MainWindow,
      {Key(Qt::Key_P, kCtrl)}},
     {Command::CueSeekBack, [] { SeekCue(-5.0); },
      "&Reculer de 5 Secondes dans le morceau Préécoute En cours...\tAlt+Shift+Flèche Gauche", ids::MainWindow,
-     {Key(Qt::Key_Left, kAltShift)}},
+     {Key(Qt::Key_Left, kAltShift), Key(Qt::Key_Left, kCtrlShift)}},
     {Command::CueSeekForward, [] { SeekCue(+5.0); },
      "&Avancer de 5 Secondes dans le morceau Préécoute en cours...\tAlt+Shift+Flèche Droite", ids::MainWindow,
-     {Key(Qt::Key_Right, kAltShift)}},
+     {Key(Qt::Key_Right, kAltShift), Key(Qt::Key_Right, kCtrlShift)}},
     {Command::CueVolumeUp, [] { ChangeCueVolume(+0.05f); },
      "&Haugmenter le volume de la Préécoute de 5  Pourcent...\tAlt+Shift+Flèche Haut", ids::MainWindow,
-     {Key(Qt::Key_Up, kAltShift)}},
+     {Key(Qt::Key_Up, kAltShift), Key(Qt::Key_Up, kCtrlShift)}},
     {Command::CueVolumeDown, [] { ChangeCueVolume(-0.05f); },
      "&Diminuer le volume de la Préécoute de5 Pourcent...\tAlt+Shift+Flèche Bas", ids::MainWindow,
-     {Key(Qt::Key_Down, kAltShift)}},
+     {Key(Qt::Key_Down, kAltShift), Key(Qt::Key_Down, kCtrlShift)}},
     // Streaming Radio, and the radio window's own menu and keys
     {Command::OpenRadio, OpenRadioWindow, "&Ouvrir la fenêtre de la Radio."},
     {Command::PlayStation, StartStationCommand, "&Lancer la lecture du Flux...\tEnter...", ids::RadioWindow,
@@ -189,6 +190,8 @@ const CommandEntry kCommands[] = {
     {Command::AudioSettings, [] { tk::FocusControl(ids::MainOutputSelector); }, "&Sortie audio, volume, Balance."},
     // A Propos
     {Command::About, OpenAboutWindow, "&Info et mise à jour du programme..."},
+    {Command::CloseAbout, CloseAboutWindow, nullptr, ids::AboutWindow,
+     {Key(Qt::Key_Escape), Key(Qt::Key_Return), Key(Qt::Key_F4, kAlt)}, 0, false, "Fermer la fenêtre À propos"},
 };
 
 const CommandEntry *Find(Command command) {
@@ -246,7 +249,8 @@ QStringList KeyboardHelpLines() {
     } windows[] = {{ids::MainWindow, "Fenêtre principale"},
                    {ids::RadioWindow, "Fenêtre Radio"},
                    {ids::FavouritesWindow, "Gestion des favoris"},
-                   {ids::KeyboardHelpWindow, "Aide clavier"}};
+                   {ids::KeyboardHelpWindow, "Aide clavier"},
+                   {ids::AboutWindow, "À propos"}};
     QStringList lines;
     for (const auto &w : windows) {
         if (!lines.isEmpty())

@@ -6,6 +6,7 @@
 #include "ui/decks/automix_commands.h"
 #include "ui/decks/effects_panel.h"
 #include "ui/radio/favourites_window.h"
+#include "ui/shell/about_window.h"
 #include "ui/shell/ids.h"
 #include "ui/shell/keyboard_navigation.h"
 #include "ui/decks/output_selectors.h"
@@ -70,6 +71,9 @@ bool DispatchClose(int window) {
         return true;
     case ids::FavouritesWindow:
         CloseFavouritesManager();
+        return true;
+    case ids::AboutWindow:
+        CloseAboutWindow();
         return true;
     default:
         return false;

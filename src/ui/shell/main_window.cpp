@@ -18,6 +18,18 @@ const std::vector<tk::Column> kTrackColumns = {
     {QStringLiteral("Artiste"), 180}, {QStringLiteral("Titre"), 260}, {QStringLiteral("Album"), 180},
     {QStringLiteral("Durée"), 70}};
 
+// A selector chooses with the keys that walk it, which elsewhere in the window walk the library
+// list or set the volume. Alt+Down opens a drop-down list, as in every combo box (the playlist
+// list walks with it, as Qt's lists do); Alt+Up, its pair, is left to the selector too, so the
+// volume never changes from there.
+void LeaveChoosingKeysToSelector(int selector) {
+    tk::LeaveKeysToControl(selector, {QKeyCombination(Qt::Key_Up), QKeyCombination(Qt::Key_Down),
+                                      QKeyCombination(Qt::Key_Home), QKeyCombination(Qt::Key_End),
+                                      QKeyCombination(Qt::Key_PageUp), QKeyCombination(Qt::Key_PageDown),
+                                      QKeyCombination(Qt::AltModifier, Qt::Key_Up),
+                                      QKeyCombination(Qt::AltModifier, Qt::Key_Down)});
+}
+
 }  // namespace
 
 void OpenMainWindow() {
@@ -34,6 +46,7 @@ void CreateMainWindowControls() {
     tk::SetAccessibleName(NowPlayingField, QStringLiteral("Lecture en cours"));
     tk::CreateLabel(MainWindow, QStringLiteral("Bibliothèque :"), Rect{10, 210, 200, 20}, PlaylistSelector);
     tk::CreatePlainList(MainWindow, PlaylistSelector, Rect{10, 230, 220, 420});
+    LeaveChoosingKeysToSelector(PlaylistSelector);
     tk::CreateLabel(MainWindow, QStringLiteral("Recherche :"), Rect{240, 185, 80, 20}, SearchField);
     tk::CreateTextField(MainWindow, SearchField, QString(), Rect{320, 185, 250, 25}, false);
     tk::CreateLabel(MainWindow, QStringLiteral("Bibliothèque musicale :"), Rect{240, 210, 200, 20}, LibraryList);
@@ -60,7 +73,9 @@ void CreateOutputSelectors() {
     tk::CreateLabel(MainWindow, QStringLiteral("Carte son principal :"), Rect{10, 130, 150, 25}, MainOutputSelector);
     tk::CreateComboBox(MainWindow, MainOutputSelector, Rect{160, 130, 300, 25});
     FillMainOutputSelector();
+    LeaveChoosingKeysToSelector(MainOutputSelector);
     tk::CreateLabel(MainWindow, QStringLiteral("Préécoute   :"), Rect{110, 160, 100, 20}, CueOutputSelector);
     tk::CreateComboBox(MainWindow, CueOutputSelector, Rect{210, 160, 300, 25});
     FillCueOutputSelector();
+    LeaveChoosingKeysToSelector(CueOutputSelector);
 }

@@ -197,20 +197,50 @@ TEST_F(MainWindowTest, MenuItemsRaiseTheirCommands) {
     EXPECT_EQ(e.id, 71);
 }
 
-TEST_F(MainWindowTest, AboutWindowShowsTheVersionAndClosesWithRetour) {
-    tk::PostEvent({tk::EventCommand, MainWindow, 7053, 0});
-    test::RunTurns();
-    ASSERT_TRUE(tk::IsWindowOpen(AboutWindow));
-    EXPECT_EQ(tk::WindowTitle(AboutWindow).toStdString(), "À propos");
-    EXPECT_EQ(tk::ControlText(AboutVersionField).toStdString(), "1.2 : en constante évolution");
-    EXPECT_EQ(tk::detail::ClientArea(AboutWindow)->size(), QSize(800, 600));
-    QWidget *about = tk::detail::FindWindow(AboutWindow);
-    EXPECT_FALSE(about->windowFlags() & Qt::WindowCloseButtonHint);
-    QTest::mouseClick(test::Widget(AboutBackButton), Qt::LeftButton);
-    EXPECT_FALSE(tk::IsWindowOpen(AboutWindow));
-    EXPECT_EQ(test::NextEvent().code, tk::EventNone) << "Retour closes the window without the main loop";
-    tk::ActivateWindow(MainWindow);
-    QTest::qWaitForWindowActive(tk::detail::FindWindow(MainWindow));
+// The About window closes with Retour, with Escape or Enter wherever its focus is, and with
+// Alt+F4: the window manager's close request, or the key itself where no window manager takes it.
+TEST_F(MainWindowTest, AboutWindowShowsTheVersionAndClosesByEveryWayOut) {
+    const struct {
+        const char *way;
+        void (*close)(QWidget *about);
+    } ways[] = {
+        {"Retour clicked", [](QWidget *) { QTest::mouseClick(test::Widget(AboutBackButton), Qt::LeftButton); }},
+        {"Space on Retour",
+         [](QWidget *) {
+             test::Focus(AboutBackButton);
+             QTest::keyClick(test::Widget(AboutBackButton), Qt::Key_Space);
+         }},
+        {"Escape in the field", [](QWidget *) { QTest::keyClick(test::Widget(AboutVersionField), Qt::Key_Escape); }},
+        {"Enter in the field", [](QWidget *) { QTest::keyClick(test::Widget(AboutVersionField), Qt::Key_Return); }},
+        {"Escape on Retour",
+         [](QWidget *) {
+             test::Focus(AboutBackButton);
+             QTest::keyClick(test::Widget(AboutBackButton), Qt::Key_Escape);
+         }},
+        {"Alt+F4", [](QWidget *) { QTest::keyClick(test::Widget(AboutVersionField), Qt::Key_F4, Qt::AltModifier); }},
+        {"the window manager's close request", [](QWidget *about) { about->close(); }},
+    };
+    for (const auto &w : ways) {
+        SCOPED_TRACE(w.way);
+        test::Focus(LibraryList);
+        tk::PostEvent({tk::EventCommand, MainWindow, 7053, 0});
+        test::RunTurns();
+        ASSERT_TRUE(tk::IsWindowOpen(AboutWindow));
+        EXPECT_EQ(tk::WindowTitle(AboutWindow).toStdString(), "À propos");
+        EXPECT_EQ(tk::ControlText(AboutVersionField).toStdString(), "1.2 : en constante évolution");
+        EXPECT_EQ(tk::detail::ClientArea(AboutWindow)->size(), QSize(800, 600));
+        QWidget *about = tk::detail::FindWindow(AboutWindow);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(about));
+        EXPECT_EQ(tk::FocusedControl(), AboutVersionField);
+        // Without a close box the window would tell the window manager it cannot be closed.
+        EXPECT_TRUE(about->windowFlags() & Qt::WindowCloseButtonHint);
+        w.close(about);
+        test::RunTurns();
+        EXPECT_FALSE(tk::IsWindowOpen(AboutWindow));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(tk::detail::FindWindow(MainWindow)));
+        EXPECT_EQ(tk::FocusedControl(), LibraryList) << "the focus is back in the main window";
+        EXPECT_TRUE(tk::IsWindowOpen(MainWindow)) << "the key closed nothing else";
+    }
 }
 
 // The keyboard help lists every key of every window, read from the command table, in a
@@ -232,7 +262,8 @@ TEST_F(MainWindowTest, KeyboardHelpListsEveryKeyAndEscapeGoesBack) {
         "Fenêtre principale :",
         "Entrée : Lancer la lecture simple",
         "Ctrl+Maj+V : Coller le fichier déplacé à l'emplacement voulu dans la liste Automix",
-        "Alt+Maj+Flèche gauche : Reculer de 5 Secondes dans le morceau Préécoute En cours",
+        "Alt+Maj+Flèche gauche ou Ctrl+Maj+Flèche gauche : Reculer de 5 Secondes dans le morceau Préécoute En cours",
+        "Alt+Maj+Flèche haut ou Ctrl+Maj+Flèche haut : Haugmenter le volume de la Préécoute de 5  Pourcent",
         "Flèche haut : Ligne précédente de la liste",
         "Ctrl+J : Ajouter les morceaux choisis à la liste Automix",
         "F3 : Temps restant du morceau en cours",
@@ -247,6 +278,8 @@ TEST_F(MainWindowTest, KeyboardHelpListsEveryKeyAndEscapeGoesBack) {
         "Gestion des favoris :",
         "Échap ou Ctrl+W : Fermer la gestion des favoris",
         "Échap ou Ctrl+W : Fermer l'aide clavier",
+        "À propos :",
+        "Échap ou Entrée ou Alt+F4 : Fermer la fenêtre À propos",
     };
     for (const char *line : expected)
         EXPECT_TRUE(lines.contains(QString::fromUtf8(line))) << line;

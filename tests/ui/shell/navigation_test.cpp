@@ -107,9 +107,10 @@ TEST_F(Navigation, ArrowsWalkTheLastNavigatedListAndStopAtItsEnds) {
     EXPECT_EQ(Selected(AutomixList), 2);
     Press(Qt::Key_Down);
     EXPECT_EQ(Selected(AutomixList), 2);
+    // A selector keeps its own walking keys: the list walked last stays where it was.
     test::Focus(PlaylistSelector);
     Press(Qt::Key_Home);
-    EXPECT_EQ(Selected(AutomixList), 0) << "the playlist selector moves the last navigated list";
+    EXPECT_EQ(Selected(AutomixList), 2) << "the playlist selector moved the last navigated list";
     EXPECT_EQ(tk::ListSelectedIndex(PlaylistSelector), 0);
     tk::ListSetRows(AutomixList, {});
     test::Focus(AutomixList);

@@ -30,6 +30,9 @@ const Shortcut kShortcuts[] = {
     {Qt::Key_N, Ctrl, 11},            {Qt::Key_N, Ctrl | Shift, 12},     {Qt::Key_O, Ctrl, 13},
     {Qt::Key_I, Ctrl | Shift, 15},    {Qt::Key_I, Ctrl, 16},             {Qt::Key_O, Ctrl | Shift, 17},
     {Qt::Key_E, Ctrl | Shift, 19},    {Qt::Key_S, Ctrl, 14},
+    // The cue player's second keys, which window managers leave to the program.
+    {Qt::Key_Left, Ctrl | Shift, 49}, {Qt::Key_Right, Ctrl | Shift, 50}, {Qt::Key_Up, Ctrl | Shift, 51},
+    {Qt::Key_Down, Ctrl | Shift, 52},
     // The speaking keys and the keyboard help.
     {Qt::Key_F3, None, 110},          {Qt::Key_F4, None, 111},           {Qt::Key_F5, None, 112},
     {Qt::Key_F6, None, 113},          {Qt::Key_F7, None, 114},           {Qt::Key_F11, None, 121},
