@@ -1,5 +1,7 @@
 #include "row_reporting_list.h"
 
+#include "registry.h"
+
 #include <QAccessible>
 #include <QItemSelectionModel>
 
@@ -36,6 +38,7 @@ void PlaceOnFirstRowLater(QAbstractItemView *view) {
             QAbstractItemModel *model = view->model();
             if (view->currentIndex().isValid() || !model || model->rowCount() == 0)
                 return;
+            SilentScope silent;  // the program's choice, not the user's
             view->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect |
                                                                             QItemSelectionModel::Rows);
         },
