@@ -269,6 +269,8 @@ TEST_F(ImportTest, TheImportFillsThePlaylistItsCallerNames) {
             EXPECT_EQ(import.done(), done);
             seen << import.lastFileName();
         }
+        // All but the empty file.
+        EXPECT_EQ(import.imported(), 7);
         seen.sort();
         EXPECT_EQ(seen, (QStringList{"SONG.MP3", "broken.ogg", "empty.mp3", "song.Ogg", "tone.m4a", "tone.mp3",
                                      "tone.ogg", "tone.wav"}));
@@ -279,13 +281,19 @@ TEST_F(ImportTest, TheImportFillsThePlaylistItsCallerNames) {
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
 
     const QString nested = musicFile(QStringLiteral("sub/nested.mp3"));
-    EXPECT_EQ(ImportFile(nested, std::nullopt), std::nullopt);
+    EXPECT_EQ(ImportFile(nested, std::nullopt).membershipError, std::nullopt);
     EXPECT_EQ(Query(members), QStringList{QStringLiteral("7")});
-    EXPECT_EQ(ImportFile(nested, id), std::nullopt);
+    EXPECT_TRUE(ImportFile(nested, id).imported);
+    EXPECT_EQ(Query(members), QStringList{QStringLiteral("8")});
+    const FileImport empty = ImportFile(musicFile(QStringLiteral("empty.mp3")), id);
+    EXPECT_FALSE(empty.imported);
+    EXPECT_EQ(empty.membershipError, std::nullopt);
     EXPECT_EQ(Query(members), QStringList{QStringLiteral("8")});
     ASSERT_EQ(sqlite3_exec(Connection(QueryConnection), "DROP TABLE playlist_tracks", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    EXPECT_EQ(ImportFile(nested, id), QStringLiteral("no such table: playlist_tracks"));
+    const FileImport failed = ImportFile(nested, id);
+    EXPECT_TRUE(failed.imported);
+    EXPECT_EQ(failed.membershipError, QStringLiteral("no such table: playlist_tracks"));
 }
 
 TEST_F(ImportTest, LinkedFoldersAreFollowedButNeverRoundInALoop) {

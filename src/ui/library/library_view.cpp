@@ -6,12 +6,35 @@
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
+#include "ui/library/library_news.h"
 #include "ui/shell/ids.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <utility>
 
 namespace {
+
+// News waiting for the list's rows and the keyboard. UI thread only.
+struct WaitingNews {
+    struct News {
+        std::function<QString()> text;
+        bool aboutTheView;
+    };
+    std::vector<News> news;
+    QElapsedTimer since;  // from the first one
+} waiting;
+
+constexpr qint64 kFocusWaitMs = 1000;
+
+void TellWaitingNews() {
+    if (waiting.news.empty())
+        return;
+    if (tk::FocusedControl() < 0 && waiting.since.elapsed() < kFocusWaitMs)
+        return;
+    for (const WaitingNews::News &news : std::exchange(waiting.news, {}))
+        tk::Announce(news.text());
+}
 
 // The user stays where they were: on the row that took the first deleted row's place, or on
 // the new last row.
@@ -58,8 +81,11 @@ void LoadPlaylistView(int id) {
 
 void AdvanceLibraryLoad() {
     const RowLoad &load = listing().load;
-    if (!load.running())
+    if (!load.running()) {
+        // Not on the turn the last rows came: whatever they make current is read first.
+        TellWaitingNews();
         return;
+    }
     if (load.complete()) {
         FinishLoad();
     } else {
@@ -68,7 +94,20 @@ void AdvanceLibraryLoad() {
 }
 
 bool LibraryLoading() {
-    return listing().load.running();
+    return listing().load.running() || !waiting.news.empty();
+}
+
+void TellWhenListed(std::function<QString()> news, bool aboutTheView) {
+    if (aboutTheView)
+        std::erase_if(waiting.news, [](const WaitingNews::News &n) { return n.aboutTheView; });
+    if (waiting.news.empty())
+        waiting.since.start();
+    waiting.news.push_back({std::move(news), aboutTheView});
+}
+
+void SortLibraryCommand(const QString &column) {
+    LoadLibraryView(column);
+    TellWhenListed([column] { return SortedNews(column); }, true);
 }
 
 void ClearLibraryView() {
