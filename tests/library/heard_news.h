@@ -1,5 +1,6 @@
 // What the screen reader is told while it lives, with the loop's turns run until the news
-// that waits for the library list has all been told.
+// that waits for the library list has all been told. A news told while the list's rows are
+// still arriving fails the test.
 #pragma once
 
 #include <QStringList>

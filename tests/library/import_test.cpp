@@ -1,5 +1,6 @@
 // Import end to end: folder, file box and paste, on files made at test time.
 #include "audio_fixtures.h"
+#include "heard_news.h"
 #include "library_test_fixture.h"
 #include "progress_watcher.h"
 
@@ -214,6 +215,42 @@ TEST_F(ImportTest, PastingFilesAndFoldersImportsThemAndReloads) {
     EXPECT_EQ(RowPaths().size(), 4);
     EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), 0);
     EXPECT_FALSE(tk::IsWindowOpen(ids::ImportProgressWindow));
+}
+
+// Each import says how many tracks it brought, once, when the list shows them: files without
+// a byte are not counted.
+TEST_F(ImportTest, EachImportTellsItsCount) {
+    HeardNews news;
+    {
+        test::DialogScript script;
+        script.openFiles(QStringLiteral("Choisissez quelques fichiers"),
+                         {musicFile(QStringLiteral("tone.m4a")), musicFile(QStringLiteral("empty.mp3")),
+                          musicFile(QStringLiteral("missing.mp3"))});
+        ImportChosenFiles();
+    }
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("1 morceau importé")});
+    ImportFolderAnswering(true);
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("9 morceaux importés")});
+    PasteUrls({musicFile(QStringLiteral("notes.txt")), musicFile(QStringLiteral("sub")),
+               musicFile(QStringLiteral("empty.mp3"))});
+    PasteFiles();
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("3 morceaux importés")});
+    // Told after the box about the path refused, for what was imported.
+    const QString longPath = QStringLiteral("/") + QString(kPastedPathLimit, QLatin1Char('x'));
+    PasteUrls({longPath, musicFile(QStringLiteral("tone.wav"))});
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Erreur"), QStringLiteral("Chemin trop long, non importé :\r\n") + longPath);
+        PasteFiles();
+    }
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("1 morceau importé")});
+    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Info"), QStringLiteral("Rien à coller"));
+        PasteFiles();
+    }
+    EXPECT_EQ(news.told(), QStringList{});
 }
 
 TEST_F(ImportTest, PastingTextOrOverlongPathsIsRefused) {
