@@ -23,6 +23,7 @@ struct WaitingNews {
     };
     std::vector<News> news;
     QElapsedTimer since;  // from the first one
+    int focus = -1;       // the control that had the keyboard at the last turn
 } waiting;
 
 constexpr qint64 kFocusWaitMs = 1000;
@@ -30,7 +31,12 @@ constexpr qint64 kFocusWaitMs = 1000;
 void TellWaitingNews() {
     if (waiting.news.empty())
         return;
-    if (tk::FocusedControl() < 0 && waiting.since.elapsed() < kFocusWaitMs)
+    // A list that gets the keyboard reports its row a moment later, from Qt's queue: the
+    // same control at two turns has had that moment.
+    const int focus = tk::FocusedControl();
+    const bool settled = focus >= 0 && focus == waiting.focus;
+    waiting.focus = focus;
+    if (!settled && waiting.since.elapsed() < kFocusWaitMs)
         return;
     for (const WaitingNews::News &news : std::exchange(waiting.news, {}))
         tk::Announce(news.text());
@@ -100,8 +106,10 @@ bool LibraryLoading() {
 void TellWhenListed(std::function<QString()> news, bool aboutTheView) {
     if (aboutTheView)
         std::erase_if(waiting.news, [](const WaitingNews::News &n) { return n.aboutTheView; });
-    if (waiting.news.empty())
+    if (waiting.news.empty()) {
         waiting.since.start();
+        waiting.focus = -1;
+    }
     waiting.news.push_back({std::move(news), aboutTheView});
 }
 

@@ -18,9 +18,10 @@ void AdvanceLibraryLoad();
 // True while rows are still arriving or their news waits to be told: the loop keeps turning.
 bool LibraryLoading();
 // Tells the screen reader `news()` once, without moving the focus, on a later turn: once the
-// list holds all its rows and a control has the keyboard again (a box closing gives it back
-// through the window manager, a moment later; a second at most is waited for that). The screen
-// reader reads the row or the control it comes to first, and that reading does not cut the news.
+// list holds all its rows and the same control has had the keyboard for two turns (a box
+// closing gives it back through the window manager, a moment later, and a list then reports
+// its row; a second at most is waited for that). The screen reader reads the row or the
+// control it comes to first, and that reading does not cut the news.
 // `news` is called then, so it may count the rows listed. News `aboutTheView` (a sort, the
 // playlist chosen) replaces such news not yet told: the list has moved on to another view.
 void TellWhenListed(std::function<QString()> news, bool aboutTheView = false);
