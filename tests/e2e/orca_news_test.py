@@ -147,24 +147,26 @@ if keep:
     shutil.copy(os.path.join(log_folder, "orca-debug.out"), keep)
 
 
-def in_step(index):
-    start = keys.marks[index] if index < len(keys.marks) else None
-    end = keys.ends[index] if index < len(keys.ends) else None
+def in_steps(first, last):
+    """What Orca said from step `first`'s key to the end of step `last`."""
+    start = keys.marks[first] if first < len(keys.marks) else None
+    end = keys.ends[min(last, len(keys.ends) - 1)] if keys.ends else None
     if start is None or end is None:
         return []
     return [(t, text) for t, text in said if start <= t <= end]
 
 
+# A reading that comes late may come after the step has ended: the next step is heard too.
 for index, news, readings in after:
     label = keys.steps[index][0]
-    heard = in_step(index)
+    heard = in_steps(index, index + 1)
     times = [t for t, text in heard if news in text]
     late = [text for t, text in heard if times and t > times[0] and any(r in text for r in readings)]
     check(bool(times) and not late, "%s: %r comes after what Orca reads of the list (read after it: %r)"
           % (label, news, late))
 for index, news in once:
     label = keys.steps[index][0]
-    count = sum(text.count(news) for _, text in in_step(index))
+    count = sum(text.count(news) for _, text in in_steps(index, index))
     check(count == 1, "%s: Orca says %r once (%d times)" % (label, news, count))
 check(alive, "the player still runs after the last key")
 shutil.rmtree(log_folder, ignore_errors=True)

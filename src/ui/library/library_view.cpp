@@ -22,7 +22,7 @@ struct WaitingNews {
         bool aboutTheView;
     };
     std::vector<News> news;
-    QElapsedTimer since;  // from the first one
+    QElapsedTimer since;  // from the first turn with all rows listed
     int focus = -1;       // the control that had the keyboard at the last turn
 } waiting;
 
@@ -36,6 +36,8 @@ void TellWaitingNews() {
     const int focus = tk::FocusedControl();
     const bool settled = focus >= 0 && focus == waiting.focus;
     waiting.focus = focus;
+    if (!waiting.since.isValid())
+        waiting.since.start();
     if (!settled && waiting.since.elapsed() < kFocusWaitMs)
         return;
     for (const WaitingNews::News &news : std::exchange(waiting.news, {}))
@@ -107,7 +109,7 @@ void TellWhenListed(std::function<QString()> news, bool aboutTheView) {
     if (aboutTheView)
         std::erase_if(waiting.news, [](const WaitingNews::News &n) { return n.aboutTheView; });
     if (waiting.news.empty()) {
-        waiting.since.start();
+        waiting.since.invalidate();
         waiting.focus = -1;
     }
     waiting.news.push_back({std::move(news), aboutTheView});
