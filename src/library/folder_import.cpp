@@ -61,6 +61,8 @@ std::optional<QString> FolderImport::step() {
     PreparedFile file = readAhead_->take(i);
     if (file.kind == PreparedFile::ToStore)
         batch_.store(std::move(file.row));
+    if (file.kind != PreparedFile::Skipped)
+        ++imported_;
     if (file.kind == PreparedFile::Skipped || !playlist_)
         return std::nullopt;
     // The membership goes through the other connection, which would wait for the batch's lock.

@@ -39,6 +39,8 @@ public:
 
     int done() const { return done_; }
     int total() const { return int(walk_.files.size()); }
+    // Files stepped over that are in the library now: all but those without a byte.
+    int imported() const { return imported_; }
     // The file name of the last file stepped over.
     QString lastFileName() const;
 
@@ -47,6 +49,7 @@ private:
     std::optional<int> playlist_;
     StoredStamps stored_;
     int done_ = 0;
+    int imported_ = 0;
     TrackBatch batch_;
     // Declared last, so destroyed first: its workers are joined while the walk and the
     // stamps they read are still there.

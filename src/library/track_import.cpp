@@ -6,20 +6,20 @@
 #include "library/tag_library.h"
 #include "base/os_services.h"
 
-std::optional<QString> ImportFile(const QString &path, std::optional<int> playlist) {
+FileImport ImportFile(const QString &path, std::optional<int> playlist) {
     if (base::FileSize(path) < 1)
-        return std::nullopt;
+        return {};
     TrackEntry entry;
     entry.path = path;
     // ResolveTrack leaves the row holding exactly the entry's values and stamp, so
     // writing it once more would change nothing.
     ResolveTrack(entry);
     if (!playlist)
-        return std::nullopt;
+        return {true, std::nullopt};
     QString error;
     if (InsertMembership(*playlist, path, &error))
-        return std::nullopt;
-    return error;
+        return {true, std::nullopt};
+    return {true, error};
 }
 
 int ResolveTrack(TrackEntry &entry) {

@@ -7,9 +7,15 @@
 #include <QString>
 #include <optional>
 
+// What a one-file import did: whether the file was brought in (it has a byte or more), and
+// the database's text when its membership could not be stored.
+struct FileImport {
+    bool imported = false;
+    std::optional<QString> membershipError;
+};
 // Imports a file of at least one byte, and adds it to `playlist` when one is given (nothing:
-// the whole library only). Gives the database's text when that membership could not be stored.
-std::optional<QString> ImportFile(const QString &path, std::optional<int> playlist);
+// the whole library only).
+FileImport ImportFile(const QString &path, std::optional<int> playlist);
 // Makes sure the library holds the entry's file and fills the entry: 1 when the
 // stored row was current (nothing read, nothing written), else 0 after reading and storing.
 int ResolveTrack(TrackEntry &entry);

@@ -1,5 +1,6 @@
 #include "playlists/m3u_transfer.h"
 
+#include "base/os_services.h"
 #include "library/statements.h"
 #include "library/track_import.h"
 #include "playlists/m3u.h"
@@ -59,13 +60,17 @@ int CountM3uEntries(const QString &file) {
 std::optional<QString> M3uImport::step() {
     const QString &path = paths_[next_++];
     if (!TrackExists(path)) {
+        if (base::FileSize(path) < 1) {
+            ++missing_;
+            return std::nullopt;
+        }
         TrackEntry entry;
         entry.path = path;
         ResolveTrack(entry);
     }
+    ++imported_;
     if (!playlist_)
         return std::nullopt;
-    ++added_;
     return StoreMembership(path, *playlist_);
 }
 

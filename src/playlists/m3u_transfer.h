@@ -20,7 +20,10 @@ std::optional<QStringList> ReadM3uFile(const QString &file);
 int CountM3uEntries(const QString &file);
 
 // An M3U list's paths brought into the library one step at a time, each also added to
-// `playlist` when one is given. UI thread only.
+// `playlist` when one is given. A path the library does not hold and whose file is missing
+// (no file of a byte or more) is passed over: its row would be blank. A path the library
+// holds is taken whatever its file, so that a list exported and imported again comes back
+// whole while some of its files are out of reach. UI thread only.
 class M3uImport {
 public:
     M3uImport(QStringList paths, std::optional<int> playlist) : paths_(std::move(paths)), playlist_(playlist) {}
@@ -29,8 +32,11 @@ public:
     // Imports the next path unless the library holds it; gives the database's text when
     // its membership could not be stored.
     std::optional<QString> step();
-    // Memberships asked for so far.
-    int added() const { return added_; }
+    // Paths stepped over.
+    int done() const { return int(next_); }
+    // Paths taken into the library (and the playlist), and paths passed over for a missing file.
+    int imported() const { return imported_; }
+    int missing() const { return missing_; }
     // The file name of the last path stepped over.
     QString lastFileName() const;
 
@@ -38,5 +44,6 @@ private:
     QStringList paths_;
     std::optional<int> playlist_;
     qsizetype next_ = 0;
-    int added_ = 0;
+    int imported_ = 0;
+    int missing_ = 0;
 };

@@ -14,11 +14,11 @@ QStringList PlaylistNames() {
 PlaylistCreation StorePlaylist(const QString &name) {
     const QString stripped = base::StripSpaces(name);
     if (stripped.isEmpty())
-        return {PlaylistCreation::Blank, {}};
+        return {PlaylistCreation::Blank, {}, {}};
     QString error;
     if (!InsertPlaylist(stripped, &error))
-        return {PlaylistCreation::Failed, error};
-    return {PlaylistCreation::Created, {}};
+        return {PlaylistCreation::Failed, error, {}};
+    return {PlaylistCreation::Created, {}, stripped};
 }
 
 std::optional<QString> StoreMembership(const QString &path, int id) {

@@ -11,10 +11,11 @@ int FindPlaylistId(const QString &name);
 QStringList PlaylistNames();
 
 // A new playlist's outcome: stored, refused for a blank name, or refused by the database
-// (`error` holds its text).
+// (`error` holds its text); `name` is the name as stored.
 struct PlaylistCreation {
     enum Outcome { Created, Blank, Failed } outcome = Blank;
     QString error;
+    QString name;
     explicit operator bool() const { return outcome == Created; }
 };
 // Strips surrounding spaces first.

@@ -12,12 +12,16 @@ namespace {
 
 // Qt 6.4 has no announcement event. A notification that appears is what Orca speaks without
 // moving its focus: the news is the name of a small notification widget of the window, shown
-// for the moment of the event and hidden again.
+// for the moment of the event and hidden again. Orca asks for the name when it comes to the
+// event, often after the next news: one widget renamed at once made it say the second text
+// twice and the first never. Each news takes the next widget of a ring, so that a text stays
+// on its widget for the eight news that follow.
 class Announcer : public QWidget {
     Q_OBJECT
 public:
     using QWidget::QWidget;
     QString news;
+    int place = 0;  // in the area's ring
 };
 
 class AccessibleAnnouncer : public QAccessibleWidget {
@@ -34,12 +38,20 @@ QAccessibleInterface *AnnouncerFactory(const QString &className, QObject *object
     return nullptr;
 }
 
-Announcer *AnnouncerOf(QWidget *area) {
-    if (auto *existing = area->findChild<Announcer *>(QString(), Qt::FindDirectChildrenOnly))
-        return existing;
+constexpr int kRing = 8;
+
+// The area's announcer for the next news.
+Announcer *NextAnnouncerOf(QWidget *area) {
     static const bool installed = (QAccessible::installFactory(AnnouncerFactory), true);
     Q_UNUSED(installed);
+    const QVariant last = area->property("lastAnnouncer");
+    const int next = last.isValid() ? (last.toInt() + 1) % kRing : 0;
+    area->setProperty("lastAnnouncer", next);
+    for (Announcer *announcer : area->findChildren<Announcer *>(QString(), Qt::FindDirectChildrenOnly))
+        if (announcer->place == next)
+            return announcer;
     auto *announcer = new Announcer(area);
+    announcer->place = next;
     announcer->setGeometry(0, 0, 1, 1);
     announcer->hide();
     return announcer;
@@ -62,7 +74,7 @@ void Announce(const QString &text) {
         window = detail::FindWindow(0);
     if (!window || !QAccessible::isActive())
         return;
-    detail::Announcer *announcer = detail::AnnouncerOf(window->centralWidget());
+    detail::Announcer *announcer = detail::NextAnnouncerOf(window->centralWidget());
     announcer->news = text;
     announcer->show();
     announcer->hide();

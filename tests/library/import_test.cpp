@@ -1,5 +1,6 @@
 // Import end to end: folder, file box and paste, on files made at test time.
 #include "audio_fixtures.h"
+#include "heard_news.h"
 #include "library_test_fixture.h"
 #include "progress_watcher.h"
 
@@ -216,6 +217,42 @@ TEST_F(ImportTest, PastingFilesAndFoldersImportsThemAndReloads) {
     EXPECT_FALSE(tk::IsWindowOpen(ids::ImportProgressWindow));
 }
 
+// Each import says how many tracks it brought, once, when the list shows them: files without
+// a byte are not counted.
+TEST_F(ImportTest, EachImportTellsItsCount) {
+    HeardNews news;
+    {
+        test::DialogScript script;
+        script.openFiles(QStringLiteral("Choisissez quelques fichiers"),
+                         {musicFile(QStringLiteral("tone.m4a")), musicFile(QStringLiteral("empty.mp3")),
+                          musicFile(QStringLiteral("missing.mp3"))});
+        ImportChosenFiles();
+    }
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("1 morceau importé")});
+    ImportFolderAnswering(true);
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("9 morceaux importés")});
+    PasteUrls({musicFile(QStringLiteral("notes.txt")), musicFile(QStringLiteral("sub")),
+               musicFile(QStringLiteral("empty.mp3"))});
+    PasteFiles();
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("3 morceaux importés")});
+    // Told after the box about the path refused, for what was imported.
+    const QString longPath = QStringLiteral("/") + QString(kPastedPathLimit, QLatin1Char('x'));
+    PasteUrls({longPath, musicFile(QStringLiteral("tone.wav"))});
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Erreur"), QStringLiteral("Chemin trop long, non importé :\r\n") + longPath);
+        PasteFiles();
+    }
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("1 morceau importé")});
+    QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Info"), QStringLiteral("Rien à coller"));
+        PasteFiles();
+    }
+    EXPECT_EQ(news.told(), QStringList{});
+}
+
 TEST_F(ImportTest, PastingTextOrOverlongPathsIsRefused) {
     QGuiApplication::clipboard()->setText(QStringLiteral("just text"));
     {
@@ -269,6 +306,8 @@ TEST_F(ImportTest, TheImportFillsThePlaylistItsCallerNames) {
             EXPECT_EQ(import.done(), done);
             seen << import.lastFileName();
         }
+        // All but the empty file.
+        EXPECT_EQ(import.imported(), 7);
         seen.sort();
         EXPECT_EQ(seen, (QStringList{"SONG.MP3", "broken.ogg", "empty.mp3", "song.Ogg", "tone.m4a", "tone.mp3",
                                      "tone.ogg", "tone.wav"}));
@@ -279,13 +318,19 @@ TEST_F(ImportTest, TheImportFillsThePlaylistItsCallerNames) {
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM tracks")), QStringList{QStringLiteral("7")});
 
     const QString nested = musicFile(QStringLiteral("sub/nested.mp3"));
-    EXPECT_EQ(ImportFile(nested, std::nullopt), std::nullopt);
+    EXPECT_EQ(ImportFile(nested, std::nullopt).membershipError, std::nullopt);
     EXPECT_EQ(Query(members), QStringList{QStringLiteral("7")});
-    EXPECT_EQ(ImportFile(nested, id), std::nullopt);
+    EXPECT_TRUE(ImportFile(nested, id).imported);
+    EXPECT_EQ(Query(members), QStringList{QStringLiteral("8")});
+    const FileImport empty = ImportFile(musicFile(QStringLiteral("empty.mp3")), id);
+    EXPECT_FALSE(empty.imported);
+    EXPECT_EQ(empty.membershipError, std::nullopt);
     EXPECT_EQ(Query(members), QStringList{QStringLiteral("8")});
     ASSERT_EQ(sqlite3_exec(Connection(QueryConnection), "DROP TABLE playlist_tracks", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    EXPECT_EQ(ImportFile(nested, id), QStringLiteral("no such table: playlist_tracks"));
+    const FileImport failed = ImportFile(nested, id);
+    EXPECT_TRUE(failed.imported);
+    EXPECT_EQ(failed.membershipError, QStringLiteral("no such table: playlist_tracks"));
 }
 
 TEST_F(ImportTest, LinkedFoldersAreFollowedButNeverRoundInALoop) {

@@ -9,6 +9,7 @@
 #include "base/os_services.h"
 #include "ui/shell/ids.h"
 #include "ui/library/import_progress.h"
+#include "ui/library/library_news.h"
 #include "ui/library/library_view.h"
 #include "ui/library/playlist_commands.h"
 
@@ -20,7 +21,8 @@ void ShowMembershipError(const std::optional<QString> &error) {
 }
 
 // Runs the import to its end; the progress window, when open, follows it.
-void RunFolderImport(FolderImport &import, bool showProgress) {
+// Gives the files imported.
+int RunFolderImport(FolderImport &import, bool showProgress) {
     ImportRepaints repaints;
     while (!import.finished()) {
         ShowMembershipError(import.step());
@@ -32,6 +34,12 @@ void RunFolderImport(FolderImport &import, bool showProgress) {
             repaints.repaint();
         }
     }
+    return import.imported();
+}
+
+// The number of tracks imported, said once the list shows them.
+void TellImported(int imported) {
+    TellWhenListed([imported] { return ImportedNews(imported); });
 }
 
 void ReloadShownView() {
@@ -55,9 +63,9 @@ void ReportStoreFailures() {
         tk::MessageBox(QStringLiteral("Erreur"), *error, tk::Icon::Error);
 }
 
-void ImportFolder(const QString &folder, std::optional<int> playlist) {
+int ImportFolder(const QString &folder, std::optional<int> playlist) {
     FolderImport import(WalkFolder(folder), playlist);
-    RunFolderImport(import, false);
+    return RunFolderImport(import, false);
 }
 
 void ImportChosenFiles() {
@@ -67,10 +75,15 @@ void ImportChosenFiles() {
     if (files.isEmpty())
         return;
     ForgetStoreFailures();
-    for (const QString &path : files)
-        ShowMembershipError(ImportFile(path, ShownImportTarget()));
+    int imported = 0;
+    for (const QString &path : files) {
+        const FileImport file = ImportFile(path, ShownImportTarget());
+        ShowMembershipError(file.membershipError);
+        imported += file.imported ? 1 : 0;
+    }
     ReloadShownView();
     ReportStoreFailures();
+    TellImported(imported);
 }
 
 void ImportFolderCommand() {
@@ -84,22 +97,29 @@ void ImportFolderCommand() {
     // One walk serves the count and the import: the files are the same.
     FolderWalk walk = WalkFolder(folder);
     OpenImportProgress();
+    int imported = 0;
     {
         FolderImport import(std::move(walk), ShownImportTarget());
-        RunFolderImport(import, true);
+        imported = RunFolderImport(import, true);
     }
     CloseImportProgress();
     LoadLibraryView(QStringLiteral("artist"));
     ReportStoreFailures();
+    TellImported(imported);
 }
 
-void ImportPastedPath(const QString &path) {
+int ImportPastedPath(const QString &path) {
     tk::ListSetRedraw(ids::LibraryList, false);
-    if (base::IsFolder(path))
-        ImportFolder(path, ShownImportTarget());
-    else if (base::FileSize(path) >= 1)
-        ShowMembershipError(ImportFile(path, ShownImportTarget()));
+    int imported = 0;
+    if (base::IsFolder(path)) {
+        imported = ImportFolder(path, ShownImportTarget());
+    } else {
+        const FileImport file = ImportFile(path, ShownImportTarget());
+        ShowMembershipError(file.membershipError);
+        imported = file.imported ? 1 : 0;
+    }
     tk::ListSetRedraw(ids::LibraryList, true);
+    return imported;
 }
 
 void PasteFiles() {
@@ -110,11 +130,12 @@ void PasteFiles() {
     } else {
         ForgetStoreFailures();
         QStringList refused;
+        int imported = 0;
         for (const QString &path : paths) {
             if (path.size() > kPastedPathLimit)
                 refused.push_back(path);
             else
-                ImportPastedPath(path);
+                imported += ImportPastedPath(path);
         }
         ReloadShownView();
         ReportStoreFailures();
@@ -122,6 +143,7 @@ void PasteFiles() {
             tk::MessageBox(QStringLiteral("Erreur"),
                            QStringLiteral("Chemin trop long, non importé :\r\n") + refused.join(QStringLiteral("\r\n")),
                            tk::Icon::Error);
+        TellImported(imported);
     }
     tk::ListSelect(ids::LibraryList, 0);
     ResetAutomixPosition();

@@ -10,9 +10,10 @@ void PasteFiles();
 
 // Imports every audio file of the folder, and of its sub-folders when RecurseSubfolders,
 // into `playlist` when one is given, letting the loop's periodic work run meanwhile.
-void ImportFolder(const QString &folder, std::optional<int> playlist);
-// A pasted file or folder, into the playlist on screen.
-void ImportPastedPath(const QString &path);
+// Gives the files imported.
+int ImportFolder(const QString &folder, std::optional<int> playlist);
+// A pasted file or folder, into the playlist on screen; gives the files imported.
+int ImportPastedPath(const QString &path);
 
 // Where imports go: the playlist on screen, or the whole library only.
 std::optional<int> ShownImportTarget();

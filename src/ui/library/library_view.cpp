@@ -6,8 +6,10 @@
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
+#include "ui/library/library_news.h"
 #include "ui/shell/ids.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
 #include <utility>
 
@@ -19,6 +21,35 @@ struct Asked {
     QString words;  // empty: every row of the library or the playlist
 };
 Asked asked;
+
+// News waiting for the list's rows and the keyboard. UI thread only.
+struct WaitingNews {
+    struct News {
+        std::function<QString()> text;
+        bool aboutTheView;
+    };
+    std::vector<News> news;
+    QElapsedTimer since;  // from the first turn with all rows listed
+    int focus = -1;       // the control that had the keyboard at the last turn
+} waiting;
+
+constexpr qint64 kFocusWaitMs = 1000;
+
+void TellWaitingNews() {
+    if (waiting.news.empty())
+        return;
+    // A list that gets the keyboard reports its row a moment later, from Qt's queue: the
+    // same control at two turns has had that moment.
+    const int focus = tk::FocusedControl();
+    const bool settled = focus >= 0 && focus == waiting.focus;
+    waiting.focus = focus;
+    if (!waiting.since.isValid())
+        waiting.since.start();
+    if (!settled && waiting.since.elapsed() < kFocusWaitMs)
+        return;
+    for (const WaitingNews::News &news : std::exchange(waiting.news, {}))
+        tk::Announce(news.text());
+}
 
 // The user stays where they were: on the row that took the first deleted row's place, or on
 // the new last row.
@@ -88,8 +119,11 @@ int RowOfPath(const QString &path) {
 
 void AdvanceLibraryLoad() {
     const RowLoad &load = listing().load;
-    if (!load.running())
+    if (!load.running()) {
+        // Not on the turn the last rows came: whatever they make current is read first.
+        TellWaitingNews();
         return;
+    }
     if (load.complete()) {
         FinishLoad();
     } else {
@@ -98,7 +132,22 @@ void AdvanceLibraryLoad() {
 }
 
 bool LibraryLoading() {
-    return listing().load.running();
+    return listing().load.running() || !waiting.news.empty();
+}
+
+void TellWhenListed(std::function<QString()> news, bool aboutTheView) {
+    if (aboutTheView)
+        std::erase_if(waiting.news, [](const WaitingNews::News &n) { return n.aboutTheView; });
+    if (waiting.news.empty()) {
+        waiting.since.invalidate();
+        waiting.focus = -1;
+    }
+    waiting.news.push_back({std::move(news), aboutTheView});
+}
+
+void SortLibraryCommand(const QString &column) {
+    LoadLibraryView(column);
+    TellWhenListed([column] { return SortedNews(column); }, true);
 }
 
 void ClearLibraryView() {

@@ -4,6 +4,7 @@
 #include "base/text_table.h"
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 // The whole library sorted by "artist", "title", "album" or "duration". The rows arrive
@@ -21,10 +22,20 @@ void LoadWholeListView();
 const QString &SearchedWords();
 // The first row with this path, -1 when none.
 int RowOfPath(const QString &path);
-// Each turn: shows the rows read since the last turn.
+// Each turn: shows the rows read since the last turn, and tells the news that waits for them.
 void AdvanceLibraryLoad();
-// True while rows are still arriving.
+// True while rows are still arriving or their news waits to be told: the loop keeps turning.
 bool LibraryLoading();
+// Tells the screen reader `news()` once, without moving the focus, on a later turn: once the
+// list holds all its rows and the same control has had the keyboard for two turns (a box
+// closing gives it back through the window manager, a moment later, and a list then reports
+// its row; a second at most is waited for that). The screen reader reads the row or the
+// control it comes to first, and that reading does not cut the news.
+// `news` is called then, so it may count the rows listed. News `aboutTheView` (a sort, the
+// playlist chosen) replaces such news not yet told: the list has moved on to another view.
+void TellWhenListed(std::function<QString()> news, bool aboutTheView = false);
+// The sort commands: the whole library by `column`, then "Trié par …".
+void SortLibraryCommand(const QString &column);
 // Empties the list and its paths (emptying the library).
 void ClearLibraryView();
 

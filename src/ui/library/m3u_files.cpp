@@ -7,6 +7,7 @@
 #include "ui/shell/ids.h"
 #include "ui/library/import_commands.h"
 #include "ui/library/import_progress.h"
+#include "ui/library/library_news.h"
 #include "ui/library/library_view.h"
 #include "ui/library/playlist_commands.h"
 
@@ -60,6 +61,7 @@ void ImportM3u(const QString &file, const QString &name, int total) {
         playlist = id;
     }
     ForgetStoreFailures();
+    int imported = 0, missing = 0;
     {
         M3uImport import(std::move(*paths), playlist);
         ImportRepaints repaints;
@@ -68,13 +70,15 @@ void ImportM3u(const QString &file, const QString &name, int total) {
                 tk::MessageBox(QStringLiteral("SQL"), *error, tk::Icon::Error);
             if (repaints.due() || import.finished()) {
                 if (playlist)
-                    ShowImportProgress(import.lastFileName(), import.added(), total);
+                    ShowImportProgress(import.lastFileName(), import.done(), total);
                 repaints.repaint();
             }
         }
+        imported = import.imported();
+        missing = import.missing();
     }
     ReportStoreFailures();
-    tk::MessageBox(QStringLiteral("Import"), QStringLiteral("Import terminé"), tk::Icon::Information);
+    TellWhenListed([imported, missing] { return ImportedNews(imported, missing); });
 }
 
 void ExportM3uCommand() {

@@ -5,6 +5,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "ui/shell/ids.h"
+#include "ui/library/library_news.h"
 #include "ui/library/library_view.h"
 
 void RefreshPlaylistSelector() {
@@ -15,11 +16,19 @@ void RefreshPlaylistSelector() {
     tk::ListSelect(ids::PlaylistSelector, -1);
 }
 
-bool CreatePlaylist(const QString &name) {
-    const PlaylistCreation created = StorePlaylist(name);
+namespace {
+
+PlaylistCreation CreatePlaylistShowingError(const QString &name) {
+    PlaylistCreation created = StorePlaylist(name);
     if (created.outcome == PlaylistCreation::Failed)
         tk::MessageBox(QStringLiteral("Erreur SQL"), created.error, tk::Icon::Error);
-    return bool(created);
+    return created;
+}
+
+}  // namespace
+
+bool CreatePlaylist(const QString &name) {
+    return bool(CreatePlaylistShowingError(name));
 }
 
 bool AddTrackToPlaylist(const QString &path, int id) {
@@ -60,8 +69,10 @@ void NewPlaylistCommand() {
         tk::dialogs().input(QStringLiteral("Nouvelle playlist"), QStringLiteral("Nom de la playlist :"), QString());
     if (answer.isEmpty())
         return;
-    CreatePlaylist(answer);
+    const PlaylistCreation created = CreatePlaylistShowingError(answer);
     RefreshPlaylistSelector();
+    if (created)
+        TellWhenListed([name = created.name] { return PlaylistCreatedNews(name); });
 }
 
 std::optional<QString> SelectedPlaylistName() {
@@ -95,4 +106,5 @@ void PlaylistSelectorEvent() {
         LoadLibraryView(QStringLiteral("artist"));
     else
         LoadPlaylistView(FindPlaylistId(*chosen));
+    TellWhenListed([name = *chosen] { return PlaylistChosenNews(name, RowPaths().size()); }, true);
 }

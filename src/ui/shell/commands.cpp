@@ -91,10 +91,10 @@ const CommandEntry kCommands[] = {
     {Command::AddToAutomix, AddSelectionToAutomix, nullptr, ids::MainWindow, {Key(Qt::Key_J, kCtrl)}, 0, true,
      "Ajouter les morceaux choisis à la liste Automix"},
     // Affichage
-    {Command::SortByArtist, [] { LoadLibraryView(QStringLiteral("artist")); }, "&Trier par artiste...."},
-    {Command::SortByTitle, [] { LoadLibraryView(QStringLiteral("title")); }, "&Trier par Titre...."},
-    {Command::SortByAlbum, [] { LoadLibraryView(QStringLiteral("album")); }, "&Trier par Album...."},
-    {Command::SortByDuration, [] { LoadLibraryView(QStringLiteral("duration")); }, "&Trier par Durée...."},
+    {Command::SortByArtist, [] { SortLibraryCommand(QStringLiteral("artist")); }, "&Trier par artiste...."},
+    {Command::SortByTitle, [] { SortLibraryCommand(QStringLiteral("title")); }, "&Trier par Titre...."},
+    {Command::SortByAlbum, [] { SortLibraryCommand(QStringLiteral("album")); }, "&Trier par Album...."},
+    {Command::SortByDuration, [] { SortLibraryCommand(QStringLiteral("duration")); }, "&Trier par Durée...."},
     // The lists' own moves, walked by the program so the search field can drive the library list.
     {Command::SelectPrevious, [] { NavigateCommand(Command::SelectPrevious); }, nullptr, ids::MainWindow,
      {Key(Qt::Key_Up)}, 0, false, "Ligne précédente de la liste"},

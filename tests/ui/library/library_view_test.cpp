@@ -1,4 +1,5 @@
 // The library list: sorts, the playlist selector, deleting with its question.
+#include "heard_news.h"
 #include "library_test_fixture.h"
 
 #include "base/french_order.h"
@@ -94,6 +95,30 @@ TEST_F(LibraryViewTest, FourSortsShowTheWholeLibrary) {
                       QStringList{tk::ListText(ids::LibraryList, row, 0)});
     }
     EXPECT_EQ(tk::ListSelectedIndex(ids::LibraryList), -1);
+}
+
+TEST_F(LibraryViewTest, EachSortIsToldOnceItsRowsAreListed) {
+    ASSERT_TRUE(CreatePlaylist(QStringLiteral("P")));
+    LoadPlaylistView(FindPlaylistId(QStringLiteral("P")));
+    const struct {
+        const char *column, *news;
+    } sorts[] = {{"title", "Trié par titre"},
+                 {"artist", "Trié par artiste"},
+                 {"album", "Trié par album"},
+                 {"duration", "Trié par durée"}};
+    for (const auto &sort : sorts) {
+        SCOPED_TRACE(sort.column);
+        HeardNews news;
+        SortLibraryCommand(QString::fromLatin1(sort.column));
+        EXPECT_EQ(news.told(), QStringList{QString::fromUtf8(sort.news)});
+        EXPECT_EQ(ShownPlaylistId(), 0);
+        EXPECT_EQ(RowPaths().size(), 10);
+    }
+    // Two sorts before a turn: only the one on screen is told.
+    HeardNews news;
+    SortLibraryCommand(QStringLiteral("title"));
+    SortLibraryCommand(QStringLiteral("album"));
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("Trié par album")});
 }
 
 TEST_F(LibraryViewTest, DeletingThreeSelectedRowsKeepsTheOtherSeven) {

@@ -1,5 +1,6 @@
 // M3U files: export, import, and lists written by other players.
 #include "audio_fixtures.h"
+#include "heard_news.h"
 #include "library_test_fixture.h"
 #include "progress_watcher.h"
 
@@ -48,11 +49,13 @@ protected:
         ExportM3uCommand();
         EXPECT_EQ(script.responder().seen.front().items, QStringList{QStringLiteral("M3U (*.m3u)|*.m3u")});
     }
-    void Import(const QString &file) {
+    // Gives what the import told once the list showed its tracks.
+    QStringList Import(const QString &file) {
+        HeardNews news;
         test::DialogScript script;
         script.openFile(QStringLiteral("Importer playlist"), file);
-        script.message(QStringLiteral("Import"), QStringLiteral("Import terminé"));
         ImportM3uCommand();
+        return news.told();
     }
 };
 
@@ -77,7 +80,8 @@ TEST_F(M3uFilesTest, ExportedPlaylistComesBackByteForByte) {
     const QString copy = musicFile(QStringLiteral("in/Copie.m3u"));
     ASSERT_TRUE(QFile::copy(first, copy));
     ProgressWatcher progress;
-    Import(copy);
+    // The library holds every path, though no file is there: all are taken.
+    EXPECT_EQ(Import(copy), QStringList{QStringLiteral("3 morceaux importés")});
     EXPECT_EQ(progress.counts.front(), QStringLiteral("1 / 3"));
     EXPECT_EQ(progress.counts.back(), QStringLiteral("3 / 3"));
     EXPECT_EQ(SelectorEntries(), (QStringList{kAll, QStringLiteral("Copie"), QStringLiteral("Mix")}));
@@ -110,16 +114,16 @@ TEST_F(M3uFilesTest, ListFromAnotherPlayer) {
     const QString file = musicFile(QStringLiteral("Listes/Vacances d'été.m3u"));
     ASSERT_TRUE(fixtures::WriteFile(file, list));
     ProgressWatcher progress;
-    Import(file);
+    // The entry without a file would be a blank row: it is passed over, and counted.
+    EXPECT_EQ(Import(file), QStringList{QStringLiteral("2 morceaux importés, 1 fichier introuvable")});
     const QString song = musicFile(QStringLiteral("Listes/Chansons/Été.mp3"));
     const QString bee = musicFile(QStringLiteral("Listes/b.ogg"));
     EXPECT_EQ(Query(QStringLiteral("SELECT path, artist, title, album, modified>0 FROM tracks ORDER BY artist")),
-              (QStringList{QStringLiteral("/nowhere/absent.mp3||||0"), bee + QStringLiteral("|Ann|Bee||1"),
-                           song + QStringLiteral("|Zoé|Soleil|Plage|1")}));
+              (QStringList{bee + QStringLiteral("|Ann|Bee||1"), song + QStringLiteral("|Zoé|Soleil|Plage|1")}));
     const int id = FindPlaylistId(QStringLiteral("Vacances d'été"));
     ASSERT_GE(id, 1);
     EXPECT_EQ(Query(QStringLiteral("SELECT track_path FROM playlist_tracks WHERE playlist_id=%1 ORDER BY rowid").arg(id)),
-              (QStringList{song, bee, QStringLiteral("/nowhere/absent.mp3")}));
+              (QStringList{song, bee}));
     EXPECT_EQ(progress.counts.front(), QStringLiteral("1 / 3"));
     EXPECT_EQ(progress.counts.back(), QStringLiteral("3 / 3"));
     EXPECT_EQ(progress.files.back(), QStringLiteral("absent.mp3"));
@@ -142,12 +146,15 @@ TEST_F(M3uFilesTest, WholeLibraryExportAndImport) {
     EXPECT_EQ(ReadAll(file), QByteArray("#EXTM3U\r\n#EXTINF:0,Al - Two\r\n/m/a.mp3\r\n"
                                         "#EXTINF:0,Bob - One\r\n/m/b.mp3\r\n"));
 
-    ASSERT_TRUE(fixtures::WriteFile(file, "#EXTM3U\r\n/m/a.mp3\r\n/m/new.mp3\r\n"));
+    ASSERT_TRUE(fixtures::MakeTone(musicFile(QStringLiteral("new.mp3")), {"New", "Cy", ""}));
+    const QString added = musicFile(QStringLiteral("new.mp3"));
+    ASSERT_TRUE(fixtures::WriteFile(file, "#EXTM3U\r\n/m/a.mp3\r\n/m/new.mp3\r\n" + added.toUtf8() +
+                                              "\r\n/m/gone.mp3\r\n"));
     ProgressWatcher progress;
-    Import(file);
+    EXPECT_EQ(Import(file), QStringList{QStringLiteral("2 morceaux importés, 2 fichiers introuvables")});
     EXPECT_EQ(Query(QStringLiteral("SELECT count(*) FROM playlists")), QStringList{QStringLiteral("0")});
     EXPECT_EQ(Query(QStringLiteral("SELECT path FROM tracks ORDER BY path")),
-              (QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3"), QStringLiteral("/m/new.mp3")}));
+              (QStringList{QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3"), added}));
     EXPECT_EQ(progress.counts, QStringList{QStringLiteral("0 / 0 morceaux")});
     EXPECT_EQ(progress.files, QStringList{QStringLiteral("Préparation...")});
 }

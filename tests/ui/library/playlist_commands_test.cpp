@@ -1,4 +1,5 @@
 // Creating, filling and deleting playlists through their commands.
+#include "heard_news.h"
 #include "library_test_fixture.h"
 
 #include "library/database.h"
@@ -61,6 +62,47 @@ TEST_F(PlaylistCommandsTest, NewPlaylistNames) {
     EXPECT_EQ(SelectorEntries(), (QStringList{kAll, QStringLiteral("Blues"), QStringLiteral("Rock")}));
     // The list of tracks is not reloaded by creating a playlist.
     EXPECT_EQ(RowPaths().size(), 5);
+}
+
+TEST_F(PlaylistCommandsTest, ANewPlaylistAndTheOneChosenAreTold) {
+    HeardNews news;
+    AskName(QStringLiteral("  Matinale  "));
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("Playlist Matinale créée")});
+    AskName(QStringLiteral("   "));
+    {
+        test::DialogScript script;
+        script.input(QStringLiteral("Nouvelle playlist"), QStringLiteral("Nom de la playlist :"),
+                     QStringLiteral("Matinale"));
+        script.message(QStringLiteral("Erreur SQL"), QStringLiteral("UNIQUE constraint failed: playlists.name"));
+        NewPlaylistCommand();
+    }
+    EXPECT_EQ(news.told(), QStringList{});
+
+    const int id = FindPlaylistId(QStringLiteral("Matinale"));
+    AddTrackToPlaylist(QStringLiteral("/m/1.mp3"), id);
+    AddTrackToPlaylist(QStringLiteral("/m/3.mp3"), id);
+    ASSERT_TRUE(CreatePlaylist(QStringLiteral("Solo")));
+    AddTrackToPlaylist(QStringLiteral("/m/2.mp3"), FindPlaylistId(QStringLiteral("Solo")));
+    AskName(QStringLiteral("Vide"));
+    news.told();
+    const struct {
+        int entry;
+        const char *news;
+    } choices[] = {{1, "Matinale, 2 morceaux"},
+                   {2, "Solo, 1 morceau"},
+                   {3, "Vide, 0 morceau"},
+                   {0, "Toutes les musiques, 5 morceaux"}};
+    for (const auto &choice : choices) {
+        tk::ListSelect(ids::PlaylistSelector, choice.entry);
+        PlaylistSelectorEvent();
+        EXPECT_EQ(news.told(), QStringList{QString::fromUtf8(choice.news)});
+    }
+    // Down twice before a turn: only the entry reached is told.
+    tk::ListSelect(ids::PlaylistSelector, 1);
+    PlaylistSelectorEvent();
+    tk::ListSelect(ids::PlaylistSelector, 2);
+    PlaylistSelectorEvent();
+    EXPECT_EQ(news.told(), QStringList{QStringLiteral("Solo, 1 morceau")});
 }
 
 TEST_F(PlaylistCommandsTest, AddingTheSelectionTwiceGivesTwoMembershipsEach) {
