@@ -9,6 +9,8 @@
 #include "library/track_import.h"
 #include "base/os_services.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr double kLeadSeconds = 6.0;
@@ -29,7 +31,8 @@ struct Prepared {
 // UI thread only.
 struct Automix {
     AutomixList queue;
-    int position = 0;  // the entry last started; -1 after a clear
+    int position = -1;  // the entry last started; -1 before any and after a clear
+    uint32_t onAir = 0;  // the main player's channel the entry at the position started on; 0: none
     base::ChangeCount changes;
     TrackEntry moveRecord;
     bool movePending = false;
@@ -39,7 +42,10 @@ struct Automix {
 QString NewsOf(const TrackEntry &entry) { return TrackNews(entry.artist, entry.title, entry.path); }
 
 EntryStart StartEntry(const TrackEntry &entry) {
+    const uint32_t before = player().main.channel;
     StartCrossfade(entry.path, entry.title);
+    // A file the engine cannot open leaves the track before on air.
+    automix.onAir = player().main.channel != before ? player().main.channel : 0;
     return {EntryStart::Started, NewsOf(entry)};
 }
 
@@ -70,6 +76,7 @@ bool PrepareNext(uint64_t length) {
     if (automix.prepared.stream)
         return true;
     ++automix.position;
+    automix.onAir = 0;
     automix.queue.select(automix.position);
     ShowEntry(next);
     return false;
@@ -80,6 +87,7 @@ void MoveOnToPrepared() {
     automix.queue.select(automix.position);
     ShowEntry(automix.prepared.entry);
     CommitCrossfade(automix.prepared.stream, automix.prepared.entry.path, automix.prepared.mark);
+    automix.onAir = player().main.channel;
     automix.prepared.stream = 0;
 }
 
@@ -130,6 +138,15 @@ const AutomixList &AutomixEntries() { return automix.queue; }
 const base::ChangeCount &AutomixChanges() { return automix.changes; }
 int AutomixPosition() { return automix.position; }
 
+int AutomixOnAirRow() {
+    const DeckState &main = player().main;
+    if (!automix.onAir || main.channel != automix.onAir || automix.position < 0 ||
+        automix.position >= automix.queue.size())
+        return -1;
+    // Escape keeps the channel, stopped and rewound: nothing is on air then.
+    return main.paused || ChannelActive(main.channel) ? automix.position : -1;
+}
+
 std::optional<double> AutomixHandoverSeconds() {
     if (automix.position < automix.queue.size() - 1)
         return kLeadSeconds;
@@ -162,15 +179,16 @@ void AddToAutomix(const QString &path) {
     EntriesChanged();
 }
 
-void TakeAutomixEntry(int row) {
+bool TakeAutomixEntry(int row) {
     automix.movePending = false;
     automix.moveRecord = TrackEntry{};
     if (row < 0)
-        return;
+        return false;
     if (const TrackEntry *entry = automix.queue.select(row)) {
         automix.moveRecord = *entry;
         automix.movePending = true;
     }
+    return automix.movePending;
 }
 
 int PutAutomixEntry(int target) {
@@ -188,18 +206,54 @@ int PutAutomixEntry(int target) {
         automix.queue.walkAll();
         automix.queue.add(automix.moveRecord);
     }
+    // The position stays on the entry last started, wherever it now stands, so that what
+    // comes next is the entry after it.
+    int &position = automix.position;
+    if (found == position) {
+        position = target;
+    } else {
+        if (found < position)
+            --position;
+        if (target <= position)
+            ++position;
+    }
     EntriesChanged();
     return target;
+}
+
+std::vector<TrackEntry> RemoveAutomixEntries(std::vector<int> rows) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::erase_if(rows, [](int row) { return row < 0 || row >= automix.queue.size(); });
+    std::vector<TrackEntry> removed;
+    for (int row : rows)
+        removed.push_back(automix.queue.at(row));
+    for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+        if (*row == automix.position)
+            automix.onAir = 0;  // the track plays on, no longer an entry
+        // The position's own entry gone, the one before it stands for it: the one after comes next.
+        if (*row <= automix.position)
+            --automix.position;
+        automix.queue.removeAt(*row);
+    }
+    if (!removed.empty())
+        EntriesChanged();
+    return removed;
 }
 
 void EmptyAutomix() {
     automix.queue.clear();
     automix.changes.note();
     automix.position = -1;
+    automix.onAir = 0;
     SetNowPlaying(QStringLiteral("Aucun fichier"));
     SetClock(QStringLiteral("00:00"));
 }
 
 void CancelAutomixMove() { automix.movePending = false; }
 
-void ResetAutomixPosition() { automix.position = 0; }
+void ResetAutomixPosition() {
+    if (automix.position != 0)
+        automix.onAir = 0;
+    automix.position = 0;
+}

@@ -7,6 +7,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // Every turn of the main loop: hands over to the next entry when 6 s or less remain,
 // or stops the last track in its final 0.1 s. What the window is to show of it goes to
@@ -19,8 +20,11 @@ void CancelAutomixAdvance();
 const AutomixList &AutomixEntries();
 // Counts the changes of the entries: the view is filled again after each.
 const base::ChangeCount &AutomixChanges();
-// The entry last started; -1 after a clear.
+// The entry last started; -1 before any and after a clear, so that the first entry comes
+// next. It follows its entry when the entries move.
 int AutomixPosition();
+// The entry the main player has on air (playing or paused), -1 when it plays none of them.
+int AutomixOnAirRow();
 // The main player's remaining time at which the automatic advance starts the next
 // entry's crossfade; none when no entry follows the position and the track plays to its end.
 std::optional<double> AutomixHandoverSeconds();
@@ -39,10 +43,15 @@ EntryStart CrossfadeToNextEntry();
 // Right after the cursor, its tags read from the library; the cursor then ends on the last entry.
 void AddToAutomix(const QString &path);
 // Remembers the entry at `row` for a later PutAutomixEntry; a row outside forgets it.
-void TakeAutomixEntry(int row);
+// False when nothing was taken.
+bool TakeAutomixEntry(int row);
 // The remembered entry moves before the entry at `target` (after the last when there is
 // none). Returns the row it then has, -1 when nothing moved.
 int PutAutomixEntry(int target);
+// Deletes the entries at `rows` (in any order; rows outside are passed over) and gives
+// them, first to last. The main player plays on; when it had one of them on air, the
+// entry that followed it comes next.
+std::vector<TrackEntry> RemoveAutomixEntries(std::vector<int> rows);
 // No entries, no position; the now-playing field reads "Aucun fichier" and the clock "00:00".
 void EmptyAutomix();
 void CancelAutomixMove();

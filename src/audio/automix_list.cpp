@@ -34,6 +34,13 @@ int AutomixList::removeFirstWithPath(const QString &path) {
     return -1;
 }
 
+void AutomixList::removeAt(int index) {
+    if (index < 0 || index >= size())
+        return;
+    entries_.erase(entries_.begin() + index);
+    cursor_ = index - 1;
+}
+
 void AutomixList::clear() {
     entries_.clear();
     cursor_ = -1;

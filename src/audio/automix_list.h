@@ -25,6 +25,8 @@ public:
     // Walks to the first entry whose path is `path` exactly and deletes it (the cursor
     // goes to the entry before). Its index, or -1 after a walk that found none.
     int removeFirstWithPath(const QString &path);
+    // Deletes the entry at `index`; the cursor goes to the entry before.
+    void removeAt(int index);
     void clear();
 
 private:

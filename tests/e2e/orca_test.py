@@ -126,7 +126,10 @@ step("Tab to the main card", TAB, expect=["Carte son principal", "Capture 1"])
 step("Page Down changes the card", PAGE_DOWN, expect="Capture 2")
 step("Tab to the pre-listen card", TAB, expect="Préécoute")
 step("Tab to Vider la liste Auto-Mix", TAB, expect="Vider la liste Auto-Mix")
-step("Space empties the automix", ord(" "), expect="Liste Auto-Mix vidée")
+# Three entries to lose: it asks first, "Non" focused.
+step("Space asks before emptying the automix", ord(" "), expect=["Vider la liste Auto-Mix ?", "Non"], within=2)
+step("Shift+Tab to Oui", TAB, SHIFT, expect="Oui")
+step("Space empties the automix", ord(" "), expect="Liste Auto-Mix vidée", within=2)
 # The close box asks as Quitter does, "Non" first; "Oui" ends the player with its library closed.
 step("Alt+F4 asks", F4, ALT, expect=["Voulez-vous réellement quitter ?", "Non"], within=2)
 step("Shift+Tab to Oui", TAB, SHIFT, expect="Oui")

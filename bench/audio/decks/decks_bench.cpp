@@ -473,7 +473,7 @@ int CrossfadeOnset(bool busy) {
         rec.stop();
         playerErrors = OnsetErrors(rec.samples(), kSeconds);
         playerDry = DrySeconds(rec.samples());
-        ClearAutomix();
+        EmptyAutomixList();
         ReleaseChannel(player().main.channel);
     }
     // ONDELYS_BENCH_PLAYER_ONLY: the player's half alone, to compare outputs run by run.

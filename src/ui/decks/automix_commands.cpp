@@ -1,6 +1,7 @@
 #include "ui/decks/automix_commands.h"
 
 #include "audio/automix.h"
+#include "audio/track_news.h"
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
@@ -8,6 +9,8 @@
 #include "ui/decks/deck_view.h"
 #include "ui/shell/ids.h"
 #include "ui/library/library_view.h"
+
+#include <algorithm>
 
 void StartAutomixCommand() {
     if (tk::FocusedControl() != ids::AutomixList)
@@ -60,7 +63,20 @@ void AddRowToAutomix(int libraryRow) {
     RefreshAutomixView();
 }
 
-void TakeAutomixEntryForMove() { TakeAutomixEntry(tk::ListSelectedIndex(ids::AutomixList)); }
+namespace {
+
+QString NewsOfEntry(int row) {
+    const TrackEntry &entry = AutomixEntries().at(row);
+    return TrackNews(entry.artist, entry.title, entry.path);
+}
+
+}  // namespace
+
+void TakeAutomixEntryForMove() {
+    const int row = tk::ListSelectedIndex(ids::AutomixList);
+    if (TakeAutomixEntry(row))
+        tk::Announce(QStringLiteral("Coupé : ") + NewsOfEntry(row));
+}
 
 void PutMovedAutomixEntry() {
     const int row = PutAutomixEntry(tk::ListSelectedIndex(ids::AutomixList));
@@ -68,9 +84,43 @@ void PutMovedAutomixEntry() {
         return;
     RefreshAutomixView();
     tk::ListSelect(ids::AutomixList, row);
+    // The focus is on the entry moved, read by the screen reader: the news says where it went.
+    if (row + 1 < AutomixEntries().size())
+        tk::Announce(QStringLiteral("Collé avant : ") + NewsOfEntry(row + 1));
+    else
+        tk::Announce(QStringLiteral("Collé en fin de liste : ") + NewsOfEntry(row));
+}
+
+void RemoveSelectedAutomixEntries() {
+    const std::vector<int> selected = tk::ListSelectedRows(ids::AutomixList);
+    const std::vector<TrackEntry> removed = RemoveAutomixEntries(selected);
+    if (removed.empty()) {
+        tk::Announce(AutomixEntries().size() ? QStringLiteral("Aucun morceau sélectionné")
+                                             : QStringLiteral("Liste Auto-Mix vide"));
+        return;
+    }
+    const int first = *std::min_element(selected.begin(), selected.end());
+    RefreshAutomixView();
+    // The user stays where they were: on the entry that took the first one's place, or the new last.
+    if (const int count = AutomixEntries().size(); count > 0)
+        tk::ListSelect(ids::AutomixList, std::min(first, count - 1));
+    if (removed.size() == 1)
+        tk::Announce(QStringLiteral("Retiré de l'Auto-Mix : ") +
+                     TrackNews(removed[0].artist, removed[0].title, removed[0].path));
+    else
+        tk::Announce(QStringLiteral("%1 morceaux retirés de l'Auto-Mix").arg(qsizetype(removed.size())));
 }
 
 void ClearAutomix() {
+    // One key must not lose a whole list.
+    if (AutomixEntries().size() > 1 &&
+        tk::dialogs().confirmDeletion(QStringLiteral("Auto-Mix"), QStringLiteral("Vider la liste Auto-Mix ?")) !=
+            tk::Answer::Yes)
+        return;
+    EmptyAutomixList();
+}
+
+void EmptyAutomixList() {
     EmptyAutomix();
     RefreshAutomixView();
     ShowDeckDisplay();

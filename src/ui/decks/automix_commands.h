@@ -8,5 +8,9 @@ void AddSelectionToAutomix();     // Ctrl+J
 void AddRowToAutomix(int libraryRow);
 void TakeAutomixEntryForMove();   // Ctrl+X
 void PutMovedAutomixEntry();      // Ctrl+Shift+V
+void RemoveSelectedAutomixEntries();  // Delete, with the automix list focused
 void PlayAutomixRow();            // double click in the automix list
+// The "Vider la liste Auto-Mix" button: asks first when the list holds more than one entry.
 void ClearAutomix();
+// Empties the list without a question.
+void EmptyAutomixList();

@@ -3,6 +3,7 @@
 #include "app/speech_options.h"
 #include "audio/automix.h"
 #include "audio/deck.h"
+#include "audio/main_player.h"
 #include "audio/player_state.h"
 #include "audio/track_news.h"
 #include "library/track_import.h"
@@ -52,6 +53,14 @@ QString TrackOf(const QString &path) {
     return TrackNews(QString(), QString(), path);
 }
 
+// Where the main player's track is, while it plays or is paused.
+std::optional<DeckTimes> MainTimes() {
+    if (!MainPaused())
+        return DeckPlayTimes(DeckId::Main);
+    const std::optional<DeckTimes> times = TimesOf(DeckId::Main);
+    return times && times->length > 0 ? times : std::nullopt;
+}
+
 }  // namespace
 
 void SetSpeakingClock(SpeakingClock c) {
@@ -65,7 +74,7 @@ QString SpeakMainRemaining() {
     const bool second = lastMainPress >= 0 && now - lastMainPress <= kSecondPressMs;
     // A third press starts over: brief again.
     lastMainPress = second ? -1 : now;
-    return Say(MainRemainingAnswer(DeckPlayTimes(DeckId::Main), second));
+    return Say(MainRemainingAnswer(MainTimes(), second, MainPaused()));
 }
 
 QString SpeakCueRemaining() {
@@ -74,7 +83,8 @@ QString SpeakCueRemaining() {
 }
 
 QString SpeakNowAndNext() {
-    const std::optional<DeckTimes> times = DeckPlayTimes(DeckId::Main);
+    const std::optional<DeckTimes> times = MainTimes();
+    const bool paused = MainPaused();
     const QString playing = times ? TrackOf(player().main.trackPath) : QString();
     NextEntry next;
     const AutomixList &queue = AutomixEntries();
@@ -83,16 +93,18 @@ QString SpeakNowAndNext() {
         const TrackEntry &entry = queue.at(following);
         next.track = TrackNews(entry.artist, entry.title, entry.path);
         const std::optional<double> handover = AutomixHandoverSeconds();
-        if (times && handover)
+        // After a pause the next entry waits for the track to play on: no time to give.
+        if (times && handover && !paused)
             next.startAt = ClockAfter(speakingClock.timeOfDay(), times->length - times->position - *handover);
     }
-    return Say(NowAndNextAnswer(playing, next));
+    return Say(NowAndNextAnswer(playing, next, paused));
 }
 
 QString SpeakClock() { return Say(ClockAnswer(speakingClock.timeOfDay())); }
 
 QString SpeakQueue() {
-    const std::optional<DeckTimes> times = DeckPlayTimes(DeckId::Main);
+    // A paused track plays on later: it counts with what is left of it.
+    const std::optional<DeckTimes> times = MainTimes();
     const AutomixList &queue = AutomixEntries();
     QStringList durations;
     for (int i = std::max(0, AutomixPosition() + 1); i < queue.size(); ++i)

@@ -33,10 +33,11 @@ QString ClockAnswer(QTime now) {
     return SpokenClockTime(now) + QStringLiteral(", l'heure pile dans ") + SpokenDuration(3600 - intoHour);
 }
 
-QString MainRemainingAnswer(const std::optional<DeckTimes> &times, bool full) {
+QString MainRemainingAnswer(const std::optional<DeckTimes> &times, bool full, bool paused) {
     if (!times)
         return QStringLiteral("Aucune lecture");
-    QString text = QStringLiteral("Reste ") + SpokenDuration(times->length - times->position);
+    QString text = (paused ? QStringLiteral("En pause, reste ") : QStringLiteral("Reste ")) +
+                   SpokenDuration(times->length - times->position);
     if (full)
         text += QStringLiteral(", écoulé ") + SpokenDuration(times->position) + QStringLiteral(", durée totale ") +
                 SpokenDuration(times->length);
@@ -50,8 +51,9 @@ QString CueAnswer(const std::optional<DeckTimes> &times, const QString &track) {
            QStringLiteral(", ") + track;
 }
 
-QString NowAndNextAnswer(const QString &playing, const NextEntry &next) {
-    QString text = playing.isEmpty() ? QStringLiteral("Aucune lecture") : QStringLiteral("En cours : ") + playing;
+QString NowAndNextAnswer(const QString &playing, const NextEntry &next, bool paused) {
+    QString text = playing.isEmpty() ? QStringLiteral("Aucune lecture")
+                                     : (paused ? QStringLiteral("En pause : ") : QStringLiteral("En cours : ")) + playing;
     if (next.track.isEmpty())
         return text + QStringLiteral(". Aucun morceau ensuite");
     text += QStringLiteral(". Ensuite : ") + next.track;

@@ -13,8 +13,9 @@
 QString SpokenClockTime(QTime time);
 // "14 h 55, l'heure pile dans 5 minutes"; on the hour itself, "15 h pile".
 QString ClockAnswer(QTime now);
-// "Reste 2 minutes 5 secondes", or "Aucune lecture"; `full` adds the elapsed and whole times.
-QString MainRemainingAnswer(const std::optional<DeckTimes> &times, bool full);
+// "Reste 2 minutes 5 secondes", or "Aucune lecture"; `full` adds the elapsed and whole times;
+// a paused track's reads "En pause, reste 2 minutes 5 secondes".
+QString MainRemainingAnswer(const std::optional<DeckTimes> &times, bool full, bool paused = false);
 // "Préécoute : reste 45 secondes, Artiste – Titre", or "Préécoute : aucune lecture".
 QString CueAnswer(const std::optional<DeckTimes> &times, const QString &track);
 
@@ -23,8 +24,9 @@ struct NextEntry {
     QString track;                // empty: no entry follows
     std::optional<QTime> startAt; // none: it waits for the user
 };
-// "En cours : Artiste – Titre. Ensuite : Autre – Titre, à 14 h 32"; `playing` empty: nothing plays.
-QString NowAndNextAnswer(const QString &playing, const NextEntry &next);
+// "En cours : Artiste – Titre. Ensuite : Autre – Titre, à 14 h 32"; `playing` empty: nothing plays;
+// a paused track's reads "En pause : Artiste – Titre".
+QString NowAndNextAnswer(const QString &playing, const NextEntry &next, bool paused = false);
 // The time on the clock `secondsAhead` from `now`, to the minute the clock will show.
 QTime ClockAfter(QTime now, double secondsAhead);
 

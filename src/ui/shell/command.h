@@ -39,6 +39,7 @@ enum class Command : int {
     PasteFiles = 59,
     TakeAutomixEntry = 60,
     PutAutomixEntry = 61,
+    RemoveAutomixEntries = 62,
     SortByArtist = 70,
     SortByTitle = 71,
     SortByAlbum = 72,

@@ -84,6 +84,9 @@ const CommandEntry kCommands[] = {
      {Key(Qt::Key_V, kCtrlShift)}, 0, true},
     {Command::DeleteTracks, DeleteKeyCommand, "&Supprimer un fichier de la Bibliothèque...\tDELETE", ids::MainWindow,
      {Key(Qt::Key_Delete)}},
+    // In the automix list, Delete means its own entries, never the library rows selected earlier.
+    {Command::RemoveAutomixEntries, RemoveSelectedAutomixEntries, nullptr, ids::MainWindow, {Key(Qt::Key_Delete)},
+     ids::AutomixList, true, "Retirer les morceaux choisis de la liste Automix"},
     {Command::DeletePlaylist, DeletePlaylistCommand, "&Supprimer une playlist...\tCTRL+DELETE", ids::MainWindow,
      {Key(Qt::Key_Delete, kCtrl)}},
     {Command::AddToPlaylist, AddSelectionToPlaylist, nullptr, ids::MainWindow, {Key(Qt::Key_A, kAlt)}, 0, false,

@@ -7,13 +7,18 @@
 #include "audio/automix.h"
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "ui/decks/automix_commands.h"
+#include "ui/decks/automix_view.h"
+#include "ui/decks/speaking_keys.h"
 #include "ui/decks/deck_commands.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/dispatch.h"
 #include "ui/shell/ids.h"
+#include "ui/library/library_view.h"
 
+#include <QAbstractItemView>
 #include <QStringList>
 #include <cmath>
 #include <map>
@@ -24,6 +29,8 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int64_t kFadeFrames = kRate * 3 / 2;
+const QString kAutomix = QStringLiteral("Auto-Mix");
+const QString kClearQuestion = QStringLiteral("Vider la liste Auto-Mix ?");
 
 bool Released(uint32_t channel) {
     audio().ChannelIsActive(channel);
@@ -37,6 +44,40 @@ void StartAutomixAt(int row) {
 }
 
 class AutomixTest : public DeckTest {};
+
+// What the player announces while one lives.
+QStringList heard;
+struct Hearing {
+    Hearing() {
+        heard.clear();
+        tk::SetAnnouncementWitness([](const QString &text) { heard << text; });
+    }
+    ~Hearing() { tk::SetAnnouncementWitness(nullptr); }
+};
+
+// Several rows selected in the automix list, as Shift and Ctrl with the arrows leave them.
+void ChooseAutomixRows(const std::vector<int> &rows) {
+    auto *view = qobject_cast<QAbstractItemView *>(test::Widget(ids::AutomixList));
+    ASSERT_NE(view, nullptr);
+    view->selectionModel()->clearSelection();
+    for (int row : rows)
+        view->selectionModel()->select(view->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// The automix row that reads "en cours" first, -1 when none; -2 when more than one does.
+int MarkedRow() {
+    int marked = -1;
+    for (int row = 0; row < tk::ListCount(ids::AutomixList); ++row)
+        if (tk::ListRowSpoken(ids::AutomixList, row).startsWith(QStringLiteral("en cours")))
+            marked = marked == -1 ? row : -2;
+    return marked;
+}
+
+void PressInFocus(Qt::Key key) {
+    QTest::keyClick(QApplication::focusWidget(), key);
+    test::RunTurns();
+}
 
 // Three 8 s tracks, each on its own channel so that both sides of a crossfade read apart:
 // the first two on the left and the right at 0.2 and 0.4, the third on the left at 0.6.
@@ -146,7 +187,7 @@ TEST_F(AutomixTest, ACommandBeforeTheMarkTakesBackTheAdvancePreparedAhead) {
     };
     for (const Command command : {Command::CrossfadeNext, Command::Stop}) {
         SCOPED_TRACE(command == Command::CrossfadeNext ? "Ctrl+Enter" : "Escape");
-        DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
+        EmptyAutomixList();
         AddRowToAutomix(LibraryRow(q0));
         AddRowToAutomix(LibraryRow(q1));
         const int64_t from = Captured(kMainDevice).frames();
@@ -257,6 +298,245 @@ TEST_F(AutomixTest, APausedTrackKeepsItsNextEntryWaitingUntilItPlaysOn) {
         << "once it plays on, the next entry follows at once";
 }
 
+// The position starts where a clear leaves it, before the first entry: a track started with
+// Enter hands over at its crossfade to the one entry queued meanwhile, as the player starts
+// and after a clear. Not a DeckTest: its set-up would clear the list first.
+TEST(AutomixAtStart, ATrackStartedWithEnterHandsOverToTheFirstEntryQueued) {
+    StartPlayer();
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    test::DialogScript boxes;
+    // ctest runs each test in a process of its own, where the list is as start-up left it.
+    if (AutomixChanges().count() != 0)
+        GTEST_SKIP() << "the automix list was used earlier in this process";
+    const QString played = MakeSignal(QStringLiteral("enter.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 7.0);
+    const QString queued = MakeSignal(QStringLiteral("queued.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 7.0);
+    ImportTracks({played, queued});
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "after a clear" : "as the player starts");
+        if (cleared)
+            DispatchControl(ids::ClearAutomixButton, tk::ControlClick);  // one entry: no question
+        EXPECT_EQ(AutomixPosition(), -1);
+        const int64_t from = Captured(kMainDevice).frames();
+        SelectLibraryTrack(played);
+        DispatchCommand(Command::Play);
+        SelectLibraryTrack(queued);
+        DispatchCommand(Command::AddToAutomix);
+        EXPECT_TRUE(SpeakNowAndNext().startsWith(QStringLiteral("En cours : enter.wav. Ensuite : queued.wav, à ")));
+        const uint32_t first = player().main.channel;
+        ASSERT_NE(first, 0u);
+        ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 5000ms)) << "no crossfade";
+        EXPECT_EQ(player().main.trackPath, queued);
+        EXPECT_EQ(AutomixPosition(), 0);
+        RunTurns(300ms);
+        const Capture c = Captured(kMainDevice);
+        const int64_t s0 = c.find(from, [](float l, float) { return l != 0; });
+        ASSERT_GE(s0, 0);
+        const int64_t onset = c.find(s0, [](float, float r) { return r != 0; });
+        EXPECT_EQ(onset, s0 + kRate) << "the queued entry starts when 6 s of the 7 s track are left";
+        DispatchCommand(Command::Stop);
+        RunTurns(300ms);
+    }
+}
+
+// Delete in the automix list takes the entries selected there out of the queue, without a
+// question, whatever library rows were selected before; the track on air plays on and the
+// entry after it comes next. Queue a b c d; `start`: the row started with Shift+Enter first.
+TEST_F(AutomixTest, DeleteInTheAutomixListRemovesItsEntriesAndLeavesTheLibraryWhole) {
+    std::map<QString, QString> files;
+    QStringList all;
+    for (const char *name : {"a", "b", "c", "d"}) {
+        files[name] = MakeSignal(QStringLiteral("del-%1.wav").arg(name), QStringLiteral("0.2"), QStringLiteral("0"), 8);
+        all << files[name];
+    }
+    ImportTracks(all);
+    const QStringList libraryPaths = RowPaths().toStringList();
+    const struct Case {
+        int start;
+        std::vector<int> chosen;
+        const char *order;
+        const char *news;
+        int selected;  // the row the user is left on
+        const char *next;
+        int marked;    // the row that reads "en cours"
+    } cases[] = {
+        {-1, {1}, "a c d", "Retiré de l'Auto-Mix : del-b.wav", 1, "a", -1},
+        {-1, {0, 3}, "b c", "2 morceaux retirés de l'Auto-Mix", 0, "b", -1},
+        {-1, {3}, "a b c", "Retiré de l'Auto-Mix : del-d.wav", 2, "a", -1},
+        {-1, {0, 1, 2, 3}, "", "4 morceaux retirés de l'Auto-Mix", -1, nullptr, -1},
+        {1, {1}, "a c d", "Retiré de l'Auto-Mix : del-b.wav", 1, "c", -1},
+        {2, {0, 1}, "c d", "2 morceaux retirés de l'Auto-Mix", 0, "d", 0},
+        {1, {2}, "a b d", "Retiré de l'Auto-Mix : del-c.wav", 2, "d", 1},
+        {3, {3}, "a b c", "Retiré de l'Auto-Mix : del-d.wav", 2, nullptr, -1},
+        {-1, {}, "a b c d", "Aucun morceau sélectionné", -1, "a", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.order) + " left, news " + c.news);
+        EmptyAutomixList();
+        for (const char *name : {"a", "b", "c", "d"})
+            AddToAutomix(files[name]);
+        RefreshAutomixView();
+        if (c.start >= 0) {
+            StartAutomixAt(c.start);
+            RunTurns(200ms);  // the view marks it
+        }
+        ChooseLibraryRows({0, 1});
+        test::Focus(ids::AutomixList);
+        tk::ListSelect(ids::AutomixList, -1);
+        ChooseAutomixRows(c.chosen);
+        {
+            Hearing hearing;
+            PressInFocus(Qt::Key_Delete);  // any box would fail the test: none is scripted
+            EXPECT_EQ(heard, QStringList{QString::fromUtf8(c.news)});
+        }
+        QStringList expected;
+        for (const QString &name : QString::fromLatin1(c.order).split(' ', Qt::SkipEmptyParts))
+            expected << QStringLiteral("del-%1.wav").arg(name);
+        EXPECT_EQ(AutomixTitles(), expected);
+        EXPECT_EQ(tk::ListSelectedIndex(ids::AutomixList), c.selected);
+        EXPECT_EQ(RowPaths().toStringList(), libraryPaths) << "the library lost rows";
+        EXPECT_EQ(tk::ListSelectedRows(ids::LibraryList), (std::vector<int>{0, 1}));
+        const QString now = c.start >= 0 ? QStringLiteral("En cours : del-%1.wav").arg(QChar('a' + c.start))
+                                         : QStringLiteral("Aucune lecture");
+        const QString next =
+            c.next ? QStringLiteral(". Ensuite : del-%1.wav").arg(QLatin1String(c.next)) : QStringLiteral(". Aucun morceau ensuite");
+        EXPECT_TRUE(SpeakNowAndNext().startsWith(now + next)) << SpeakNowAndNext().toStdString();
+        RunTurns(200ms);
+        EXPECT_EQ(MarkedRow(), c.marked);
+        DispatchCommand(Command::Stop);
+    }
+
+    // Delete in the library keeps its question and its meaning.
+    EmptyAutomixList();
+    AddToAutomix(files["a"]);
+    RefreshAutomixView();
+    ChooseLibraryRows({0, 1});
+    test::Focus(ids::LibraryList);
+    boxes.deletion(QStringLiteral("Bibliothèque"), QStringLiteral("Supprimer les morceaux sélectionnés ?"), false);
+    PressInFocus(Qt::Key_Delete);
+    EXPECT_TRUE(boxes.responder().script.empty()) << "Delete in the library did not ask";
+    EXPECT_EQ(RowPaths().toStringList(), libraryPaths);
+    EXPECT_EQ(AutomixTitles(), QStringList{QStringLiteral("del-a.wav")});
+}
+
+// "Vider la liste Auto-Mix" asks first, "Non" focused, when there is more than one entry to lose.
+TEST_F(AutomixTest, EmptyingTheListAsksFirstWhenItHoldsMoreThanOneEntry) {
+    const QString q = MakeSignal(QStringLiteral("e.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8);
+    ImportTracks({q});
+    const struct {
+        int entries;
+        std::optional<bool> answer;  // none: no question
+        int left;
+    } cases[] = {{0, std::nullopt, 0}, {1, std::nullopt, 0}, {2, false, 2}, {3, false, 3}, {3, true, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.entries << " entries");
+        EmptyAutomixList();
+        for (int i = 0; i < c.entries; ++i)
+            AddToAutomix(q);
+        RefreshAutomixView();
+        if (c.answer)
+            boxes.deletion(kAutomix, kClearQuestion, *c.answer);
+        Hearing hearing;
+        DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
+        EXPECT_TRUE(boxes.responder().script.empty()) << "no question";
+        EXPECT_EQ(AutomixEntries().size(), c.left);
+        EXPECT_EQ(tk::ListCount(ids::AutomixList), c.left);
+        EXPECT_EQ(heard, c.left ? QStringList() : QStringList{QStringLiteral("Liste Auto-Mix vidée")});
+    }
+}
+
+// The entry on air reads "en cours" first, wherever it goes, and no other; the user keeps the
+// row they were on when only the mark moves.
+TEST_F(AutomixTest, TheEntryOnAirReadsEnCoursFirst) {
+    std::map<QString, QString> files;
+    QStringList all;
+    for (const char *name : {"a", "b", "c"}) {
+        files[name] = MakeSignal(QStringLiteral("air-%1.wav").arg(name), QStringLiteral("0.2"), QStringLiteral("0"), 8);
+        all << files[name];
+    }
+    const QString other = MakeSignal(QStringLiteral("air-other.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 8);
+    all << other;
+    ImportTracks(all);
+    for (const char *name : {"a", "b", "c"})
+        AddRowToAutomix(LibraryRow(files[name]));
+    const struct {
+        const char *step;
+        int marked;
+        int selected;
+    } steps[] = {
+        {"start 1", 1, 1},         {"select 0", 1, 0},   {"Ctrl+Enter", 2, 2}, {"pause", 2, 2},
+        {"cut 2, paste on 0", 0, 0}, {"select 2", 0, 2},  {"advance", 1, 2},   {"Escape", -1, 2},
+        {"start 0", 0, 0},         {"Enter", -1, 0},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        const QString step = QString::fromLatin1(s.step);
+        if (step.startsWith("start")) {
+            StartAutomixAt(step.back().digitValue());
+        } else if (step.startsWith("select")) {
+            tk::ListSelect(ids::AutomixList, step.back().digitValue());
+        } else if (step == "Ctrl+Enter") {
+            DispatchCommand(Command::CrossfadeNext);
+        } else if (step == "pause") {
+            DispatchCommand(Command::PauseMain);
+        } else if (step.startsWith("cut")) {
+            DispatchCommand(Command::PauseMain);  // plays on
+            tk::ListSelect(ids::AutomixList, 2);
+            DispatchCommand(Command::TakeAutomixEntry);
+            tk::ListSelect(ids::AutomixList, 0);
+            DispatchCommand(Command::PutAutomixEntry);
+        } else if (step == "advance") {
+            const uint32_t before = player().main.channel;
+            ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != before; }, 10000ms));
+        } else if (step == "Escape") {
+            DispatchCommand(Command::Stop);
+        } else if (step == "Enter") {
+            SelectLibraryTrack(other);
+            DispatchCommand(Command::Play);
+        }
+        RunTurns(200ms);
+        EXPECT_EQ(MarkedRow(), s.marked);
+        EXPECT_EQ(tk::ListSelectedIndex(ids::AutomixList), s.selected);
+    }
+    EXPECT_EQ(AutomixTitles(), (QStringList{QStringLiteral("air-c.wav"), QStringLiteral("air-a.wav"),
+                                            QStringLiteral("air-b.wav")}));
+    DispatchCommand(Command::Stop);
+}
+
+// Ctrl+X says what it took; Ctrl+Shift+V where it put it: before the entry that now follows.
+TEST_F(AutomixTest, CutAndPasteSayWhatTheyDid) {
+    std::map<QString, QString> files;
+    for (const char *name : {"a", "b", "c"})
+        files[name] = MakeSignal(QStringLiteral("say-%1.wav").arg(name), QStringLiteral("0.2"), QStringLiteral("0"), 8);
+    ImportTracks({files["a"], files["b"], files["c"]});
+    const struct {
+        int cut, paste;  // -1: no Ctrl+X
+        const char *order;
+        QStringList heard;
+    } cases[] = {
+        {0, 2, "b a c", {QStringLiteral("Coupé : say-a.wav"), QStringLiteral("Collé avant : say-c.wav")}},
+        {2, 0, "c a b", {QStringLiteral("Coupé : say-c.wav"), QStringLiteral("Collé avant : say-a.wav")}},
+        {2, 2, "a b c", {QStringLiteral("Coupé : say-c.wav"), QStringLiteral("Collé en fin de liste : say-c.wav")}},
+        {-1, 1, "a b c", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.order);
+        EmptyAutomixList();
+        CancelAutomixMove();
+        for (const char *name : {"a", "b", "c"})
+            AddToAutomix(files[name]);
+        RefreshAutomixView();
+        Hearing hearing;
+        if (c.cut >= 0) {
+            tk::ListSelect(ids::AutomixList, c.cut);
+            DispatchCommand(Command::TakeAutomixEntry);
+        }
+        tk::ListSelect(ids::AutomixList, c.paste);
+        DispatchCommand(Command::PutAutomixEntry);
+        EXPECT_EQ(heard, c.heard);
+        EXPECT_EQ(AutomixTitles().join(' '), QStringLiteral("say-") + QString::fromLatin1(c.order).replace(' ', ".wav say-") + ".wav");
+    }
+}
+
 // The orders of the cut, paste and add commands, which hang on the list cursor. Steps:
 // "add a b" adds library rows one call each; "ctrl+j a b" selects them and adds them in
 // one command; "sel N", "cut", "paste", "start N" (Shift+Enter), "next" (Ctrl+Enter),
@@ -292,7 +572,7 @@ TEST_F(AutomixTest, CutPasteAndAddFollowTheListCursor) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.steps);
-        DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
+        EmptyAutomixList();
         CancelAutomixMove();
         const QStringList steps = QString::fromLatin1(c.steps).split(' ');
         for (int i = 0; i < steps.size(); ++i) {
@@ -325,6 +605,8 @@ TEST_F(AutomixTest, CutPasteAndAddFollowTheListCursor) {
             } else if (s == "escape") {
                 DispatchCommand(Command::Stop);
             } else if (s == "clear") {
+                if (AutomixEntries().size() > 1)
+                    boxes.deletion(kAutomix, kClearQuestion, true);
                 DispatchControl(ids::ClearAutomixButton, tk::ControlClick);
             } else {
                 FAIL() << "unknown step " << s.toStdString();

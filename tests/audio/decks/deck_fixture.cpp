@@ -44,12 +44,12 @@ QTemporaryDir &MusicDir() {
     return dir;
 }
 
+}  // namespace
+
 void StartPlayer() {
     StartEngine(CaptureDir().path());
     BuildWindow(kMainDevice, kCueDevice);
 }
-
-}  // namespace
 
 void StartEngine(const QString &captureDir) {
     static bool started = false;
@@ -103,7 +103,7 @@ void ResetDecks() {
     ReleaseChannel(p.cue.channel);
     p.main.playing = p.cue.playing = false;
     p.main.volume = p.cue.volume = 1.0f;
-    ClearAutomix();
+    EmptyAutomixList();
     CancelAutomixMove();
 }
 

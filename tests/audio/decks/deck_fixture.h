@@ -49,6 +49,9 @@ struct Capture {
 
 Capture Captured(int device);
 
+// The engine on the capture backend and the main window, once per process, the decks and
+// the queue left as they are.
+void StartPlayer();
 // Loads the engine from the build and initialises it as start-up does; `captureDir`
 // empty plays on the sound server. Once per process.
 void StartEngine(const QString &captureDir);

@@ -39,6 +39,10 @@ TEST(SpokenAnswers, RemainingTimeBrieflyThenInFull) {
               QStringLiteral("Reste 2 minutes 5 secondes, écoulé 1 minute 10 secondes, "
                              "durée totale 3 minutes 15 secondes"));
     EXPECT_EQ(MainRemainingAnswer(DeckTimes{199.7, 200.0}, false), QStringLiteral("Reste moins d'une seconde"));
+    EXPECT_EQ(MainRemainingAnswer(DeckTimes{70.2, 195.3}, false, true), QStringLiteral("En pause, reste 2 minutes 5 secondes"));
+    EXPECT_EQ(MainRemainingAnswer(DeckTimes{70.2, 195.3}, true, true),
+              QStringLiteral("En pause, reste 2 minutes 5 secondes, écoulé 1 minute 10 secondes, "
+                             "durée totale 3 minutes 15 secondes"));
     EXPECT_EQ(CueAnswer(std::nullopt, QString()), QStringLiteral("Préécoute : aucune lecture"));
     EXPECT_EQ(CueAnswer(DeckTimes{15, 60}, QStringLiteral("Aline – Un")),
               QStringLiteral("Préécoute : reste 45 secondes, Aline – Un"));
@@ -60,6 +64,8 @@ TEST(SpokenAnswers, WhatPlaysAndWhatComesNext) {
     };
     for (const auto &c : cases)
         EXPECT_EQ(NowAndNextAnswer(QString::fromUtf8(c.playing), c.next).toStdString(), c.answer);
+    EXPECT_EQ(NowAndNextAnswer(QStringLiteral("Aline – Un"), {QStringLiteral("Berger – Deux"), std::nullopt}, true),
+              QStringLiteral("En pause : Aline – Un. Ensuite : Berger – Deux"));
     // The start on the clock the crossfade will show: the minute it falls in, past midnight too.
     EXPECT_EQ(ClockAfter(QTime(14, 30, 10), 125.9), QTime(14, 32, 15));
     EXPECT_EQ(ClockAfter(QTime(23, 59), 90), QTime(0, 0, 30));

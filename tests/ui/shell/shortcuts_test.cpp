@@ -38,6 +38,13 @@ const Shortcut kShortcuts[] = {
     {Qt::Key_F6, None, 113},          {Qt::Key_F7, None, 114},           {Qt::Key_F11, None, 121},
 };
 
+// What a key raises instead in one control: Delete in the automix list means its entries.
+int CommandIn(int control, const Shortcut &s) {
+    if (control == AutomixList && s.key == Qt::Key_Delete && s.mods == None)
+        return 62;
+    return s.command;
+}
+
 class Shortcuts : public testing::TestWithParam<int> {
 protected:
     void SetUp() override {
@@ -62,7 +69,7 @@ TEST_P(Shortcuts, EachKeyRaisesItsCommandBeforeTheFocusedControl) {
         QTest::keyClick(QApplication::focusWidget(), s.key, s.mods);
         tk::Event e = test::NextEvent();
         EXPECT_EQ(e.code, tk::EventCommand) << "key " << s.key << " in control " << control;
-        EXPECT_EQ(e.id, s.command) << "key " << s.key << " in control " << control;
+        EXPECT_EQ(e.id, CommandIn(control, s)) << "key " << s.key << " in control " << control;
         EXPECT_EQ(test::NextEvent().code, tk::EventNone) << "key " << s.key << " raised more than its command";
         // The control never saw the key: its selection or text and cursor are as they were.
         EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "abc");
