@@ -36,7 +36,9 @@ void PlaceOnFirstRowLater(QAbstractItemView *view) {
         view,
         [view] {
             QAbstractItemModel *model = view->model();
-            if (view->currentIndex().isValid() || !model || model->rowCount() == 0)
+            // A row made current or selected meanwhile is the program's choice.
+            if (view->currentIndex().isValid() || view->selectionModel()->hasSelection() || !model ||
+                model->rowCount() == 0)
                 return;
             SilentScope silent;  // the program's choice, not the user's
             view->selectionModel()->setCurrentIndex(model->index(0, 0), QItemSelectionModel::ClearAndSelect |

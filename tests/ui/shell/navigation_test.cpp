@@ -97,21 +97,29 @@ TEST_F(Navigation, CaseAndAccentsAreLeftAside) {
     EXPECT_EQ(Selected(), 1);
 }
 
-TEST_F(Navigation, ArrowsWalkTheLastNavigatedListAndStopAtItsEnds) {
+// In a list the arrows are the list's own; from the search field they walk the library, and
+// a selector keeps them for itself.
+TEST_F(Navigation, ArrowsWalkTheFocusedListOrTheLibraryAndStopAtTheEnds) {
     test::Focus(AutomixList);
+    EXPECT_EQ(Selected(AutomixList), 0) << "new rows leave the first selected";
     Press(Qt::Key_Down);
-    EXPECT_EQ(Selected(AutomixList), 0) << "with no selection Down selects the first row";
+    EXPECT_EQ(Selected(AutomixList), 1);
+    Press(Qt::Key_Up);
     Press(Qt::Key_Up);
     EXPECT_EQ(Selected(AutomixList), 0);
     Press(Qt::Key_End);
-    EXPECT_EQ(Selected(AutomixList), 2);
     Press(Qt::Key_Down);
     EXPECT_EQ(Selected(AutomixList), 2);
-    // A selector keeps its own walking keys: the list walked last stays where it was.
+    EXPECT_EQ(Selected(), 0) << "the library stays where it was";
     test::Focus(PlaylistSelector);
     Press(Qt::Key_Home);
-    EXPECT_EQ(Selected(AutomixList), 2) << "the playlist selector moved the last navigated list";
+    EXPECT_EQ(Selected(AutomixList), 2) << "the playlist selector moved the automix list";
+    EXPECT_EQ(Selected(), 0) << "the playlist selector moved the library";
     EXPECT_EQ(tk::ListSelectedIndex(PlaylistSelector), 0);
+    test::Focus(SearchField);
+    Press(Qt::Key_Down);
+    EXPECT_EQ(Selected(), 1) << "Down in the search field walks the library";
+    EXPECT_EQ(Selected(AutomixList), 2);
     tk::ListSetRows(AutomixList, {});
     test::Focus(AutomixList);
     Press(Qt::Key_End);
@@ -123,23 +131,22 @@ TEST_F(Navigation, ArrowsWalkTheLastNavigatedListAndStopAtItsEnds) {
 
 namespace {
 
-// Rows filled into a list leave it without a current row; in the list that has the focus the
-// first row becomes current (what a screen reader reads, as when the focus enters it), and
-// nothing is selected. A row the program selects meanwhile, or a list without the focus, is
-// left alone.
-TEST(RowsArriving, TheFocusedListIsPlacedOnItsFirstRowWithoutSelectingIt) {
+// Rows filled into a list leave it without a current row; once the turn's work is done its
+// first row is current and selected, focused or not, so that the row a screen reader reads is
+// the row a command acts on. A row the program selects meanwhile is left alone.
+TEST(RowsArriving, TheFirstRowBecomesCurrentAndSelected) {
     test::EnsureMainWindow();
     const struct {
         const char *what;
         int focus;
         int filled;
         int selectedAfter;  // -1: none
-        int current;        // -1: no current row
+        int current;
     } cases[] = {
         {"focused list", LibraryList, LibraryList, -1, 0},
         {"focused list, a row selected after the fill", LibraryList, LibraryList, 2, 2},
-        {"list without the focus", SearchField, LibraryList, -1, -1},
-        {"the other list focused", AutomixList, LibraryList, -1, -1},
+        {"list without the focus", SearchField, LibraryList, -1, 0},
+        {"the other list focused", AutomixList, LibraryList, -1, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -151,8 +158,7 @@ TEST(RowsArriving, TheFocusedListIsPlacedOnItsFirstRowWithoutSelectingIt) {
         QApplication::processEvents();
         auto *view = static_cast<QAbstractItemView *>(test::Widget(c.filled));
         EXPECT_EQ(view->currentIndex().isValid() ? view->currentIndex().row() : -1, c.current);
-        EXPECT_EQ(tk::ListSelectedRows(c.filled),
-                  c.selectedAfter >= 0 ? std::vector<int>{c.selectedAfter} : std::vector<int>{});
+        EXPECT_EQ(tk::ListSelectedRows(c.filled), std::vector<int>{c.current});
         test::Drain();
     }
 }

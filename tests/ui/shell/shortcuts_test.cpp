@@ -58,8 +58,13 @@ protected:
 TEST_P(Shortcuts, EachKeyRaisesItsCommandBeforeTheFocusedControl) {
     const int control = GetParam();
     for (const Shortcut &s : kShortcuts) {
-        // The search field keeps Home and End for its cursor (below).
-        if (control == SearchField && s.mods == None && (s.key == Qt::Key_Home || s.key == Qt::Key_End))
+        // The search field keeps Home and End for its cursor (below); the lists answer the
+        // arrows, Home and End themselves (the navigation tests).
+        const bool homeOrEnd = s.mods == None && (s.key == Qt::Key_Home || s.key == Qt::Key_End);
+        const bool upOrDown = s.mods == None && (s.key == Qt::Key_Up || s.key == Qt::Key_Down);
+        if (homeOrEnd && control == SearchField)
+            continue;
+        if ((homeOrEnd || upOrDown) && control != SearchField)
             continue;
         test::Focus(control);
         if (control != SearchField)
