@@ -32,9 +32,27 @@ public:
     }
 };
 
+// Orca says "notification" before every notification's text, except for a notification
+// inside a status bar: the ring lives in a status area of one transparent pixel, which must be
+// shown for its notifications to appear.
+class StatusArea : public QWidget {
+    Q_OBJECT
+public:
+    explicit StatusArea(QWidget *parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+        show();
+    }
+};
+
 QAccessibleInterface *AnnouncerFactory(const QString &className, QObject *object) {
-    if (className == QLatin1String(Announcer::staticMetaObject.className()) && object && object->isWidgetType())
+    if (!object || !object->isWidgetType())
+        return nullptr;
+    if (className == QLatin1String(Announcer::staticMetaObject.className()))
         return new AccessibleAnnouncer(static_cast<Announcer *>(object));
+    if (className == QLatin1String(StatusArea::staticMetaObject.className()))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::StatusBar);
     return nullptr;
 }
 
@@ -44,6 +62,10 @@ constexpr int kRing = 8;
 Announcer *NextAnnouncerOf(QWidget *area) {
     static const bool installed = (QAccessible::installFactory(AnnouncerFactory), true);
     Q_UNUSED(installed);
+    auto *status = area->findChild<StatusArea *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!status)
+        status = new StatusArea(area);
+    area = status;
     const QVariant last = area->property("lastAnnouncer");
     const int next = last.isValid() ? (last.toInt() + 1) % kRing : 0;
     area->setProperty("lastAnnouncer", next);
