@@ -253,7 +253,8 @@ void EmptyAutomix() {
 void CancelAutomixMove() { automix.movePending = false; }
 
 void ResetAutomixPosition() {
-    if (automix.position != 0)
+    // Back before the first entry, as at start: at 0 the first entry would count as played.
+    if (automix.position != -1)
         automix.onAir = 0;
-    automix.position = 0;
+    automix.position = -1;
 }

@@ -55,4 +55,5 @@ std::vector<TrackEntry> RemoveAutomixEntries(std::vector<int> rows);
 // No entries, no position; the now-playing field reads "Aucun fichier" and the clock "00:00".
 void EmptyAutomix();
 void CancelAutomixMove();
+// The position goes back before the first entry (a paste of files into the library).
 void ResetAutomixPosition();

@@ -261,19 +261,23 @@ TEST_F(AutomixTest, TheAutomaticAdvanceLeavesItsTitleAndNewsInTheDecksState) {
     EXPECT_TRUE(TakeDeckNews().isEmpty());
 }
 
-TEST_F(AutomixTest, ATrackStartedWithEnterHandsOverToTheEntryAfterThePosition) {
+// A paste of files into the library puts the position back before the first entry, as at
+// start: the track started next with Enter hands over to the first entry, not the second.
+TEST_F(AutomixTest, AfterAPasteATrackStartedWithEnterHandsOverToTheFirstEntry) {
     const QString played = MakeSignal(QStringLiteral("enter.wav"), QStringLiteral("0.2"), QStringLiteral("0"), 7.0);
-    const QString skipped = MakeSignal(QStringLiteral("x.wav"), QStringLiteral("0"), QStringLiteral("0.1"), 7.0);
-    const QString next = MakeSignal(QStringLiteral("y.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 7.0);
-    ImportTracks({played, skipped, next});
-    AddRowToAutomix(LibraryRow(skipped));
-    AddRowToAutomix(LibraryRow(next));
-    ResetAutomixPosition();
+    const QString first = MakeSignal(QStringLiteral("x.wav"), QStringLiteral("0"), QStringLiteral("0.1"), 7.0);
+    const QString second = MakeSignal(QStringLiteral("y.wav"), QStringLiteral("0"), QStringLiteral("0.4"), 7.0);
+    ImportTracks({played, first, second});
+    AddRowToAutomix(LibraryRow(first));
+    AddRowToAutomix(LibraryRow(second));
+    StartAutomixAt(1);
+    ResetAutomixPosition();  // what the paste does
+    EXPECT_EQ(AutomixPosition(), -1);
     SelectLibraryTrack(played);
     DispatchCommand(Command::Play);
-    const uint32_t first = player().main.channel;
-    ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != first; }, 5000ms));
-    EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("y.wav"));
+    const uint32_t channel = player().main.channel;
+    ASSERT_TRUE(RunTurnsUntil([&] { return player().main.channel != channel; }, 5000ms));
+    EXPECT_EQ(tk::ControlText(ids::NowPlayingField), QStringLiteral("x.wav"));
 }
 
 TEST_F(AutomixTest, APausedTrackKeepsItsNextEntryWaitingUntilItPlaysOn) {
