@@ -456,11 +456,13 @@ QString ListText(int control, int row, int column) {
 }
 
 QString ListRowSpoken(int control, int row) {
+    ReadableList(control);
     ListModel *m = ModelOf(control);
     const int columns = m ? m->columnCount() : 1;
     QStringList cells;
     for (int column = 0; column < columns; ++column)
-        cells.append(ListText(control, row, column));
+        cells.append(m ? (row >= 0 && row < m->rowCount() ? m->shown(row, column) : QString())
+                       : ListText(control, row, column));
     return cells.join(QStringLiteral(". ")) + QLatin1Char('.');
 }
 
@@ -532,6 +534,11 @@ void ListSelect(int control, int row) {
 void ListSetRedraw(int control, bool enabled) {
     if (QWidget *w = ControlWidget(control))
         w->setUpdatesEnabled(enabled);
+}
+
+void ListSetLead(int control, int row, const QString &lead) {
+    if (ListModel *m = ModelOf(control))
+        m->setLead(row, lead);
 }
 
 int ListFindRow(int control, int column, const std::function<bool(QByteArrayView)> &match) {

@@ -81,6 +81,9 @@ std::vector<int> ListSelectedRows(int control);
 // Selects only `row`, makes it current and scrolls it into view; -1 clears the selection.
 void ListSelect(int control, int row);
 void ListSetRedraw(int control, bool enabled);
+// The first cell of `row` of a list view reads `lead` before its text ("en cours, Aline"), until
+// another row is given (-1: none) or the rows are replaced; the selection is left as it is.
+void ListSetLead(int control, int row, const QString &lead);
 // The first row, from the top, whose text in `column` (as UTF-8) satisfies `match`; -1 when none.
 int ListFindRow(int control, int column, const std::function<bool(QByteArrayView)> &match);
 

@@ -1,5 +1,7 @@
 #include "list_model.h"
 
+#include <utility>
+
 namespace tk::detail {
 
 ListModel::ListModel(QStringList titles, QObject *parent)
@@ -14,7 +16,23 @@ QVariant ListModel::data(const QModelIndex &index, int role) const {
         return {};
     if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
-    return text(index.row(), index.column());
+    return shown(index.row(), index.column());
+}
+
+QString ListModel::shown(int row, int column) const {
+    const QString own = text(row, column);
+    if (row != leadRow_ || column != 0)
+        return own;
+    return own.isEmpty() ? lead_ : lead_ + QStringLiteral(", ") + own;
+}
+
+void ListModel::setLead(int row, const QString &lead) {
+    const int before = std::exchange(leadRow_, row >= 0 && row < rowCount() ? row : -1);
+    lead_ = lead;
+    // Only the cells change: the selection and the current row stay.
+    for (int changed : {before, leadRow_})
+        if (changed >= 0)
+            emit dataChanged(index(changed, 0), index(changed, 0), {Qt::DisplayRole});
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -25,6 +43,7 @@ QVariant ListModel::headerData(int section, Qt::Orientation orientation, int rol
 
 void ListModel::setRows(base::TextTable rows) {
     beginResetModel();
+    leadRow_ = -1;
     rows_.clear();
     if (rows.columns() == rows_.columns())
         rows_.append(std::move(rows));

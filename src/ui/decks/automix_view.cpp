@@ -12,20 +12,22 @@ namespace {
 base::Shown shown;
 int shownOnAir = -1;
 
+void MarkOnAir() {
+    shownOnAir = AutomixOnAirRow();
+    // In the first cell, so that a screen reader says it before the rest of the row.
+    tk::ListSetLead(ids::AutomixList, shownOnAir, QStringLiteral("en cours"));
+}
+
 void Fill() {
     const AutomixList &queue = AutomixEntries();
-    shownOnAir = AutomixOnAirRow();
     std::vector<QString> cells;
     cells.reserve(std::size_t(queue.size()) * 4);
     for (int i = 0; i < queue.size(); ++i) {
         const TrackEntry &e = queue.at(i);
-        // In the first cell, so that a screen reader says it before the rest of the row.
-        QString first = e.artist;
-        if (i == shownOnAir)
-            first = e.artist.isEmpty() ? QStringLiteral("en cours") : QStringLiteral("en cours, ") + e.artist;
-        cells.insert(cells.end(), {first, e.title, e.album, e.duration});
+        cells.insert(cells.end(), {e.artist, e.title, e.album, e.duration});
     }
     tk::ListSetRows(ids::AutomixList, std::move(cells));
+    MarkOnAir();
     shown.catchUp(AutomixChanges());
 }
 
@@ -34,13 +36,8 @@ void Fill() {
 void RefreshAutomixView() { Fill(); }
 
 void ShowAutomixChanges() {
-    if (shown.changed(AutomixChanges())) {
+    if (shown.changed(AutomixChanges()))
         Fill();
-    } else if (AutomixOnAirRow() != shownOnAir) {
-        // Only the mark moved: the user keeps the row they were on.
-        const int selected = tk::ListSelectedIndex(ids::AutomixList);
-        Fill();
-        if (selected >= 0)
-            tk::ListSelect(ids::AutomixList, selected);
-    }
+    else if (AutomixOnAirRow() != shownOnAir)
+        MarkOnAir();  // only the mark moved: the rows and the selection stay
 }

@@ -449,7 +449,7 @@ TEST_F(AutomixTest, EmptyingTheListAsksFirstWhenItHoldsMoreThanOneEntry) {
 }
 
 // The entry on air reads "en cours" first, wherever it goes, and no other; the user keeps the
-// row they were on when only the mark moves.
+// rows they were on when only the mark moves.
 TEST_F(AutomixTest, TheEntryOnAirReadsEnCoursFirst) {
     std::map<QString, QString> files;
     QStringList all;
@@ -468,7 +468,7 @@ TEST_F(AutomixTest, TheEntryOnAirReadsEnCoursFirst) {
         int selected;
     } steps[] = {
         {"start 1", 1, 1},         {"select 0", 1, 0},   {"Ctrl+Enter", 2, 2}, {"pause", 2, 2},
-        {"cut 2, paste on 0", 0, 0}, {"select 2", 0, 2},  {"advance", 1, 2},   {"Escape", -1, 2},
+        {"cut 2, paste on 0", 0, 0}, {"select 1 and 2", 0, 2},  {"advance", 1, 2},   {"Escape", -1, 2},
         {"start 0", 0, 0},         {"Enter", -1, 0},
     };
     for (const auto &s : steps) {
@@ -476,6 +476,9 @@ TEST_F(AutomixTest, TheEntryOnAirReadsEnCoursFirst) {
         const QString step = QString::fromLatin1(s.step);
         if (step.startsWith("start")) {
             StartAutomixAt(step.back().digitValue());
+        } else if (step == "select 1 and 2") {
+            tk::ListSelect(ids::AutomixList, 2);
+            ChooseAutomixRows({1, 2});
         } else if (step.startsWith("select")) {
             tk::ListSelect(ids::AutomixList, step.back().digitValue());
         } else if (step == "Ctrl+Enter") {
@@ -500,6 +503,8 @@ TEST_F(AutomixTest, TheEntryOnAirReadsEnCoursFirst) {
         RunTurns(200ms);
         EXPECT_EQ(MarkedRow(), s.marked);
         EXPECT_EQ(tk::ListSelectedIndex(ids::AutomixList), s.selected);
+        if (step == "advance" || step == "Escape")
+            EXPECT_EQ(tk::ListSelectedRows(ids::AutomixList), (std::vector<int>{1, 2}));
     }
     EXPECT_EQ(AutomixTitles(), (QStringList{QStringLiteral("air-c.wav"), QStringLiteral("air-a.wav"),
                                             QStringLiteral("air-b.wav")}));
