@@ -17,7 +17,8 @@ ListTable::ListTable(QWidget *parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setHighlightSections(false);
-    // The selection of a list without the focus is pale, so that the eye finds the focused one.
+    // A selection without the focus is pale, so that the eye finds the focused list: Qt draws
+    // it in the inactive colours, which are those of the active ones unless set.
     QPalette colours = palette();
     const QColor strong = colours.color(QPalette::Active, QPalette::Highlight);
     const QColor base = colours.color(QPalette::Active, QPalette::Base);

@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -65,6 +66,29 @@ TEST_F(ListKeys, HomeEndAndRangesGoByRows) {
 TEST_F(ListKeys, TabLeavesTheList) {
     press(Qt::Key_Tab);
     EXPECT_EQ(tk::FocusedControl(), kButton);
+}
+
+// The selected row of a list without the focus is drawn in another colour than that of the
+// focused list, and both differ from a row not selected.
+TEST_F(ListKeys, ASelectionWithoutTheFocusLooksPale) {
+    QWidget *window = tk::detail::FindWindow(kWindow);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    tk::FocusControl(kList);
+    QApplication::processEvents();
+    const auto colourAt = [](int row) {
+        const QImage picture = view()->viewport()->grab().toImage();
+        const QRect cell = view()->visualRect(view()->model()->index(row, 1));
+        return picture.pixelColor(cell.right() - 2, cell.center().y());
+    };
+    const QColor focused = colourAt(0);
+    const QColor unselected = colourAt(1);
+    tk::FocusControl(kButton);
+    QApplication::processEvents();
+    const QColor unfocused = colourAt(0);
+    EXPECT_NE(focused, unfocused);
+    EXPECT_NE(unfocused, unselected);
+    EXPECT_NE(focused, unselected);
 }
 
 }  // namespace
