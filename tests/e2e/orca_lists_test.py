@@ -16,7 +16,7 @@ from atspi_client import app_of, check, finish, private_home, wait_for  # noqa: 
 from orca_session import (ALT_KEY, CONTROL, DOWN, END, ESCAPE, HOME, LEFT, RETURN, RIGHT, SHIFT, TAB,  # noqa: E402
                           KeyScript, Orca, offer_files)
 
-BINARY, BARE = sys.argv[1], sys.argv[2]
+BINARY, BARE = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
 keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
 ROUNDS = int(sys.argv[sys.argv.index("--rounds") + 1]) if "--rounds" in sys.argv else 1
 TRACKS = 30

@@ -71,6 +71,7 @@ step("Shift+Tab to the search field again", TAB, SHIFT, expect="Recherche")
 step("Ctrl+A", ord("a"), CONTROL, wait=0.6)
 step("typed xyz", None, until="z", wait=1.5, before=lambda: type_text("xyz"))
 step("Ctrl+F finds nothing", ord("f"), CONTROL, expect="Aucun résultat", within=2)
+step("Down from the field walks the list from where it was", DOWN, expect=ROW["Fabre"])
 
 play_keys_heard(BINARY, env, home, keys, clipboard=[music], keep=keep)
 shutil.rmtree(home, ignore_errors=True)

@@ -98,7 +98,8 @@ const CommandEntry kCommands[] = {
     {Command::SortByTitle, [] { SortLibraryCommand(QStringLiteral("title")); }, "&Trier par Titre...."},
     {Command::SortByAlbum, [] { SortLibraryCommand(QStringLiteral("album")); }, "&Trier par Album...."},
     {Command::SortByDuration, [] { SortLibraryCommand(QStringLiteral("duration")); }, "&Trier par Durée...."},
-    // The lists' own moves, walked by the program so the search field can drive the library list.
+    // From the search field the arrows, Home and End walk the library list; a list or a
+    // selector answers them itself.
     {Command::SelectPrevious, [] { NavigateCommand(Command::SelectPrevious); }, nullptr, ids::MainWindow,
      {Key(Qt::Key_Up)}, 0, false, "Ligne précédente de la liste"},
     {Command::SelectNext, [] { NavigateCommand(Command::SelectNext); }, nullptr, ids::MainWindow, {Key(Qt::Key_Down)},

@@ -30,6 +30,22 @@ void LeaveChoosingKeysToSelector(int selector) {
                                       QKeyCombination(Qt::AltModifier, Qt::Key_Down)});
 }
 
+// The keys a control keeps for itself though the window has shortcuts for them.
+void LeaveKeysToTheirControls() {
+    // In the lists the list answers them itself, as any list: at once, with Shift extending the
+    // selection from the row the user is on, and the column kept.
+    for (int list : {LibraryList, AutomixList})
+        tk::LeaveKeysToControl(list, {QKeyCombination(Qt::Key_Up), QKeyCombination(Qt::Key_Down),
+                                      QKeyCombination(Qt::Key_Home), QKeyCombination(Qt::Key_End)});
+    // In the search field Home and End move the cursor and Ctrl+Shift+Left and Right select by
+    // word; Up and Down still walk the library.
+    tk::LeaveKeysToControl(SearchField, {QKeyCombination(Qt::Key_Home), QKeyCombination(Qt::Key_End),
+                                         QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Left),
+                                         QKeyCombination(Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_Right)});
+    for (int selector : {PlaylistSelector, MainOutputSelector, CueOutputSelector})
+        LeaveChoosingKeysToSelector(selector);
+}
+
 }  // namespace
 
 void OpenMainWindow() {
@@ -40,13 +56,13 @@ void CreateMainWindowControls() {
     tk::SetWindowTitle(MainWindow, QStringLiteral("Ondelys Version %1").arg(kVersionText));
     BuildDeviceSignature();
     tk::StartTimer(MainWindow, DeviceCheckTimer, 3000);
+    LeaveKeysToTheirControls();
 
     tk::CreateButton(MainWindow, ClearAutomixButton, QStringLiteral("Vider la liste Auto-Mix"), Rect{270, 75, 180, 30});
     tk::CreateTextField(MainWindow, NowPlayingField, QStringLiteral("Aucun fichier"), Rect{10, 50, 760, 25}, true);
     tk::SetAccessibleName(NowPlayingField, QStringLiteral("Lecture en cours"));
     tk::CreateLabel(MainWindow, QStringLiteral("Bibliothèque :"), Rect{10, 210, 200, 20}, PlaylistSelector);
     tk::CreatePlainList(MainWindow, PlaylistSelector, Rect{10, 230, 220, 420});
-    LeaveChoosingKeysToSelector(PlaylistSelector);
     tk::CreateLabel(MainWindow, QStringLiteral("Recherche :"), Rect{240, 185, 80, 20}, SearchField);
     tk::CreateTextField(MainWindow, SearchField, QString(), Rect{320, 185, 250, 25}, false);
     tk::CreateLabel(MainWindow, QStringLiteral("Bibliothèque musicale :"), Rect{240, 210, 200, 20}, LibraryList);
@@ -73,9 +89,7 @@ void CreateOutputSelectors() {
     tk::CreateLabel(MainWindow, QStringLiteral("Carte son principal :"), Rect{10, 130, 150, 25}, MainOutputSelector);
     tk::CreateComboBox(MainWindow, MainOutputSelector, Rect{160, 130, 300, 25});
     FillMainOutputSelector();
-    LeaveChoosingKeysToSelector(MainOutputSelector);
     tk::CreateLabel(MainWindow, QStringLiteral("Préécoute   :"), Rect{110, 160, 100, 20}, CueOutputSelector);
     tk::CreateComboBox(MainWindow, CueOutputSelector, Rect{210, 160, 300, 25});
     FillCueOutputSelector();
-    LeaveChoosingKeysToSelector(CueOutputSelector);
 }

@@ -86,13 +86,6 @@ void AddMenus(const std::vector<Menu> &menus) {
 void CreateMainMenus() {
     AddMenus(kMenus);
     ShowSpeechChoices();
-    // In the search field Home and End edit the text; Up and Down still walk the list.
-    tk::LeaveKeysToControl(ids::SearchField, {QKeyCombination(Qt::Key_Home), QKeyCombination(Qt::Key_End)});
-    // In the lists the list answers them itself, as any list: at once, with Shift extending
-    // the selection from the row the user is on, and the column kept.
-    for (int list : {ids::LibraryList, ids::AutomixList})
-        tk::LeaveKeysToControl(list, {QKeyCombination(Qt::Key_Up), QKeyCombination(Qt::Key_Down),
-                                      QKeyCombination(Qt::Key_Home), QKeyCombination(Qt::Key_End)});
 }
 
 void AppendLateMenus() { AddMenus(kLateMenus); }

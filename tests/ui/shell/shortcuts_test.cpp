@@ -58,11 +58,13 @@ protected:
 TEST_P(Shortcuts, EachKeyRaisesItsCommandBeforeTheFocusedControl) {
     const int control = GetParam();
     for (const Shortcut &s : kShortcuts) {
-        // The search field keeps Home and End for its cursor (below); the lists answer the
-        // arrows, Home and End themselves (the navigation tests).
+        // The search field keeps Home and End for its cursor and Ctrl+Shift+Left and Right for
+        // its selection (below); the lists answer the arrows, Home and End themselves (the
+        // navigation tests).
         const bool homeOrEnd = s.mods == None && (s.key == Qt::Key_Home || s.key == Qt::Key_End);
         const bool upOrDown = s.mods == None && (s.key == Qt::Key_Up || s.key == Qt::Key_Down);
-        if (homeOrEnd && control == SearchField)
+        const bool wordSelection = s.mods == (Ctrl | Shift) && (s.key == Qt::Key_Left || s.key == Qt::Key_Right);
+        if ((homeOrEnd || wordSelection) && control == SearchField)
             continue;
         if ((homeOrEnd || upOrDown) && control != SearchField)
             continue;
@@ -101,7 +103,7 @@ TEST(PlainKeys, LeftAndRightReachTheFocusedControl) {
     EXPECT_EQ(test::NextEvent().code, tk::EventNone);
 }
 
-TEST(PlainKeys, HomeAndEndMoveTheSearchFieldsCursorAndLeaveTheListsAlone) {
+TEST(PlainKeys, TheSearchFieldKeepsItsEditingKeysAndLeavesTheListsAlone) {
     test::EnsureMainWindow();
     tk::ListSetRows(LibraryList, {"Aline", "a", "", "", "Berger", "b", "", ""});
     tk::ListSelect(LibraryList, 1);
@@ -121,6 +123,11 @@ TEST(PlainKeys, HomeAndEndMoveTheSearchFieldsCursorAndLeaveTheListsAlone) {
         EXPECT_EQ(tk::ListSelectedRows(LibraryList), std::vector<int>{1}) << "key " << p.key;
     }
     EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "abc");
+    // Ctrl+Shift+Left selects the word before the cursor.
+    field->setCursorPosition(3);
+    QTest::keyClick(field, Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(field->selectedText().toStdString(), "abc");
+    EXPECT_EQ(test::NextEvent().code, tk::EventNone);
     // Up and Down still walk the list from the field.
     QTest::keyClick(field, Qt::Key_Up);
     tk::Event up = test::NextEvent();
