@@ -137,8 +137,11 @@ try:
         order = ["player", "bare"] if round_ % 2 == 0 else ["bare", "player"]
         for side in order:
             if side == "player":
-                if round_ > 0:
-                    os.remove(os.path.join(home, "data", "Ondelys", "bibliotheque.db"))
+                # Each round imports into a library of its own.
+                library = os.path.join(home, "data", "Ondelys", "bibliotheque.db")
+                for f in (library, library + "-wal", library + "-shm"):
+                    if os.path.exists(f):
+                        os.remove(f)
                 keys, library, queue = player_script()
                 on_bus = run_keys(orca, [BINARY], keys, lambda: offer_files([music]))
                 check(on_bus, "the player is on the accessibility bus")
