@@ -1,5 +1,6 @@
 #include "row_reporting_list.h"
 
+#include "announce.h"
 #include "registry.h"
 
 #include <QAccessible>
@@ -19,6 +20,17 @@ void ReportCurrentRow(QAbstractItemView *view) {
     QAccessibleEvent event(view, QAccessible::Focus);
     event.setChild(list->indexOfChild(cell));
     QAccessible::updateAccessibility(&event);
+}
+
+void SayCurrentRowAgain(QAbstractItemView *view) {
+    const QModelIndex current = view->currentIndex();
+    QAbstractItemModel *model = view->model();
+    if (!current.isValid() || !model)
+        return;
+    QStringList cells;
+    for (int column = 0; column < model->columnCount(); ++column)
+        cells.append(model->index(current.row(), column).data().toString());
+    Announce(cells.join(QStringLiteral(". ")) + QLatin1Char('.'));
 }
 
 QuietUnlessFocused::QuietUnlessFocused(const QWidget *view) : quiet_(QAccessible::isActive() && !view->hasFocus()) {

@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 
 namespace tk::detail {
 
@@ -16,6 +17,9 @@ void ReportCurrentRow(QAbstractItemView *view);
 // screen reader reads is the row the next command acts on. A focused list reads it out as when
 // the focus enters the list; an unfocused one stays silent.
 void PlaceOnFirstRowLater(QAbstractItemView *view);
+
+// Says the current row as the screen reader reads it, for a key that found it already current.
+void SayCurrentRowAgain(QAbstractItemView *view);
 
 // While it lives, screen readers are told nothing when `view` lacks the keyboard focus.
 class QuietUnlessFocused {
@@ -52,6 +56,16 @@ protected:
         }
         // Qt announces the list's own focus after this handler; the row must come after it.
         QMetaObject::invokeMethod(this, [this] { ReportCurrentRow(this); }, Qt::QueuedConnection);
+    }
+
+    // Home or End on the row already current moves nothing, and Qt tells nothing: the user, who
+    // pressed it to hear where the list begins or ends, hears the row again.
+    void keyPressEvent(QKeyEvent *event) override {
+        const QModelIndex before = this->currentIndex();
+        View::keyPressEvent(event);
+        const bool homeOrEnd = event->key() == Qt::Key_Home || event->key() == Qt::Key_End;
+        if (homeOrEnd && event->modifiers() == Qt::NoModifier && before.isValid() && this->currentIndex() == before)
+            SayCurrentRowAgain(this);
     }
 
     // Qt reports a new current row as the focus, and a selection, whether or not the list has

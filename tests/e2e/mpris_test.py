@@ -266,23 +266,24 @@ def scenario(player):
     check(values(taken, "Volume") == [0.45], "Alt+Down: PropertiesChanged 0.45: %r" % taken)
     check(abs(float(playerctl("volume")[1]) - 0.45) < 1e-6, "playerctl reads the volume the keys set")
 
-    # Aline (14 s) hands over to Cuvier by itself 6 s before its end.
+    # Aline (14 s) hands over to Berger, the first entry queued, by itself 6 s before its end.
     got = wait_for(lambda: [m for m in signals if m[0] == "PropertiesChanged" and
                             "Metadata" in dict(m[1])], 12)
     taken = take_signals(0.6)
     metas = values(taken, "Metadata")
-    check(bool(got) and metas and metas[0].get("xesam:title") == "Trois" and metas[0]["mpris:trackid"] != track_id,
-          "the automatic crossfade: new Metadata, Cuvier's, with a new track id: %r" % metas)
+    check(bool(got) and metas and metas[0].get("xesam:title") == "Deux" and metas[0]["mpris:trackid"] != track_id,
+          "the automatic crossfade: new Metadata, Berger's, with a new track id: %r" % metas)
     check("PlaybackStatus" not in sum(changed(taken), []) and not seeked(taken),
           "the crossfade: still Playing, no Seeked: %r" % taken)
-    check(abs(metas[0].get("mpris:length", 0) - 9 * 10**6) < 100000 if metas else False, "Cuvier's length in µs")
+    check(abs(metas[0].get("mpris:length", 0) - 9 * 10**6) < 100000 if metas else False, "Berger's length in µs")
 
-    check(playerctl("next")[0] == 0, "playerctl next")
-    taken = take_signals()
-    metas = values(taken, "Metadata")
-    check(metas and metas[-1].get("xesam:title") == "Quatre", "Next: Dumas's Metadata: %r" % metas)
-    check(properties()[0]["PlaybackStatus"] == "Playing" and not properties()[0]["CanGoNext"],
-          "Next: Playing, the last entry: CanGoNext false")
+    for title, artist, more in (("Trois", "Cuvier", True), ("Quatre", "Dumas", False)):
+        check(playerctl("next")[0] == 0, "playerctl next")
+        taken = take_signals()
+        metas = values(taken, "Metadata")
+        check(metas and metas[-1].get("xesam:title") == title, "Next: %s's Metadata: %r" % (artist, metas))
+        check(properties()[0]["PlaybackStatus"] == "Playing" and properties()[0]["CanGoNext"] == more,
+              "Next: Playing, CanGoNext %s" % more)
 
     check(playerctl("stop")[0] == 0, "playerctl stop")
     taken = take_signals()

@@ -111,6 +111,7 @@ def player_script():
     step("Down to the sort by artist", DOWN, expect="Trier par artiste")
     step("Down to the sort by title", DOWN, expect="Trier par Titre")
     step("Enter sorts by title", RETURN, expect=[LIST, "Titre 01"], within=2)
+    step("Home on the first row says it again", HOME, expect="Titre 01")
     step("Enter plays the row heard", RETURN, expect="Artiste %02d – Titre 01" % TRACKS, within=1.5)
     step("Escape stops it", ESCAPE, expect="Arrêt")
     # The menus opened and left: the first Down after them is heard.
