@@ -58,10 +58,9 @@ def automix_holds(n):
 
 
 # The add reads the track's tags and fills the automix view: the next key waits for it.
-step("Ctrl+J adds Aline to the automix", ord("j"), CONTROL, expect=ADDED_ONE)
-step("Down to Berger", DOWN, expect=ROW["Berger"], before=automix_holds(1))
-step("Ctrl+J adds Berger after it", ord("j"), CONTROL, expect=ADDED_ONE)
-step("Up to Aline", UP, expect=ROW["Aline"], before=automix_holds(2))
+step("Down to Berger", DOWN, expect=ROW["Berger"])
+step("Ctrl+J adds Berger to the automix", ord("j"), CONTROL, expect=ADDED_ONE)
+step("Up to Aline", UP, expect=ROW["Aline"], before=automix_holds(1))
 step("Enter plays Aline", RETURN, expect="Aline – Un", within=1.5)
 step("F3: the time left", F3, expect=["Reste 3", "secondes"], absent=MOVED + ["écoulé"], wait=1.5)
 # The second press comes 0.2 s after the first, well within the moment that makes it a double one.
@@ -70,6 +69,7 @@ step("F3 twice quickly: elapsed and whole times too", F3, expect=["écoulé", "d
      absent=MOVED)
 step("F5: what plays and what comes next, on the clock", F5,
      expect=["En cours : Aline – Un", "Ensuite : Berger – Deux, à ", " h"], absent=MOVED)
+# Aline's rest and Berger, the first entry queued, which follows it.
 step("F7: the automix list from the playing position", F7, expect=["File d'attente : 1 minute", "2 morceaux"],
      absent=MOVED)
 step("Down: the focus was left in the list", DOWN, expect=ROW["Berger"])

@@ -66,6 +66,10 @@ void PrefixSearch(const QString &text) {
 }
 
 void FirstLetterJump(char16_t code) {
+    // In the search field the whole text is searched as it is typed: a jump on its last letter
+    // would select, unheard, a row the field did not find.
+    if (tk::FocusedControl() == ids::SearchField)
+        return;
     const std::u32string wanted = base::FoldForSearch(QStringView(&code, 1));
     const int row = tk::ListFindRow(ids::LibraryList, 0,
                                     [&](QByteArrayView artist) { return base::StartsWithFolded(artist, wanted); });

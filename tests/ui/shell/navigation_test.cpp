@@ -47,11 +47,14 @@ protected:
     }
 };
 
-TEST_F(Navigation, TypedLetterJumpsToTheFirstArtistWhateverHasTheFocus) {
+TEST_F(Navigation, TypedLetterJumpsToTheFirstArtistOutsideTheSearchField) {
     Type(AutomixList, "b");
     EXPECT_EQ(Selected(), 1);  // Berger
     Type(LibraryList, "x");
     EXPECT_EQ(Selected(), 1) << "no artist begins with x";
+    // In the field the whole text is searched: "xe" finds nothing, its "e" jumps nowhere.
+    Type(SearchField, "xe");
+    EXPECT_EQ(Selected(), 1);
 }
 
 TEST_F(Navigation, TypingBThenEInTheListEndsOnTheFirstE) {
@@ -89,6 +92,7 @@ TEST_F(Navigation, CaseAndAccentsAreLeftAside) {
     EXPECT_EQ(Selected(), 1) << "a text longer than every artist matches nothing";
     PrefixSearch("em");
     EXPECT_EQ(Selected(), 2);
+    test::Focus(LibraryList);
     FirstLetterJump(u'a');
     EXPECT_EQ(Selected(), 0);
     FirstLetterJump(u'e');
