@@ -13,9 +13,10 @@ namespace tk::detail {
 void ReportCurrentRow(QAbstractItemView *view);
 // Rows filled into a list leave it without a current row, and the user without the row they
 // are on (at start-up, after an import, a sort, a playlist chosen): once the turn's work is
-// done, a list still without one makes its first row current and selected, so that the row a
-// screen reader reads is the row the next command acts on. A focused list reads it out as when
-// the focus enters the list; an unfocused one stays silent.
+// done, a list still without one, and with nothing selected by the program meanwhile, makes
+// its first row current and selected, so that the row a screen reader reads is the row the
+// next command acts on. A focused list reads it out as when the focus enters the list; an
+// unfocused one stays silent.
 void PlaceOnFirstRowLater(QAbstractItemView *view);
 
 // Says the current row as the screen reader reads it, for a key that found it already current.

@@ -14,8 +14,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-import pyatspi  # noqa: E402
-from atspi_client import app_of, check, find, finish, private_home, type_text  # noqa: E402
+from atspi_client import check, finish, private_home, type_text  # noqa: E402
 from orca_session import (ALT_KEY, CONTROL, DOWN, ESCAPE, RETURN, RIGHT, SHIFT, SPOKEN, TAB, KeyScript,  # noqa: E402
                           play_keys_heard, seconds_of_day)
 
@@ -97,27 +96,11 @@ told(step("Enter creates it", RETURN, expect=[LIST, "Playlist Soir créée"], wi
 step("Shift+Tab to the search field", TAB, SHIFT, expect="Recherche")
 step("Shift+Tab to the playlists", TAB, SHIFT, expect="Bibliothèque")
 players = []
-
-
-def click(entry):
-    """Clicks the selector's entry, as a hand on the mouse would."""
-    def do():
-        frame = find(app_of(players[-1].pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2")
-        item = find(frame, pyatspi.ROLE_LIST_ITEM, entry)
-        if item is None:
-            print("note  no entry %r in the selector" % entry, flush=True)
-            return
-        box = item.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        pyatspi.Registry.generateMouseEvent(box.x + box.width // 2, box.y + box.height // 2, "b1c")
-    return do
-
-
-# The selector lists "Toutes les musiques", then the playlists in name order; its entries are
-# clicked, as its arrow keys move the library list for now.
+# The selector lists "Toutes les musiques", then the playlists in name order; Down chooses in it.
 CHOSEN = "Matinale, 2 morceaux"
-index = step("Matinale clicked", None, expect=CHOSEN, within=2, before=click("Matinale"))
+index = step("Down chooses Matinale", DOWN, expect=CHOSEN, within=2)
 after.append((index, CHOSEN, ["Matinale."]))
-step("Soir clicked", None, expect="Soir, 0 morceau", within=2, before=click("Soir"))
+step("Down chooses Soir", DOWN, expect="Soir, 0 morceau", within=2)
 # The radio: its window opened from the menu, its directory updated, a station played.
 step("Alt opens the first menu again", ALT_KEY, expect="Fichier")
 for title in ("édition", "Affichage", "Lecture"):
