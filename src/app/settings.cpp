@@ -1,5 +1,6 @@
 #include "app/settings.h"
 
+#include "app/display_options.h"
 #include "app/speech_options.h"
 #include "audio/player_state.h"
 #include "radio/radio_state.h"
@@ -48,6 +49,17 @@ const Setting kSettings[] = {
      [] { return speechOptions().endWarningSeconds ? Integer(speechOptions().endWarningSeconds) : Value(); }},
     {"Annonces", "AnnoncesEnchainements", [](const Value &v) { speechOptions().crossfadeNews = IntegerOr(v, 1) != 0; },
      [] { return speechOptions().crossfadeNews ? Value() : Value(QStringLiteral("0")); }},
+    // The look: written only once it differs from what a first start shows.
+    {"Affichage", "Zoom", [](const Value &v) { displayOptions().zoomPercent = ZoomChoice(IntegerOr(v, 100)); },
+     [] { return displayOptions().zoomPercent != 100 ? Integer(displayOptions().zoomPercent) : Value(); }},
+    {"Affichage", "ContrasteEleve",
+     [](const Value &v) {
+         displayOptions().highContrast = v ? std::optional<bool>(IntegerOr(v, 0) != 0) : std::nullopt;
+     },
+     [] {
+         const std::optional<bool> chosen = displayOptions().highContrast;
+         return chosen ? Integer(*chosen ? 1 : 0) : Value();
+     }},
 };
 
 QByteArray Format(const std::vector<Value> &values) {

@@ -1,5 +1,5 @@
-// The settings file: decks' devices and volumes, radio volume, and the speech choices that
-// differ from their defaults.
+// The settings file: decks' devices and volumes, radio volume, and the speech and display
+// choices that differ from their defaults.
 #pragma once
 
 #include <QString>

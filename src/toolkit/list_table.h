@@ -13,9 +13,23 @@ class ListTable : public QTableView {
 public:
     explicit ListTable(QWidget *parent = nullptr);
 
+    // The height of every row for the list's font: its accents and descenders whole, with the
+    // focus frame around them.
+    int RowHeight() const;
+
 protected:
     // Home and End go to the first and last row, as in every list, not along the row.
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void QuietInactiveSelection();
+    void UpdateRow(int row);
+    bool settingPalette_ = false;
 };
 
 }  // namespace tk::detail

@@ -28,6 +28,7 @@ namespace {
 
 class NoAltNavigationStyle : public QProxyStyle {
 public:
+    using QProxyStyle::QProxyStyle;
     int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
                   QStyleHintReturn *returnData) const override {
         if (hint == SH_MenuBar_AltKeyNavigation)
@@ -218,7 +219,7 @@ void MenuClosed(QMenu *menu) {
 void InstallMenuKeyboard() {
     static bool installed = false;  // UI thread only
     if (!installed) {
-        QApplication::setStyle(new NoAltNavigationStyle);
+        QApplication::setStyle(new NoAltNavigationStyle(VisibleFocus()));
         installed = true;
     }
 }

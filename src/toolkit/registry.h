@@ -13,6 +13,7 @@
 
 class QMenuBar;
 class QTimer;
+class QStyle;
 
 namespace tk::detail {
 
@@ -81,6 +82,8 @@ void EnsureEventFilter();
 void InstallMenuAccessibility();
 // Turns off Qt's own Alt navigation of menu bars: the menus' keys are ours.
 void InstallMenuKeyboard();
+// The application's style under the menus' own: the visible focus (focus_style.cpp).
+QStyle *VisibleFocus();
 // The menus' keys (Alt alone or F10 opens the first menu of the focused window, Left and Right
 // go from menu to menu) and what a screen reader is told as they open and close; true when it
 // took the event.

@@ -1,4 +1,5 @@
 #include "app/settings.h"
+#include "app/display_options.h"
 #include "app/speech_options.h"
 #include "audio/player_state.h"
 #include "radio/radio_settings.h"
@@ -21,6 +22,7 @@ protected:
         player() = PlayerState{};
         radio() = RadioState{};
         speechOptions() = SpeechOptions{};
+        displayOptions() = DisplayOptions{};
     }
     static QByteArray Contents() {
         QFile f(SettingsFilePath());
@@ -144,6 +146,58 @@ TEST_F(SettingsFile, SpeechChoicesAreKeptOnlyWhenChosen) {
     Put("[Annonces]\r\nAvertissementFin = 7\r\n");
     ReadSettings();
     EXPECT_EQ(speechOptions().endWarningSeconds, 0);
+}
+
+TEST_F(SettingsFile, AFileFromBeforeTheDisplayChoicesReadsAndWritesBackByteForByte) {
+    const QByteArray earlier("\xEF\xBB\xBF\r\n[Player]\r\nDevicePrincipal = 0\r\nDevicePreecoute = 0\r\n"
+                             "MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\n"
+                             "masterradiovolume = 1.000000\r\n[Annonces]\r\nAvertissementFin = 5\r\n");
+    Put(earlier);
+    ReadSettings();
+    EXPECT_EQ(displayOptions().zoomPercent, 100);
+    EXPECT_FALSE(displayOptions().highContrast.has_value());  // the desktop decides
+    WriteSettings();
+    EXPECT_EQ(Contents().toStdString(), earlier.toStdString());
+}
+
+// Each start reads what the last one wrote: the zoom and the contrast chosen, and a
+// contrast chosen off, which overrides a desktop asking for high contrast.
+TEST_F(SettingsFile, DisplayChoicesAreKeptAcrossARestartOnlyWhenChosen) {
+    const struct {
+        int zoom;
+        std::optional<bool> contrast;
+        const char *lines;  // what follows the radio volume's line
+    } cases[] = {{100, std::nullopt, ""},
+                 {150, std::nullopt, "[Affichage]\r\nZoom = 150\r\n"},
+                 {100, true, "[Affichage]\r\nContrasteEleve = 1\r\n"},
+                 {100, false, "[Affichage]\r\nContrasteEleve = 0\r\n"},
+                 {300, true, "[Affichage]\r\nZoom = 300\r\nContrasteEleve = 1\r\n"}};
+    for (const auto &c : cases) {
+        displayOptions() = {c.zoom, c.contrast};
+        WriteSettings();
+        const QByteArray contents = Contents();
+        EXPECT_TRUE(contents.endsWith(QByteArray("masterradiovolume = 1.000000\r\n") + c.lines))
+            << contents.toStdString();
+        displayOptions() = {250, !c.contrast.value_or(false)};  // the next start begins afresh
+        ReadSettings();
+        EXPECT_EQ(displayOptions().zoomPercent, c.zoom);
+        EXPECT_EQ(displayOptions().highContrast, c.contrast);
+    }
+    // A hand-edited zoom between the steps, or beyond them, is 100 %.
+    for (const char *zoom : {"130", "400", "0", "junk"}) {
+        Put(QByteArray("[Affichage]\r\nZoom = ") + zoom + "\r\n");
+        ReadSettings();
+        EXPECT_EQ(displayOptions().zoomPercent, 100) << zoom;
+    }
+}
+
+TEST(ZoomSteps, GoOneStepAndHoldAtTheEnds) {
+    const struct {
+        int from, direction, to;
+    } cases[] = {{100, 1, 125}, {125, 1, 150}, {200, 1, 250}, {250, 1, 300}, {300, 1, 300},
+                 {300, -1, 250}, {125, -1, 100}, {100, -1, 100}, {130, 1, 125}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ZoomStep(c.from, c.direction), c.to) << c.from << " " << c.direction;
 }
 
 TEST_F(SettingsFile, ADataFolderThatIsAFileIsSkippedSilently) {

@@ -4,6 +4,7 @@
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
 #include "ui/shell/about_window.h"
+#include "ui/shell/display_commands.h"
 #include "ui/decks/automix_commands.h"
 #include "ui/decks/deck_commands.h"
 #include "ui/radio/favourites_window.h"
@@ -98,6 +99,13 @@ const CommandEntry kCommands[] = {
     {Command::SortByTitle, [] { SortLibraryCommand(QStringLiteral("title")); }, "&Trier par Titre...."},
     {Command::SortByAlbum, [] { SortLibraryCommand(QStringLiteral("album")); }, "&Trier par Album...."},
     {Command::SortByDuration, [] { SortLibraryCommand(QStringLiteral("duration")); }, "&Trier par Durée...."},
+    // Zoom and contrast, for every window. "+" comes with Maj on many keyboards, "0" on French ones.
+    {Command::ZoomIn, ZoomInCommand, "&Zoom avant\tCtrl++", ids::MainWindow,
+     {Key(Qt::Key_Plus, kCtrl), Key(Qt::Key_Plus, kCtrlShift), Key(Qt::Key_Equal, kCtrl)}},
+    {Command::ZoomOut, ZoomOutCommand, "Zoom a&rrière\tCtrl+-", ids::MainWindow, {Key(Qt::Key_Minus, kCtrl)}},
+    {Command::ZoomReset, ZoomResetCommand, "Taille &normale (100 %)\tCtrl+0", ids::MainWindow,
+     {Key(Qt::Key_0, kCtrl), Key(Qt::Key_0, kCtrlShift)}},
+    {Command::HighContrast, ToggleHighContrastCommand, "Contraste &élevé"},
     // From the search field the arrows, Home and End walk the library list; a list or a
     // selector answers them itself.
     {Command::SelectPrevious, [] { NavigateCommand(Command::SelectPrevious); }, nullptr, ids::MainWindow,

@@ -2,6 +2,7 @@
 
 #include "toolkit/windows.h"
 #include "ui/shell/command.h"
+#include "ui/shell/display_commands.h"
 #include "ui/shell/ids.h"
 #include "ui/decks/speaking_keys.h"
 
@@ -36,7 +37,8 @@ const std::vector<Menu> kMenus = {
       Item(Command::DeleteTracks), Item(Command::DeletePlaylist), kSeparator}},
     {"Affichage",
      {Item(Command::SortByArtist), Item(Command::SortByTitle), Item(Command::SortByAlbum),
-      Item(Command::SortByDuration), kSeparator}},
+      Item(Command::SortByDuration), kSeparator, Item(Command::ZoomIn), Item(Command::ZoomOut),
+      Item(Command::ZoomReset), Item(Command::HighContrast), kSeparator}},
     {"Lecture",
      {Item(Command::Play), Item(Command::StartAutomix), Item(Command::CrossfadeNext), Item(Command::Stop),
       Item(Command::PauseMain), Item(Command::SeekBack), Item(Command::SeekForward), Item(Command::VolumeUp),
@@ -86,6 +88,7 @@ void AddMenus(const std::vector<Menu> &menus) {
 void CreateMainMenus() {
     AddMenus(kMenus);
     ShowSpeechChoices();
+    ShowDisplayChoices();
 }
 
 void AppendLateMenus() { AddMenus(kLateMenus); }

@@ -9,6 +9,7 @@
 #include "toolkit/periodic_work.h"
 #include "toolkit/windows.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/display_commands.h"
 #include "ui/decks/deck_commands.h"
 #include "ui/shell/ids.h"
 #include "ui/library/import_commands.h"
@@ -36,6 +37,7 @@ void CheckSingleInstance() {
 void BuildMainWindow() {
     // The decks advance at every turn of the loop, and while a box holds it.
     tk::SetPeriodicWork(AdvanceEachTurn);
+    ApplyDisplayChoices();
     OpenMainWindow();
     CheckSingleInstance();
     CreateMainWindowControls();

@@ -4,6 +4,7 @@
 #include "ui/shell/commands.h"
 
 #include <QAccessible>
+#include <QFocusFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -54,7 +55,7 @@ TEST_F(MainWindowTest, EveryControlHasAScreenReaderName) {
         EXPECT_EQ(a->text(QAccessible::Name).toStdString(), name) << control;
     }
     for (QWidget *w : tk::detail::ClientArea(MainWindow)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-        if (qobject_cast<QLabel *>(w))
+        if (qobject_cast<QLabel *>(w) || qobject_cast<QFocusFrame *>(w))  // the frame is no control
             continue;
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
         EXPECT_FALSE(a->text(QAccessible::Name).isEmpty()) << w->metaObject()->className();
@@ -68,6 +69,8 @@ TEST_F(MainWindowTest, NoControlCoversAnotherOrLeavesTheWindow) {
         tk::ShowControl(c, true);
     QWidget *area = tk::detail::ClientArea(MainWindow);
     QList<QWidget *> widgets = area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    // The focus frame lies round the focused control, by design.
+    widgets.removeIf([](QWidget *w) { return qobject_cast<QFocusFrame *>(w) != nullptr; });
     for (QWidget *w : widgets)
         if (!w->isHidden())
             EXPECT_TRUE(area->rect().contains(w->geometry())) << w->metaObject()->className();
@@ -151,7 +154,8 @@ TEST_F(MainWindowTest, EightMenusWithEveryEntryAndSeparator) {
          "&Déplacer des fichier dans la liste Automix...\tCtrl+X",
          "&Coller le fichier déplacé à l'emplacement voulu dans la liste Automix...\tCtrl+Shift+V",
          "&Supprimer un fichier de la Bibliothèque...\tDELETE", "&Supprimer une playlist...\tCTRL+DELETE", "---"},
-        {"&Trier par artiste....", "&Trier par Titre....", "&Trier par Album....", "&Trier par Durée....", "---"},
+        {"&Trier par artiste....", "&Trier par Titre....", "&Trier par Album....", "&Trier par Durée....", "---",
+         "&Zoom avant\tCtrl++", "Zoom a&rrière\tCtrl+-", "Taille &normale (100 %)\tCtrl+0", "Contraste &élevé", "---"},
         {"&Lancer la lecture simple :\tEnter...", "&Lancer la lecture avec crossfader...\tMaj+Enter...",
          "&Crossfade vers le morceau suivant...\tCTRL+Enter...", "&Escape : Stop la lecture en cours ...",
          "&Pause ou reprise de la lecture en cours...\tCtrl+Espace",
