@@ -54,6 +54,7 @@ private:
     int flags_;
     // Since the window was shown: the window manager frames and places it meanwhile.
     QElapsedTimer shown_;
+    QMargins frame_;  // the window manager's frame as last seen
 };
 
 struct Control {

@@ -43,7 +43,8 @@ Keys &keys() {
 
 Window::Window(int number, int flags) : number_(number), flags_(flags) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // A maximise box: the window manager then lets the user maximise the window too.
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint;
     if (flags & WindowCloseBox)
         f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     setWindowFlags(f);
@@ -61,10 +62,17 @@ void Window::closeEvent(QCloseEvent *event) {
 bool Window::event(QEvent *event) {
     const bool handled = QMainWindow::event(event);
     // The window manager frames and places the window just after it is mapped, and may put
-    // its title bar off the screen; once the user has it, where it goes is the user's.
-    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() && shown_.isValid() &&
-        shown_.elapsed() < 2000 && frameGeometry() != geometry())
-        KeepInsideScreen(this);
+    // its title bar off the screen: checked when the frame changes and just after showing;
+    // once the user has the window, where it goes is the user's.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+        frameGeometry() != geometry()) {
+        const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                             frameGeometry().right() - geometry().right(),
+                             frameGeometry().bottom() - geometry().bottom());
+        if (frame != frame_ || (shown_.isValid() && shown_.elapsed() < 2000))
+            KeepInsideScreen(this);
+        frame_ = frame;
+    }
     return handled;
 }
 

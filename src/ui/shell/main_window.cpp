@@ -88,8 +88,8 @@ void CreateMainWindowControls() {
 
 // The window as its users know it: the player's line and buttons on top, the sound cards with
 // the effect controls (when shown) on their right, in two rows so that 200 % still fits a
-// 768-pixel screen, then the playlists beside the library and
-// the automix lists, which take the room that is left.
+// 768-pixel screen, then the playlists beside the library and the automix lists, which take
+// the room that is left.
 void LayOutMainWindow() {
     using tk::LabelOf;
     tk::LayOut(MainWindow,

@@ -117,13 +117,17 @@ QList<QWidget *> Controls(QWidget *content) {
 void CheckWindow(QWidget *window, QWidget *content) {
     SCOPED_TRACE(window->windowTitle().toStdString());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    const QRect area = window->screen()->availableGeometry();
-    // The window manager frames the window in its own time.
-    QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 3000);
-    EXPECT_TRUE(area.contains(window->frameGeometry()))
-        << "frame " << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
-        << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " on " << area.width() << "x"
-        << area.height();
+    // At 200 % an odd number of the screen's pixels rounds to half a pixel of Qt's: one more is
+    // allowed on each side.
+    const int rounding = window->devicePixelRatio() > 1 ? 1 : 0;
+    const QRect area = window->screen()->availableGeometry().adjusted(-rounding, -rounding, rounding, rounding);
+    // The window manager frames the window in its own time. A maximised window's frame is the
+    // window manager's to draw (Qt learns its new margins late, rounded at 200 %): there the
+    // window itself is checked.
+    const auto outer = [window] { return window->isMaximized() ? window->geometry() : window->frameGeometry(); };
+    QTest::qWaitFor([&] { return area.contains(outer()); }, 10000);
+    EXPECT_TRUE(area.contains(outer())) << "frame " << outer().x() << "," << outer().y() << " " << outer().width()
+                                        << "x" << outer().height() << " on " << area.width() << "x" << area.height();
     const QSize least = window->minimumSizeHint(), most = window->maximumSize();
     EXPECT_GT(least.width(), 0);
     EXPECT_GT(least.height(), 0);
@@ -162,6 +166,7 @@ void CheckWindow(QWidget *window, QWidget *content) {
 }
 
 void CheckTkWindow(int window) {
+    EXPECT_TRUE(tk::detail::FindWindow(window)->windowFlags() & Qt::WindowMaximizeButtonHint) << "maximisable";
     CheckWindow(tk::detail::FindWindow(window), tk::detail::ClientArea(window));
 }
 
@@ -191,15 +196,20 @@ TEST_F(WindowLayout, MainWindowWithAndWithoutTheEffectControls) {
 TEST_F(WindowLayout, MainWindowMaximisedAndAtItsLeast) {
     QWidget *window = tk::detail::FindWindow(MainWindow);
     const QSize before = window->size();
+    const QRect area = window->screen()->availableGeometry();
     window->showMaximized();
-    QTest::qWaitFor([&] { return window->isMaximized(); }, 3000);
+    // Maximised by the window manager: the frame then spans the available width.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().width() >= area.width() - 2; }, 10000))
+        << window->frameGeometry().width() << " of " << area.width();
     CheckTkWindow(MainWindow);
     window->showNormal();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().width() < area.width() - 2; }, 10000));
     window->resize(window->minimumSizeHint());
-    QTest::qWaitFor([&] { return window->size() == window->minimumSizeHint(); }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == window->minimumSizeHint(); }, 10000))
+        << window->width() << "x" << window->height();
     CheckTkWindow(MainWindow);
     window->resize(before);
-    QTest::qWaitFor([&] { return window->size() == before; }, 3000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->size() == before; }, 10000));
 }
 
 TEST_F(WindowLayout, RadioWindowShowsItsTitleFieldWholeAndLabelsItsLists) {
