@@ -3,7 +3,10 @@
 # bus, as a screen reader sees a real session. Everything it starts is stopped at the end.
 # A window manager (openbox) gives windows real activation and focus, as on a desktop.
 # Usage: desktop-session.sh COMMAND [ARGS...]   (the command's exit code is returned)
+# DESKTOP_SCREEN=WIDTHxHEIGHT sets the screen's size (1280x1024 by default).
 set -u
+screen=${DESKTOP_SCREEN:-1280x1024}
+[[ $screen =~ ^[0-9]+x[0-9]+$ ]] || { echo "DESKTOP_SCREEN must read WIDTHxHEIGHT, not '$screen'" >&2; exit 2; }
 logs=$(mktemp -d)
 xvfb="" wm=""
 trap '[ -n "$wm" ] && kill $wm 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$logs"' EXIT
@@ -29,7 +32,7 @@ display=""
 first=$((90 + RANDOM % 400))
 for n in $(seq $first $((first + 100))); do
   : >"$logs/display"
-  Xvfb ":$n" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$logs/display" >"$logs/xvfb.log" 2>&1 &
+  Xvfb ":$n" -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp -noreset 3>"$logs/display" >"$logs/xvfb.log" 2>&1 &
   xvfb=$!
   while kill -0 $xvfb 2>/dev/null && [ ! -s "$logs/display" ]; do sleep 0.05; done
   if [ -s "$logs/display" ] && accepts_clients "$n"; then display=":$n"; break; fi

@@ -2,12 +2,14 @@
 
 #include "app/display_options.h"
 #include "app/speech_options.h"
+#include "app/window_shape.h"
 #include "audio/player_state.h"
 #include "radio/radio_state.h"
 #include "base/file_rewrite.h"
 #include "base/ini_format.h"
 #include "base/os_services.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -21,6 +23,10 @@ int IntegerOr(const Value &value, int missing) { return value ? ini::ParseInt(*v
 float VolumeOf(const Value &value) { return value ? float(ini::ParseFloat(*value)) : 1.0f; }
 Value Integer(int value) { return QString::number(value); }
 Value Volume(float value) { return ini::FormatFloat(value); }
+// The window's values, once the user has sized it.
+Value KeptShape(Value value) {
+    return keptWindowShape().width > 0 && keptWindowShape().height > 0 ? value : Value();
+}
 
 // One setting: its place in the file, how it is read into the parts' state, and how it is
 // written from it. A setting written as nothing is left out of the file, so a file from
@@ -60,6 +66,13 @@ const Setting kSettings[] = {
          const std::optional<bool> chosen = displayOptions().highContrast;
          return chosen ? Integer(*chosen ? 1 : 0) : Value();
      }},
+    // The main window as the user sized it; nothing while it keeps the size it opens with.
+    {"Fenetre", "Largeur", [](const Value &v) { keptWindowShape().width = std::max(0, IntegerOr(v, 0)); },
+     [] { return KeptShape(Integer(keptWindowShape().width)); }},
+    {"Fenetre", "Hauteur", [](const Value &v) { keptWindowShape().height = std::max(0, IntegerOr(v, 0)); },
+     [] { return KeptShape(Integer(keptWindowShape().height)); }},
+    {"Fenetre", "Agrandie", [](const Value &v) { keptWindowShape().maximised = IntegerOr(v, 0) != 0; },
+     [] { return KeptShape(Integer(keptWindowShape().maximised ? 1 : 0)); }},
 };
 
 QByteArray Format(const std::vector<Value> &values) {

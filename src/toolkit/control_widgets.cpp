@@ -11,8 +11,22 @@ namespace tk::detail {
 
 TextField::TextField(const QString &text, QWidget *parent) : QLineEdit(text, parent) { SettleCaretReport(); }
 
+QSize TextField::minimumSizeHint() const {
+    QSize least = QLineEdit::minimumSizeHint();
+    if (!isReadOnly())
+        return least;
+    const QFontMetrics metrics = fontMetrics();
+    const int text = std::min(metrics.horizontalAdvance(this->text()), 40 * metrics.averageCharWidth());
+    // The frame and the margins the line edit keeps around its text.
+    const int around = sizeHint().width() - metrics.horizontalAdvance(QLatin1Char('x')) * 17;
+    least.setWidth(std::max(least.width(), text + std::max(around, 8)));
+    return least;
+}
+
 void TextField::SetTextQuietly(const QString &text) {
     setText(text);
+    if (isReadOnly())
+        updateGeometry();
     SettleCaretReport();
 }
 

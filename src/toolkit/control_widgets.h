@@ -17,6 +17,8 @@ class TextField : public QLineEdit {
 public:
     TextField(const QString &text, QWidget *parent);
     void SetTextQuietly(const QString &text);
+    // A read-only field shows what it says whole, up to a line of some forty characters.
+    QSize minimumSizeHint() const override;
 
 protected:
     void focusInEvent(QFocusEvent *event) override;

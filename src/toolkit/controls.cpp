@@ -49,7 +49,8 @@ W *Make(int window, int number, Rect rect, Kind kind, Args &&...args) {
     if (!area)
         return nullptr;
     auto *widget = new W(std::forward<Args>(args)..., area);
-    widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
+    if (rect.width > 0 && rect.height > 0)
+        widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
     if (number >= 0)
         RegisterControl(number, widget, kind, window);
     widget->show();

@@ -11,8 +11,10 @@
 
 namespace tk {
 
+// Where a control goes in a window without a layout; in a window laid out by tk::LayOut it is
+// left empty ({}), the layout placing the control.
 struct Rect {
-    int x, y, width, height;
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 struct Column {

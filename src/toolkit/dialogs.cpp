@@ -2,10 +2,12 @@
 
 #include "base/file_pattern.h"
 #include "periodic_work.h"
+#include "registry.h"
 #include "row_reporting_list.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QBoxLayout>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QListWidget>
@@ -114,18 +116,24 @@ public:
         BoxScope box;
         QDialog dialog(Parent());
         dialog.setWindowTitle(title);
-        dialog.setFixedSize(300, 250);
+        // The list takes the room the buttons leave; made in the order Tab walks them.
         auto *list = new detail::RowReportingList<QListWidget>(&dialog);
-        list->setGeometry(10, 10, 280, 180);
         list->setAccessibleName(title);
         list->addItems(items);
         if (!items.isEmpty())
             list->setCurrentRow(0);
         auto *ok = new QPushButton(QStringLiteral("OK"), &dialog);
-        ok->setGeometry(40, 200, 100, 30);
         ok->setDefault(true);
         auto *cancel = new QPushButton(QStringLiteral("Annuler"), &dialog);
-        cancel->setGeometry(160, 200, 100, 30);
+        auto *buttons = new QHBoxLayout;
+        buttons->addStretch();
+        buttons->addItem(detail::ItemFor(ok));
+        buttons->addItem(detail::ItemFor(cancel));
+        buttons->addStretch();
+        auto *column = new QVBoxLayout(&dialog);
+        column->addWidget(list, 1);
+        column->addLayout(buttons);
+        dialog.resize(QSize(300, 250).expandedTo(dialog.minimumSizeHint()));
         QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
         QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
         QObject::connect(list, &QListWidget::itemActivated, &dialog, &QDialog::accept);

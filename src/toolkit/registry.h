@@ -3,6 +3,7 @@
 
 #include "events.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <optional>
 #include <QKeyCombination>
@@ -11,6 +12,7 @@
 #include <QMainWindow>
 #include <QWidget>
 
+class QLayoutItem;
 class QMenuBar;
 class QTimer;
 class QStyle;
@@ -38,14 +40,22 @@ class Window : public QMainWindow {
 public:
     Window(int number, int flags);
     int number() const { return number_; }
+    int flags() const { return flags_; }
     QHash<int, QTimer *> timers;
+    // The size asked at opening, kept to size the window again once its layout is known.
+    QSize wanted;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     int number_;
     int flags_;
+    // Since the window was shown: the window manager frames and places it meanwhile.
+    QElapsedTimer shown_;
+    QMargins frame_;  // the window manager's frame as last seen
 };
 
 struct Control {
@@ -61,6 +71,15 @@ Window *FindWindow(int number);
 std::optional<int> ShortcutCommand(int window, int focused, QKeyCombination key);
 // The window a widget belongs to, when it is one of ours.
 Window *WindowOf(const QObject *object);
+// A control's place in a layout: at least 24 by 24 when it is something to press, tick, drag
+// or type in.
+QLayoutItem *ItemFor(QWidget *widget);
+// Sizes the window as near `wanted` as its minimum and the screen's available area allow
+// (its frame counted in), and places it inside that area.
+void FitOnScreen(Window *window, QSize wanted);
+// Once the window manager has framed it: moves the window back inside the available area
+// (and makes it smaller, down to its minimum) if its frame leaves the area.
+void KeepInsideScreen(Window *window);
 // The inner area of window `number`, where controls go; nullptr when it is not open.
 QWidget *ClientArea(int number);
 Control *FindControl(int number);

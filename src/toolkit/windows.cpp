@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QEventLoop>
 #include <QWindow>
 #include <QLayout>
@@ -42,20 +43,43 @@ Keys &keys() {
 
 Window::Window(int number, int flags) : number_(number), flags_(flags) {
     setAttribute(Qt::WA_DeleteOnClose, false);
-    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    // A maximise box: the window manager then lets the user maximise the window too.
+    Qt::WindowFlags f = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint;
     if (flags & WindowCloseBox)
         f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
     setWindowFlags(f);
     auto *client = new QWidget(this);
     client->setObjectName("client");
     setCentralWidget(client);
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void Window::closeEvent(QCloseEvent *event) {
     event->ignore();
     if (flags_ & WindowCloseBox)
         Queue({EventClose, number_, 0, 0});
+}
+
+bool Window::event(QEvent *event) {
+    const bool handled = QMainWindow::event(event);
+    // The window manager frames and places the window just after it is mapped, and may put
+    // its title bar off the screen: checked when the frame changes and just after showing;
+    // once the user has the window, where it goes is the user's.
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && isVisible() &&
+        frameGeometry() != geometry()) {
+        const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                             frameGeometry().right() - geometry().right(),
+                             frameGeometry().bottom() - geometry().bottom());
+        if (frame != frame_ || (shown_.isValid() && shown_.elapsed() < 2000))
+            KeepInsideScreen(this);
+        frame_ = frame;
+    }
+    return handled;
+}
+
+void Window::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        shown_.start();
 }
 
 Window *FindWindow(int number) { return windows.value(number); }
@@ -81,14 +105,8 @@ void OpenWindow(int number, const QString &title, int width, int height, int fla
     auto *w = new Window(number, flags);
     windows.insert(number, w);
     w->setWindowTitle(title);
-    ClientArea(number)->setFixedSize(width, height);
-    w->adjustSize();
-    if (flags & WindowTopLeft) {
-        w->move(0, 0);
-    } else if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect area = screen->availableGeometry();
-        w->move(area.center() - QPoint(w->width() / 2, w->height() / 2));
-    }
+    w->wanted = QSize(width, height);
+    FitOnScreen(w, w->wanted);
     w->show();
 }
 
@@ -142,6 +160,8 @@ int AddMenu(int window, const QString &title) {
         return -1;
     int handle = nextMenu++;
     QMenu *menu = w->menuBar()->addMenu(title);
+    // The window is never narrower than its menus: none goes out of sight behind the bar's end.
+    w->menuBar()->setMinimumWidth(w->menuBar()->sizeHint().width());
     QObject::connect(menu, &QMenu::triggered, menu, [] { NoteMenuEntryChosen(); });
     menus.insert(handle, menu);
     return handle;

@@ -10,10 +10,12 @@ namespace tk {
 enum WindowFlag {
     WindowCentered = 1,
     WindowCloseBox = 2,     // a close box that raises EventClose (the close itself is refused)
-    WindowTopLeft = 4,      // placed at 0,0 instead of centred
+    WindowTopLeft = 4,      // placed at the top left of the screen's available area instead of centred
 };
 
-// Opens window `number` with the given inner size; an open window of that number is replaced.
+// Opens window `number` about the given size (the controls' area and the menu bar), bounded by
+// the screen's available area; tk::LayOut sizes it again from its controls. An open window of
+// that number is replaced.
 void OpenWindow(int number, const QString &title, int width, int height, int flags);
 void CloseWindow(int number);
 bool IsWindowOpen(int number);

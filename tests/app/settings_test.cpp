@@ -1,6 +1,7 @@
 #include "app/settings.h"
 #include "app/display_options.h"
 #include "app/speech_options.h"
+#include "app/window_shape.h"
 #include "audio/player_state.h"
 #include "radio/radio_settings.h"
 #include "radio/radio_state.h"
@@ -23,6 +24,7 @@ protected:
         radio() = RadioState{};
         speechOptions() = SpeechOptions{};
         displayOptions() = DisplayOptions{};
+        keptWindowShape() = KeptWindowShape{};
     }
     static QByteArray Contents() {
         QFile f(SettingsFilePath());
@@ -198,6 +200,38 @@ TEST(ZoomSteps, GoOneStepAndHoldAtTheEnds) {
                  {300, -1, 250}, {125, -1, 100}, {100, -1, 100}, {130, 1, 125}};
     for (const auto &c : cases)
         EXPECT_EQ(ZoomStep(c.from, c.direction), c.to) << c.from << " " << c.direction;
+// The window's lines come only once the user has sized it, and after every other group; a file
+// without them reads and writes back byte for byte.
+TEST_F(SettingsFile, TheWindowsShapeIsKeptOnlyOnceTheUserChangedIt) {
+    const QByteArray before("\xEF\xBB\xBF\r\n[Player]\r\nDevicePrincipal = 2\r\nDevicePreecoute = 1\r\n"
+                            "MasterVolume = 0.650000\r\nPreecoute = 0.300000\r\n[RadioPlayer]\r\n"
+                            "masterradiovolume = 0.800000\r\n[Annonces]\r\nAvertissementFin = 10\r\n");
+    Put(before);
+    ReadSettings();
+    EXPECT_EQ(keptWindowShape().width, 0);
+    WriteSettings();
+    EXPECT_EQ(Contents().toStdString(), before.toStdString());
+    const struct {
+        KeptWindowShape shape;
+        const char *lines;
+    } cases[] = {{{1200, 800, false}, "[Fenetre]\r\nLargeur = 1200\r\nHauteur = 800\r\nAgrandie = 0\r\n"},
+                 {{640, 480, true}, "[Fenetre]\r\nLargeur = 640\r\nHauteur = 480\r\nAgrandie = 1\r\n"},
+                 {{0, 0, true}, ""}};
+    for (const auto &c : cases) {
+        keptWindowShape() = c.shape;
+        WriteSettings();
+        EXPECT_EQ(Contents().toStdString(), (before + c.lines).toStdString());
+        keptWindowShape() = {1, 1, !c.shape.maximised};
+        ReadSettings();
+        EXPECT_EQ(keptWindowShape().width, c.shape.width);
+        EXPECT_EQ(keptWindowShape().height, c.shape.height);
+        if (c.shape.width > 0)
+            EXPECT_EQ(keptWindowShape().maximised, c.shape.maximised);
+    }
+    // A hand-edited negative size is none.
+    Put("[Fenetre]\r\nLargeur = -5\r\nHauteur = 300\r\n");
+    ReadSettings();
+    EXPECT_EQ(keptWindowShape().width, 0);
 }
 
 TEST_F(SettingsFile, ADataFolderThatIsAFileIsSkippedSilently) {

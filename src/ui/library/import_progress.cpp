@@ -2,6 +2,7 @@
 
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
+#include "toolkit/layouts.h"
 #include "toolkit/windows.h"
 #include "ui/shell/ids.h"
 
@@ -9,13 +10,15 @@ void OpenImportProgress() {
     tk::OpenWindow(ids::ImportProgressWindow, QStringLiteral("Importation de la bibliothèque"), 550, 120,
                    tk::WindowCentered | tk::WindowCloseBox);
     tk::CreateTextLabel(ids::ImportProgressWindow, ids::ImportProgressFile, QStringLiteral("Préparation..."),
-                        {10, 10, 520, 25}, false);
+                        {}, false);
     tk::CreateTextLabel(ids::ImportProgressWindow, ids::ImportProgressCount, QStringLiteral("0 / 0 morceaux"),
-                        {10, 45, 520, 25}, false);
+                        {}, false);
     // The bar gives screen readers a value to announce while the texts change.
-    tk::CreateProgressBar(ids::ImportProgressWindow, ids::ImportProgressBar, {10, 80, 520, 25});
+    tk::CreateProgressBar(ids::ImportProgressWindow, ids::ImportProgressBar, {});
     tk::SetAccessibleName(ids::ImportProgressBar, QStringLiteral("Importation de la bibliothèque"));
     tk::SetControlRange(ids::ImportProgressBar, 0, 0);
+    tk::LayOut(ids::ImportProgressWindow,
+               tk::Stack({ids::ImportProgressFile, ids::ImportProgressCount, ids::ImportProgressBar, tk::Stretch()}));
 }
 
 void ShowImportProgress(const QString &fileName, int done, int total) {

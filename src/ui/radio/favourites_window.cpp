@@ -4,12 +4,12 @@
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/layouts.h"
 #include "toolkit/windows.h"
 #include "ui/shell/command.h"
 #include "ui/shell/ids.h"
 
 using namespace ids;
-using tk::Rect;
 
 namespace {
 
@@ -48,15 +48,23 @@ bool Shown(const FavouriteChange &change) {
 void OpenFavouritesManager() {
     tk::OpenWindow(FavouritesWindow, QStringLiteral("Gestion des favoris"), 700, 400,
                    tk::WindowCentered | tk::WindowCloseBox);
-    tk::CreatePlainList(FavouritesWindow, FavouritesEditorList, Rect{10, 10, 300, 340});
+    tk::CreatePlainList(FavouritesWindow, FavouritesEditorList, {});
     tk::SetAccessibleName(FavouritesEditorList, QStringLiteral("Favoris"));
-    tk::CreateLabel(FavouritesWindow, QStringLiteral("Nom"), Rect{330, 20, 100, 25}, FavouriteNameField);
-    tk::CreateTextField(FavouritesWindow, FavouriteNameField, QString(), Rect{330, 45, 340, 25}, false);
-    tk::CreateLabel(FavouritesWindow, QStringLiteral("URL"), Rect{330, 100, 100, 25}, FavouriteUrlField);
-    tk::CreateTextField(FavouritesWindow, FavouriteUrlField, QString(), Rect{330, 125, 340, 25}, false);
-    tk::CreateButton(FavouritesWindow, FavouriteAddButton, QStringLiteral("Ajouter"), Rect{330, 200, 150, 35});
-    tk::CreateButton(FavouritesWindow, FavouriteChangeButton, QStringLiteral("Modifier"), Rect{520, 200, 150, 35});
-    tk::CreateButton(FavouritesWindow, FavouriteRemoveButton, QStringLiteral("Supprimer"), Rect{330, 260, 340, 35});
+    tk::CreateLabel(FavouritesWindow, QStringLiteral("Nom"), {}, FavouriteNameField);
+    tk::CreateTextField(FavouritesWindow, FavouriteNameField, QString(), {}, false);
+    tk::CreateLabel(FavouritesWindow, QStringLiteral("URL"), {}, FavouriteUrlField);
+    tk::CreateTextField(FavouritesWindow, FavouriteUrlField, QString(), {}, false);
+    tk::CreateButton(FavouritesWindow, FavouriteAddButton, QStringLiteral("Ajouter"), {});
+    tk::CreateButton(FavouritesWindow, FavouriteChangeButton, QStringLiteral("Modifier"), {});
+    tk::CreateButton(FavouritesWindow, FavouriteRemoveButton, QStringLiteral("Supprimer"), {});
+    // The list on the left takes the room left; the editor beside it keeps its rows together.
+    using tk::LabelOf;
+    tk::LayOut(FavouritesWindow,
+               tk::Row({tk::Place(FavouritesEditorList).grow(1),
+                        tk::Stack({LabelOf(FavouriteNameField), FavouriteNameField, LabelOf(FavouriteUrlField),
+                                    FavouriteUrlField, tk::Row({FavouriteAddButton, FavouriteChangeButton}),
+                                    FavouriteRemoveButton, tk::Stretch()})
+                            .grow(1)}));
     FillFavouritesLists();
     tk::ActivateWindow(FavouritesWindow);
     tk::FocusControl(FavouritesEditorList);

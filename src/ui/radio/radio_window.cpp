@@ -7,6 +7,7 @@
 #include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
+#include "toolkit/layouts.h"
 #include "toolkit/windows.h"
 #include "ui/shell/command.h"
 #include "ui/radio/favourites_window.h"
@@ -16,7 +17,6 @@
 #include <utility>
 
 using namespace ids;
-using tk::Rect;
 
 namespace {
 
@@ -39,16 +39,16 @@ bool Busy() {
 }
 
 void CreateRadioControls() {
-    tk::CreateTextLabel(RadioWindow, RadioStatus, RadioStatusText(), Rect{20, 20, 450, 25}, false);
-    tk::CreateTextField(RadioWindow, StreamTitleField, QString(), Rect{20, 60, 600, 25}, true);
+    tk::CreateTextLabel(RadioWindow, RadioStatus, RadioStatusText(), {}, false);
+    tk::CreateTextField(RadioWindow, StreamTitleField, QString(), {}, true);
     tk::SetAccessibleName(StreamTitleField, QStringLiteral("Titre diffusé"));
-    tk::CreateLabel(RadioWindow, QStringLiteral("Favoris"), Rect{690, 45, 250, 20}, FavouritesList);
-    tk::CreatePlainList(RadioWindow, FavouritesList, Rect{690, 70, 250, 280});
-    tk::CreatePlainList(RadioWindow, CountryList, Rect{10, 70, 200, 280});
-    tk::SetAccessibleName(CountryList, QStringLiteral("Pays"));
-    tk::CreatePlainList(RadioWindow, StationList, Rect{220, 70, 460, 280});
-    tk::SetAccessibleName(StationList, QStringLiteral("Stations"));
-    tk::CreateButton(RadioWindow, AddFavouriteButton, QStringLiteral("Ajouter aux favoris"), Rect{560, 360, 300, 35});
+    tk::CreateLabel(RadioWindow, QStringLiteral("Favoris"), {}, FavouritesList);
+    tk::CreatePlainList(RadioWindow, FavouritesList, {});
+    tk::CreateLabel(RadioWindow, QStringLiteral("Pays"), {}, CountryList);
+    tk::CreatePlainList(RadioWindow, CountryList, {});
+    tk::CreateLabel(RadioWindow, QStringLiteral("Stations"), {}, StationList);
+    tk::CreatePlainList(RadioWindow, StationList, {});
+    tk::CreateButton(RadioWindow, AddFavouriteButton, QStringLiteral("Ajouter aux favoris"), {});
     // What the player set before the window opened is not shown again.
     view.status.catchUp(radio().status);
     view.title.catchUp(radio().title);
@@ -58,6 +58,19 @@ void CreateRadioControls() {
                             Command::SpeakRadio})
         tk::AddMenuItem(menu, int(command));
     tk::AddMenuSeparator(menu);
+
+    // The status and the title across the window, the lists below them side by side, each
+    // under its label, as a sighted user reads them: countries, their stations, the favourites.
+    using tk::LabelOf;
+    tk::LayOut(RadioWindow, tk::Stack({
+                                RadioStatus,
+                                StreamTitleField,
+                                tk::Row({tk::Stack({LabelOf(CountryList), CountryList}).grow(2),
+                                         tk::Stack({LabelOf(StationList), StationList}).grow(4),
+                                         tk::Stack({LabelOf(FavouritesList), FavouritesList}).grow(3)})
+                                    .grow(1),
+                                tk::Row({tk::Stretch(), AddFavouriteButton}),
+                            }));
 }
 
 }  // namespace
@@ -65,7 +78,6 @@ void CreateRadioControls() {
 void OpenRadioWindow() {
     if (!tk::IsWindowOpen(RadioWindow))
         view.mainWindowFocus = tk::FocusedControl();
-    // Wider than the 700 its controls were laid out for, so the favourites are on screen.
     tk::OpenWindow(RadioWindow,
                    QStringLiteral("La radio facile ! Enter pour lire, escape pour stoper, et CTRL+W pour fermer la "
                                   "Fenêtre Radio......"),

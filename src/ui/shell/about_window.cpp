@@ -1,6 +1,7 @@
 #include "ui/shell/about_window.h"
 
 #include "toolkit/controls.h"
+#include "toolkit/layouts.h"
 #include "toolkit/windows.h"
 #include "ui/shell/ids.h"
 #include "ui/shell/main_window.h"
@@ -11,11 +12,12 @@ void OpenAboutWindow() {
     // window tells the window manager it cannot be closed, and the key does nothing.
     tk::OpenWindow(AboutWindow, QStringLiteral("À propos"), 800, 600, tk::WindowTopLeft | tk::WindowCloseBox);
     tk::CreateTextField(AboutWindow, AboutVersionField, QStringLiteral("%1 : en constante évolution").arg(kVersionText),
-                        tk::Rect{8, 60, 306, 20}, true);
+                        {}, true);
     tk::SetAccessibleName(AboutVersionField, QStringLiteral("Version"));
-    // Placed just above the field, which it would otherwise cover.
-    tk::CreateButton(AboutWindow, AboutBackButton, QStringLiteral("Retour"), tk::Rect{210, 36, 80, 24});
+    tk::CreateButton(AboutWindow, AboutBackButton, QStringLiteral("Retour"), {});
     tk::SetClickHandler(AboutBackButton, CloseAboutWindow);
+    // The button above the field, as the window always showed them.
+    tk::LayOut(AboutWindow, tk::Stack({tk::Row({tk::Stretch(), AboutBackButton}), AboutVersionField, tk::Stretch()}));
     tk::ActivateWindow(AboutWindow);
     tk::FocusControl(AboutVersionField);
 }

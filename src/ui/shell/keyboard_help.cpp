@@ -1,6 +1,7 @@
 #include "ui/shell/keyboard_help.h"
 
 #include "toolkit/controls.h"
+#include "toolkit/layouts.h"
 #include "toolkit/windows.h"
 #include "ui/shell/ids.h"
 
@@ -16,13 +17,14 @@ void OpenKeyboardHelp(const QStringList &lines) {
     if (!tk::IsWindowOpen(KeyboardHelpWindow))
         cameFrom = tk::FocusedControl();
     tk::OpenWindow(KeyboardHelpWindow, QStringLiteral("Aide clavier"), 700, 560, tk::WindowCentered);
-    tk::CreateLabel(KeyboardHelpWindow, QStringLiteral("Touches du programme :"), tk::Rect{10, 10, 400, 20},
+    tk::CreateLabel(KeyboardHelpWindow, QStringLiteral("Touches du programme :"), {},
                     KeyboardHelpText);
     tk::CreateTextArea(KeyboardHelpWindow, KeyboardHelpText, lines.join(QLatin1Char('\n')),
-                       tk::Rect{10, 35, 680, 470});
-    tk::CreateButton(KeyboardHelpWindow, KeyboardHelpCloseButton, QStringLiteral("Fermer"),
-                     tk::Rect{590, 515, 100, 30});
+                       {});
+    tk::CreateButton(KeyboardHelpWindow, KeyboardHelpCloseButton, QStringLiteral("Fermer"), {});
     tk::SetClickHandler(KeyboardHelpCloseButton, CloseKeyboardHelp);
+    tk::LayOut(KeyboardHelpWindow, tk::Stack({tk::LabelOf(KeyboardHelpText), KeyboardHelpText,
+                                               tk::Row({tk::Stretch(), KeyboardHelpCloseButton})}));
     tk::ActivateWindow(KeyboardHelpWindow);
     tk::FocusControl(KeyboardHelpText);
 }

@@ -13,6 +13,7 @@
 #include "ui/decks/end_warning.h"
 #include "ui/shell/ids.h"
 #include "ui/shell/keyboard_navigation.h"
+#include "ui/shell/main_window.h"
 #include "ui/library/library_view.h"
 #include "ui/desktop/mpris_face.h"
 #include "ui/shell/quit.h"
@@ -79,6 +80,7 @@ tk::Event RunOneTurn() {
         FirstLetterJump(char16_t(event.id));
     AdvanceRadio();
     ShowRadio();
+    NoteMainWindowShape();
     WriteSettings();
     return event;
 }
@@ -90,6 +92,7 @@ void RunMainLoop() {
             continue;
         if (event.window == ids::MainWindow && !CloseConfirmed())
             continue;
+        NoteMainWindowShape();
         WriteSettings();
         ExitRoutine();
     }

@@ -1,17 +1,15 @@
 #include "ui/shell/main_window.h"
 
+#include "app/window_shape.h"
 #include "audio/output_devices.h"
 #include "toolkit/controls.h"
+#include "toolkit/layouts.h"
 #include "toolkit/windows.h"
 #include "ui/shell/ids.h"
 #include "ui/decks/output_selectors.h"
 
 using namespace ids;
-using tk::Rect;
 
-// Positions are the window's own, except where two controls would cover each other or
-// leave the window: those moved the least that shows every control whole (the effect
-// controls, shown together, go to the free area on the right of the selectors).
 namespace {
 
 const std::vector<tk::Column> kTrackColumns = {
@@ -46,6 +44,9 @@ void LeaveKeysToTheirControls() {
         LeaveChoosingKeysToSelector(selector);
 }
 
+// The window's shape as last kept or given by the program: any other is the user's. UI thread only.
+tk::WindowShape shapeKnown;
+
 }  // namespace
 
 void OpenMainWindow() {
@@ -58,38 +59,69 @@ void CreateMainWindowControls() {
     tk::StartTimer(MainWindow, DeviceCheckTimer, 3000);
     LeaveKeysToTheirControls();
 
-    tk::CreateButton(MainWindow, ClearAutomixButton, QStringLiteral("Vider la liste Auto-Mix"), Rect{270, 75, 180, 30});
-    tk::CreateTextField(MainWindow, NowPlayingField, QStringLiteral("Aucun fichier"), Rect{10, 50, 760, 25}, true);
+    tk::CreateButton(MainWindow, ClearAutomixButton, QStringLiteral("Vider la liste Auto-Mix"), {});
+    tk::CreateTextField(MainWindow, NowPlayingField, QStringLiteral("Aucun fichier"), {}, true);
     tk::SetAccessibleName(NowPlayingField, QStringLiteral("Lecture en cours"));
-    tk::CreateLabel(MainWindow, QStringLiteral("Bibliothèque :"), Rect{10, 210, 200, 20}, PlaylistSelector);
-    tk::CreatePlainList(MainWindow, PlaylistSelector, Rect{10, 230, 220, 420});
-    tk::CreateLabel(MainWindow, QStringLiteral("Recherche :"), Rect{240, 185, 80, 20}, SearchField);
-    tk::CreateTextField(MainWindow, SearchField, QString(), Rect{320, 185, 250, 25}, false);
-    tk::CreateLabel(MainWindow, QStringLiteral("Bibliothèque musicale :"), Rect{240, 210, 200, 20}, LibraryList);
-    tk::CreateListView(MainWindow, LibraryList, Rect{240, 230, 740, 180}, kTrackColumns, true);
-    tk::CreateLabel(MainWindow, QStringLiteral("Playlist Automix :"), Rect{240, 420, 200, 20}, AutomixList);
-    tk::CreateListView(MainWindow, AutomixList, Rect{240, 440, 740, 210}, kTrackColumns, true);
-    tk::CreateTextLabel(MainWindow, TimeDisplay, QStringLiteral("00:00"), Rect{640, 75, 140, 25}, true);
-    tk::CreateCheckBox(MainWindow, EffectsSwitch, QStringLiteral("Activer effets"), Rect{10, 185, 200, 25});
-    tk::CreateCheckBox(MainWindow, RotationSwitch, QStringLiteral("Rotation"), Rect{580, 110, 150, 25});
-    tk::CreateTrackBar(MainWindow, RotationSlider, Rect{740, 110, 200, 25}, 0, 100);
+    tk::CreateLabel(MainWindow, QStringLiteral("Bibliothèque :"), {}, PlaylistSelector);
+    tk::CreatePlainList(MainWindow, PlaylistSelector, {});
+    tk::CreateLabel(MainWindow, QStringLiteral("Recherche :"), {}, SearchField);
+    tk::CreateTextField(MainWindow, SearchField, QString(), {}, false);
+    tk::CreateLabel(MainWindow, QStringLiteral("Bibliothèque musicale :"), {}, LibraryList);
+    tk::CreateListView(MainWindow, LibraryList, {}, kTrackColumns, true);
+    tk::CreateLabel(MainWindow, QStringLiteral("Playlist Automix :"), {}, AutomixList);
+    tk::CreateListView(MainWindow, AutomixList, {}, kTrackColumns, true);
+    tk::CreateTextLabel(MainWindow, TimeDisplay, QStringLiteral("00:00"), {}, true);
+    tk::CreateCheckBox(MainWindow, EffectsSwitch, QStringLiteral("Activer effets"), {});
+    tk::CreateCheckBox(MainWindow, RotationSwitch, QStringLiteral("Rotation"), {});
+    tk::CreateTrackBar(MainWindow, RotationSlider, {}, 0, 100);
     tk::SetAccessibleName(RotationSlider, QStringLiteral("Rotation"));
-    tk::CreateCheckBox(MainWindow, EchoSwitch, QStringLiteral("Echo"), Rect{580, 140, 150, 25});
-    tk::CreateTrackBar(MainWindow, EchoSlider, Rect{740, 140, 200, 25}, 0, 100);
+    tk::CreateCheckBox(MainWindow, EchoSwitch, QStringLiteral("Echo"), {});
+    tk::CreateTrackBar(MainWindow, EchoSlider, {}, 0, 100);
     tk::SetAccessibleName(EchoSlider, QStringLiteral("Echo"));
-    tk::CreateCheckBox(MainWindow, FlangerSwitch, QStringLiteral("Flanger"), Rect{580, 170, 150, 25});
-    tk::CreateTrackBar(MainWindow, FlangerSlider, Rect{740, 170, 200, 25}, 0, 100);
+    tk::CreateCheckBox(MainWindow, FlangerSwitch, QStringLiteral("Flanger"), {});
+    tk::CreateTrackBar(MainWindow, FlangerSlider, {}, 0, 100);
     tk::SetAccessibleName(FlangerSlider, QStringLiteral("Flanger"));
 
     for (int control : {RotationSwitch, EchoSwitch, FlangerSwitch, RotationSlider, EchoSlider, FlangerSlider})
         tk::ShowControl(control, false);
 }
 
+// The window as its users know it: the player's line and buttons on top, the sound cards with
+// the effect controls (when shown) on their right, in two rows so that 200 % still fits a
+// 768-pixel screen, then the playlists beside the library and the automix lists, which take
+// the room that is left.
+void LayOutMainWindow() {
+    using tk::LabelOf;
+    tk::LayOut(MainWindow,
+               tk::Stack({
+                   tk::Row({tk::Place(NowPlayingField).grow(1), ClearAutomixButton, TimeDisplay}),
+                   tk::Row({tk::Grid(2, {LabelOf(MainOutputSelector), MainOutputSelector, LabelOf(CueOutputSelector),
+                                         CueOutputSelector}),
+                            tk::Grid(4, {RotationSwitch, RotationSlider, EchoSwitch, EchoSlider, FlangerSwitch,
+                                         FlangerSlider})}),
+                   tk::Row({EffectsSwitch, LabelOf(SearchField), tk::Place(SearchField).grow(1)}),
+                   tk::Row({tk::Stack({LabelOf(PlaylistSelector), PlaylistSelector}).grow(1),
+                            tk::Stack({LabelOf(LibraryList), LibraryList, LabelOf(AutomixList), AutomixList}).grow(4)}),
+               }));
+    const KeptWindowShape &kept = keptWindowShape();
+    if (kept.width > 0 && kept.height > 0)
+        tk::SetWindowShape(MainWindow, {kept.width, kept.height, kept.maximised});
+    shapeKnown = tk::ShapeOfWindow(MainWindow);
+}
+
+void NoteMainWindowShape() {
+    const tk::WindowShape now = tk::ShapeOfWindow(MainWindow);
+    if (now.width <= 0 || now == shapeKnown)
+        return;
+    shapeKnown = now;
+    keptWindowShape() = {now.width, now.height, now.maximised};
+}
+
 void CreateOutputSelectors() {
-    tk::CreateLabel(MainWindow, QStringLiteral("Carte son principal :"), Rect{10, 130, 150, 25}, MainOutputSelector);
-    tk::CreateComboBox(MainWindow, MainOutputSelector, Rect{160, 130, 300, 25});
+    tk::CreateLabel(MainWindow, QStringLiteral("Carte son principal :"), {}, MainOutputSelector);
+    tk::CreateComboBox(MainWindow, MainOutputSelector, {});
     FillMainOutputSelector();
-    tk::CreateLabel(MainWindow, QStringLiteral("Préécoute   :"), Rect{110, 160, 100, 20}, CueOutputSelector);
-    tk::CreateComboBox(MainWindow, CueOutputSelector, Rect{210, 160, 300, 25});
+    tk::CreateLabel(MainWindow, QStringLiteral("Préécoute   :"), {}, CueOutputSelector);
+    tk::CreateComboBox(MainWindow, CueOutputSelector, {});
     FillCueOutputSelector();
 }

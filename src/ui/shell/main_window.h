@@ -10,6 +10,11 @@ void OpenMainWindow();
 void CreateMainWindowControls();
 // The two output selectors with their labels, filled, showing the decks' devices.
 void CreateOutputSelectors();
+// Lays the controls out once they and the menus exist, and gives the window the size and
+// state the user left it in.
+void LayOutMainWindow();
+// Keeps the window's size and state when the user changed them; once a turn.
+void NoteMainWindowShape();
 // The first five menus and the window's shortcuts.
 void CreateMainMenus();
 // "Gestion  audio" and "A Propos", added once the window is active.

@@ -45,6 +45,7 @@ void BuildMainWindow() {
     CreateOutputSelectors();
     InstallCommands();
     CreateMainMenus();
+    LayOutMainWindow();
     QThread::msleep(300);
     RefreshPlaylistSelector();
     if (tk::ListCount(ids::PlaylistSelector) > 0)

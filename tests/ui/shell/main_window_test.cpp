@@ -2,13 +2,18 @@
 
 #include "ui/shell/command.h"
 #include "ui/shell/commands.h"
+#include "app/settings.h"
+#include "app/window_shape.h"
+#include "toolkit/layouts.h"
 
 #include <QAccessible>
+#include <QFile>
 #include <QFocusFrame>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTableView>
 
 namespace {
@@ -22,7 +27,14 @@ protected:
 
 TEST_F(MainWindowTest, TitleSizeAndControlTexts) {
     EXPECT_EQ(tk::WindowTitle(MainWindow).toStdString(), "Ondelys Version 1.2");
-    EXPECT_EQ(tk::detail::ClientArea(MainWindow)->size(), QSize(1000, 700));
+    // About the size it was made for where the screen has room (1000 by 700 and the menus),
+    // never past the screen's available area, and resizable.
+    QWidget *window = tk::detail::FindWindow(MainWindow);
+    const QRect area = window->screen()->availableGeometry();
+    EXPECT_GE(window->width(), std::min(1000, area.width() - 16));
+    EXPECT_TRUE(area.contains(window->frameGeometry()));
+    EXPECT_LT(window->minimumSizeHint().width(), window->maximumWidth());
+    EXPECT_LT(window->minimumSizeHint().height(), window->maximumHeight());
     const std::pair<int, const char *> texts[] = {
         {ClearAutomixButton, "Vider la liste Auto-Mix"}, {NowPlayingField, "Aucun fichier"},
         {SearchField, ""}, {TimeDisplay, "00:00"}, {EffectsSwitch, "Activer effets"},
@@ -62,15 +74,25 @@ TEST_F(MainWindowTest, EveryControlHasAScreenReaderName) {
     }
 }
 
-// Every control, the effect controls shown, lies whole inside the window and covers no other.
+// Every control, the effect controls shown, lies whole inside the window and covers no other,
+// at the size the window opens with and at its least.
 TEST_F(MainWindowTest, NoControlCoversAnotherOrLeavesTheWindow) {
     tk::SetChecked(EffectsSwitch, true);
     for (int c : {RotationSwitch, EchoSwitch, FlangerSwitch, RotationSlider, EchoSlider, FlangerSlider})
         tk::ShowControl(c, true);
+    QWidget *window = tk::detail::FindWindow(MainWindow);
+    const QSize opened = window->size();
+    for (QSize size : {opened, window->minimumSizeHint()}) {
+    SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+    window->resize(size);
+    QApplication::processEvents();
     QWidget *area = tk::detail::ClientArea(MainWindow);
-    QList<QWidget *> widgets = area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-    // The focus frame lies round the focused control, by design.
-    widgets.removeIf([](QWidget *w) { return qobject_cast<QFocusFrame *>(w) != nullptr; });
+    // Controls and labels only: the 1-pixel status area of the announcements and the focus
+    // frame round the focused control are neither.
+    QList<QWidget *> widgets;
+    for (QWidget *w : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (tk::detail::ControlNumberOf(w) >= 0 || qobject_cast<QLabel *>(w))
+            widgets << w;
     for (QWidget *w : widgets)
         if (!w->isHidden())
             EXPECT_TRUE(area->rect().contains(w->geometry())) << w->metaObject()->className();
@@ -82,6 +104,8 @@ TEST_F(MainWindowTest, NoControlCoversAnotherOrLeavesTheWindow) {
                     << widgets[j]->accessibleName().toStdString()
                     << (qobject_cast<QLabel *>(widgets[i]) ? qobject_cast<QLabel *>(widgets[i])->text().toStdString() : "")
                     << (qobject_cast<QLabel *>(widgets[j]) ? qobject_cast<QLabel *>(widgets[j])->text().toStdString() : "");
+    }
+    window->resize(opened);
     for (int c : {RotationSwitch, EchoSwitch, FlangerSwitch, RotationSlider, EchoSlider, FlangerSlider})
         tk::ShowControl(c, false);
     tk::SetChecked(EffectsSwitch, false);
@@ -105,6 +129,50 @@ TEST_F(MainWindowTest, EachLabelSitsBesideItsControl) {
         EXPECT_TRUE(leftOf || above) << label->text().toStdString();
     }
     EXPECT_EQ(labels, 6);
+}
+
+// The window opens at the size the user left it, and as they left it maximised or not; a size
+// the program gives is not the user's and is not kept.
+TEST_F(MainWindowTest, TheUsersWindowSizeAndStateAreKeptAcrossAStart) {
+    QWidget *window = tk::detail::FindWindow(MainWindow);
+    const QSize opened = window->size();
+    test::RunTurns();
+    EXPECT_EQ(keptWindowShape().width, 0) << "nothing kept before the user changes it";
+    QFile before(SettingsFilePath());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(before.readAll().contains("Fenetre"));
+    const QSize chosen = window->minimumSizeHint() + QSize(30, 20);
+    window->resize(chosen);  // as the user's drag does
+    RunOneTurn();
+    EXPECT_EQ(keptWindowShape().width, chosen.width());
+    EXPECT_EQ(keptWindowShape().height, chosen.height());
+    EXPECT_FALSE(keptWindowShape().maximised);
+    window->showMaximized();
+    QTest::qWaitFor([&] { return window->isMaximized(); }, 2000);
+    RunOneTurn();
+    EXPECT_TRUE(keptWindowShape().maximised);
+    EXPECT_EQ(keptWindowShape().width, chosen.width()) << "the size it goes back to";
+    QFile file(SettingsFilePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().endsWith(QStringLiteral("[Fenetre]\r\nLargeur = %1\r\nHauteur = %2\r\nAgrandie = 1\r\n")
+                                            .arg(chosen.width())
+                                            .arg(chosen.height())
+                                            .toUtf8()));
+    // The next start: the file read, the window laid out again.
+    window->showNormal();
+    window->resize(opened);
+    keptWindowShape() = {};
+    ReadSettings();
+    LayOutMainWindow();
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(tk::ShapeOfWindow(MainWindow).width, chosen.width());
+    EXPECT_EQ(tk::ShapeOfWindow(MainWindow).height, chosen.height());
+    // Back as the other tests know it.
+    window->showNormal();
+    keptWindowShape() = {};
+    tk::SetWindowShape(MainWindow, {opened.width(), opened.height(), false});
+    LayOutMainWindow();
+    WriteSettings();
 }
 
 TEST_F(MainWindowTest, EffectsSwitchShowsAndHidesTheSixEffectControls) {
@@ -232,8 +300,13 @@ TEST_F(MainWindowTest, AboutWindowShowsTheVersionAndClosesByEveryWayOut) {
         ASSERT_TRUE(tk::IsWindowOpen(AboutWindow));
         EXPECT_EQ(tk::WindowTitle(AboutWindow).toStdString(), "À propos");
         EXPECT_EQ(tk::ControlText(AboutVersionField).toStdString(), "1.2 : en constante évolution");
-        EXPECT_EQ(tk::detail::ClientArea(AboutWindow)->size(), QSize(800, 600));
         QWidget *about = tk::detail::FindWindow(AboutWindow);
+        // At the top left of the screen's available area, 800 by 600 where it has room.
+        const QRect area = about->screen()->availableGeometry();
+        const QPoint corner = about->frameGeometry().topLeft() - area.topLeft();
+        EXPECT_TRUE(area.contains(about->frameGeometry()));
+        EXPECT_LE(corner.manhattanLength(), about->fontMetrics().height() + 16);
+        EXPECT_GE(about->width(), std::min(800, area.width() - 16));
         ASSERT_TRUE(QTest::qWaitForWindowActive(about));
         EXPECT_EQ(tk::FocusedControl(), AboutVersionField);
         // Without a close box the window would tell the window manager it cannot be closed.
