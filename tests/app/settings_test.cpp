@@ -200,6 +200,8 @@ TEST(ZoomSteps, GoOneStepAndHoldAtTheEnds) {
                  {300, -1, 250}, {125, -1, 100}, {100, -1, 100}, {130, 1, 125}};
     for (const auto &c : cases)
         EXPECT_EQ(ZoomStep(c.from, c.direction), c.to) << c.from << " " << c.direction;
+}
+
 // The window's lines come only once the user has sized it, and after every other group; a file
 // without them reads and writes back byte for byte.
 TEST_F(SettingsFile, TheWindowsShapeIsKeptOnlyOnceTheUserChangedIt) {
