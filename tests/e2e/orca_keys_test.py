@@ -7,11 +7,11 @@ Usage: orca_keys_test.py PATH_TO_ONDELYS [--keep LOGDIR]"""
 import os
 import re
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from atspi_client import check, finish, private_home  # noqa: E402
+from player_fixtures import make_track, write_two_card_settings  # noqa: E402
 from orca_session import (ALT, CONTROL, DOWN, END, HOME, LEFT, RETURN, RIGHT, SHIFT, TAB, UP, KeyScript,  # noqa: E402
                           heard_between, play_keys_heard)
 
@@ -21,15 +21,8 @@ keep = sys.argv[sys.argv.index("--keep") + 1] if "--keep" in sys.argv else None
 home, env = private_home("ondelys-orca-keys-", ("music",))
 music = os.path.join(home, "music")
 for name, artist, title, frequency in (("a.mp3", "Aline", "Un", 330), ("b.mp3", "Berger", "Deux", 440)):
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "sine=frequency=%d:sample_rate=44100:duration=10" % frequency, "-ac", "2",
-                    "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=Album",
-                    os.path.join(music, name)], check=True)
-settings = os.path.join(home, "data", "Ondelys")
-os.makedirs(settings)
-with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
-    f.write(b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = 1\r\nDevicePreecoute = 2\r\n"
-            b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n")
+    make_track(music, name, artist, title, "Album", 10, frequency)
+settings = write_two_card_settings(home)
 ROW = {"Aline": "Aline. Un. Album. 00:10.", "Berger": "Berger. Deux. Album. 00:10."}
 LIST = "Bibliothèque musicale"
 CARD = "Carte son principal"

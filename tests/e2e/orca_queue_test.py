@@ -7,24 +7,15 @@ Usage: orca_queue_test.py PATH_TO_ONDELYS [--keep LOGDIR]"""
 import os
 import shutil
 import sqlite3
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from atspi_client import check, finish, private_home  # noqa: E402
+from player_fixtures import make_track, write_two_card_settings  # noqa: E402
 from orca_session import (CONTROL, DELETE, DOWN, END, F3, F5, HOME, RETURN, SHIFT, SPACE, TAB,  # noqa: E402
                           KeyScript, play_keys_heard)
 
 BINARY = sys.argv[1]
-
-
-def make_track(folder, name, artist, title, album, seconds, frequency):
-    path = os.path.join(folder, name)
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, seconds), "-ac", "2",
-                    "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=" + album,
-                    path], check=True)
-    return path
 
 
 # A row as Orca reads it, in the library list and in the automix list alike.
@@ -38,11 +29,7 @@ music = os.path.join(home, "music")
 make_track(music, "a.mp3", "Aline", "Un", "Album A", 8, 330)
 make_track(music, "b.mp3", "Berger", "Deux", "Album B", 4, 440)
 make_track(music, "c.mp3", "Bezier", "Trois", "Album C", 5, 550)
-settings = os.path.join(home, "data", "Ondelys")
-os.makedirs(settings)
-with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
-    f.write(b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = 1\r\nDevicePreecoute = 2\r\n"
-            b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n")
+settings = write_two_card_settings(home)
 
 ADDED_ONE = "1 morceau ajouté à l'Auto-Mix"
 LIST = "Bibliothèque musicale"

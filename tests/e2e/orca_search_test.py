@@ -5,21 +5,14 @@ scripts/test-env/desktop-session.sh.
 Usage: orca_search_test.py PATH_TO_ONDELYS [--keep LOGDIR]"""
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from atspi_client import finish, private_home, type_text  # noqa: E402
+from player_fixtures import make_track, write_two_card_settings  # noqa: E402
 from orca_session import CONTROL, DOWN, ESCAPE, RETURN, SHIFT, TAB, UP, KeyScript, play_keys_heard  # noqa: E402
 
 BINARY = sys.argv[1]
-
-
-def make_track(folder, name, artist, title, album, seconds, frequency):
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, seconds), "-ac", "2",
-                    "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=" + album,
-                    os.path.join(folder, name)], check=True)
 
 
 # In French order: Émeric among the E's, before Fabre, not after Zoé.
@@ -35,11 +28,7 @@ make_track(music, "b.mp3", "Bezier", "Chanson d'amour", "Album B", 4, 440)
 make_track(music, "e.mp3", "Émeric", "Quatre", "Été", 3, 550)
 make_track(music, "f.mp3", "Fabre", "Cinq", "Album E", 5, 660)
 make_track(music, "z.mp3", "Zoé", "Amours d'hiver", "Album Z", 4, 770)
-settings = os.path.join(home, "data", "Ondelys")
-os.makedirs(settings)
-with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
-    f.write(b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = 1\r\nDevicePreecoute = 2\r\n"
-            b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n")
+settings = write_two_card_settings(home)
 
 keys = KeyScript()
 step = keys.step

@@ -6,11 +6,11 @@ help opened and closed. Run inside scripts/test-env/desktop-session.sh.
 Usage: orca_speaking_keys_test.py PATH_TO_ONDELYS [--keep LOGDIR]"""
 import os
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from atspi_client import app_of, finish, private_home, wait_for, walk  # noqa: E402
+from player_fixtures import make_track, write_two_card_settings  # noqa: E402
 from orca_session import (CONTROL, DOWN, ESCAPE, F3, F4, F5, F6, F7, F11, RETURN, UP, KeyScript,  # noqa: E402
                           play_keys_heard)
 
@@ -21,15 +21,8 @@ home, env = private_home("ondelys-orca-keys-", ("music",))
 music = os.path.join(home, "music")
 for name, artist, title, seconds, frequency in (("a.mp3", "Aline", "Un", 40, 330),
                                                 ("b.mp3", "Berger", "Deux", 40, 440)):
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, seconds), "-ac", "2",
-                    "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=Album",
-                    os.path.join(music, name)], check=True)
-settings = os.path.join(home, "data", "Ondelys")
-os.makedirs(settings)
-with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
-    f.write(b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = 1\r\nDevicePreecoute = 2\r\n"
-            b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n")
+    make_track(music, name, artist, title, "Album", seconds, frequency)
+settings = write_two_card_settings(home)
 
 LIST = "Bibliothèque musicale"
 ROW = {"Aline": "Aline. Un. Album. 00:40.", "Berger": "Berger. Deux. Album. 00:40."}

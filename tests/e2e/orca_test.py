@@ -11,19 +11,11 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 import pyatspi  # noqa: E402
 from atspi_client import app_of, check, find, finish, private_home, type_text, walk  # noqa: E402
+from player_fixtures import make_track, write_two_card_settings  # noqa: E402
 from orca_session import (ALT, CONTROL, DELETE, DOWN, END, ESCAPE, F4, HOME, LEFT, PAGE_DOWN, RETURN, RIGHT,  # noqa: E402
                           SHIFT, SPACE, TAB, UP, KeyScript, play_keys_heard)
 
 BINARY = sys.argv[1]
-
-
-def make_track(folder, name, artist, title, album, seconds, frequency):
-    path = os.path.join(folder, name)
-    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
-                    "sine=frequency=%d:sample_rate=44100:duration=%d" % (frequency, seconds), "-ac", "2",
-                    "-metadata", "artist=" + artist, "-metadata", "title=" + title, "-metadata", "album=" + album,
-                    path], check=True)
-    return path
 
 
 ROW = {"Aline": "Aline. Un. Album A. 00:03.", "Berger": "Berger. Deux. Album B. 00:04.",
@@ -39,11 +31,7 @@ make_track(music, "c.mp3", "Bezier", "Trois", "Album C", 5, 550)
 make_track(music, "d.mp3", "Emeric", "Quatre", "Album D", 3, 660)
 make_track(music, "e.mp3", "Fabre", "Cinq", "Album E", 8, 770)
 make_track(music, "f.mp3", "Garnier", "Six", "Album F", 8, 880)
-settings = os.path.join(home, "data", "Ondelys")
-os.makedirs(settings)
-with open(os.path.join(settings, "Ondelys.ini"), "wb") as f:
-    f.write(b"\xef\xbb\xbf\r\n[Player]\r\nDevicePrincipal = 1\r\nDevicePreecoute = 2\r\n"
-            b"MasterVolume = 1.000000\r\nPreecoute = 1.000000\r\n[RadioPlayer]\r\nmasterradiovolume = 1.000000\r\n")
+settings = write_two_card_settings(home)
 
 library = os.path.join(settings, "bibliotheque.db")
 keys = KeyScript()
