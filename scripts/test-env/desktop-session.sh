@@ -4,9 +4,12 @@
 # A window manager (openbox) gives windows real activation and focus, as on a desktop.
 # Usage: desktop-session.sh COMMAND [ARGS...]   (the command's exit code is returned)
 # DESKTOP_SCREEN=WIDTHxHEIGHT sets the screen's size (1280x1024 by default).
+# DESKTOP_XFT_DPI=N sets the desktop's font resolution (Xft.dpi), as its text scaling does.
 set -u
 screen=${DESKTOP_SCREEN:-1280x1024}
 [[ $screen =~ ^[0-9]+x[0-9]+$ ]] || { echo "DESKTOP_SCREEN must read WIDTHxHEIGHT, not '$screen'" >&2; exit 2; }
+xft_dpi=${DESKTOP_XFT_DPI:-}
+[[ -z $xft_dpi || $xft_dpi =~ ^[0-9]+$ ]] || { echo "DESKTOP_XFT_DPI must be a number, not '$xft_dpi'" >&2; exit 2; }
 logs=$(mktemp -d)
 xvfb="" wm=""
 trap '[ -n "$wm" ] && kill $wm 2>/dev/null; [ -n "$xvfb" ] && kill $xvfb 2>/dev/null; wait 2>/dev/null; rm -rf "$logs"' EXIT
@@ -42,6 +45,9 @@ for n in $(seq $first $((first + 100))); do
 done
 [ -n "$display" ] || { echo "no X display could be started" >&2; cat "$logs/xvfb.log" >&2; exit 1; }
 export DISPLAY=$display
+if [ -n "$xft_dpi" ]; then
+  echo "Xft.dpi: $xft_dpi" | xrdb -merge || { echo "xrdb could not set Xft.dpi" >&2; exit 1; }
+fi
 # Openbox's own configuration, less its Alt+Shift+arrow bindings (send the window to another
 # desktop): they would take the cue player's keys before the player sees them.
 wm_config=$logs/openbox-rc.xml

@@ -19,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 
 namespace tk {
 namespace detail {
@@ -196,8 +197,24 @@ void CreateComboBox(int window, int control, Rect rect) {
     QObject::connect(combo, &QComboBox::activated, combo, [control] { QueueControlEvent(control, ControlClick); });
 }
 
+namespace {
+
+// A list of names (playlists, countries, stations) as wide as a long name in its font, at
+// every zoom: the layout gives it no less.
+class PlainList : public RowReportingList<QListWidget> {
+public:
+    using RowReportingList::RowReportingList;
+    QSize minimumSizeHint() const override {
+        const int name = 20 * fontMetrics().averageCharWidth() + 2 * frameWidth() +
+                         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+        return RowReportingList::minimumSizeHint().expandedTo(QSize(name, 0));
+    }
+};
+
+}  // namespace
+
 void CreatePlainList(int window, int control, Rect rect) {
-    auto *list = Make<RowReportingList<QListWidget>>(window, control, rect, Kind::PlainList);
+    auto *list = Make<PlainList>(window, control, rect, Kind::PlainList);
     if (!list)
         return;
     list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -216,8 +233,10 @@ void CreateListView(int window, int control, Rect rect, const std::vector<Column
         titles << c.title;
     view->setModel(new ListModel(titles, view));
     view->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-    for (int i = 0; i < int(columns.size()); ++i)
-        view->setColumnWidth(i, columns[i].width);
+    std::vector<int> characters;
+    for (const Column &c : columns)
+        characters.push_back(c.characters);
+    view->SetColumnWidthsInCharacters(characters);
     QObject::connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, view,
                      [control] { QueueControlEvent(control, ControlClick); });
     QObject::connect(view, &QAbstractItemView::doubleClicked, view,

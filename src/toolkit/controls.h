@@ -19,7 +19,7 @@ struct Rect {
 
 struct Column {
     QString title;
-    int width;
+    int characters;  // its width, in average characters of the list's font
 };
 
 // A label without a number. When `buddy` names a control (now or later), the label

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <cmath>
 #include <QPalette>
 
 namespace tk::detail {
@@ -21,7 +22,10 @@ ListTable::ListTable(QWidget *parent) : QTableView(parent) {
     verticalHeader()->setDefaultSectionSize(RowHeight());
     horizontalHeader()->setStretchLastSection(false);
     horizontalHeader()->setHighlightSections(false);
-    QuietInactiveSelection();
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+        if (!applyingWidths_ && column < int(characters_.size()))
+            characters_[column] = double(size) / std::max(1, fontMetrics().averageCharWidth());
+    });
 }
 
 int ListTable::RowHeight() const {
@@ -33,28 +37,29 @@ int ListTable::RowHeight() const {
     return metrics.height() + 2 * (over + kFocusFrameWidth + 1);
 }
 
-// A selection without the focus is quieter, so that the eye finds the focused list: Qt draws
-// it in the inactive colours, which are those of the active ones unless set.
-void ListTable::QuietInactiveSelection() {
-    QPalette colours = palette();
-    const QColor strong = colours.color(QPalette::Active, QPalette::Highlight);
-    const QColor base = colours.color(QPalette::Active, QPalette::Base);
-    colours.setColor(QPalette::Inactive, QPalette::Highlight,
-                     QColor::fromRgbF(0.35f * strong.redF() + 0.65f * base.redF(),
-                                      0.35f * strong.greenF() + 0.65f * base.greenF(),
-                                      0.35f * strong.blueF() + 0.65f * base.blueF()));
-    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Active, QPalette::Text));
-    settingPalette_ = true;
-    setPalette(colours);
-    settingPalette_ = false;
-}
-
 void ListTable::changeEvent(QEvent *event) {
     QTableView::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         verticalHeader()->setDefaultSectionSize(RowHeight());
-    else if (event->type() == QEvent::PaletteChange && !settingPalette_)
-        QuietInactiveSelection();  // the high-contrast palette came, or went
+        ApplyColumnWidths();
+    }
+}
+
+void ListTable::SetColumnWidthsInCharacters(const std::vector<int> &characters) {
+    characters_.assign(characters.begin(), characters.end());
+    ApplyColumnWidths();
+}
+
+void ListTable::ApplyColumnWidths() {
+    applyingWidths_ = true;
+    const int average = fontMetrics().averageCharWidth();
+    QHeaderView *header = horizontalHeader();
+    for (int column = 0; column < int(characters_.size()); ++column) {
+        // The heading follows the header's own font, which the zoom changes with the list's.
+        const int heading = header->sectionSizeHint(column);
+        setColumnWidth(column, std::max(heading, int(std::lround(characters_[column] * average))));
+    }
+    applyingWidths_ = false;
 }
 
 void ListTable::paintEvent(QPaintEvent *event) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QTableView>
+#include <vector>
 
 namespace tk::detail {
 
@@ -16,6 +17,10 @@ public:
     // The height of every row for the list's font: its accents and descenders whole, with the
     // focus frame around them.
     int RowHeight() const;
+    // Column widths in average characters of the list's font: they follow its size (a zoom,
+    // a larger desktop font) and never cut their heading. A width the user drags is kept, in
+    // the same unit.
+    void SetColumnWidthsInCharacters(const std::vector<int> &characters);
 
 protected:
     // Home and End go to the first and last row, as in every list, not along the row.
@@ -27,9 +32,10 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
-    void QuietInactiveSelection();
     void UpdateRow(int row);
-    bool settingPalette_ = false;
+    void ApplyColumnWidths();
+    std::vector<double> characters_;
+    bool applyingWidths_ = false;
 };
 
 }  // namespace tk::detail

@@ -44,11 +44,16 @@ public:
     QHash<int, QTimer *> timers;
     // The size asked at opening, kept to size the window again once its layout is known.
     QSize wanted;
+    // The window is never narrower than its menus, so that none goes out of sight behind the
+    // bar's end, unless they are wider than the screen.
+    void FitMenuBar();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int number_;

@@ -5,8 +5,21 @@
 
 #include <QAccessible>
 #include <QItemSelectionModel>
+#include <QPalette>
 
 namespace tk::detail {
+
+void QuietInactiveSelection(QAbstractItemView *view) {
+    QPalette colours = view->palette();
+    const QColor strong = colours.color(QPalette::Active, QPalette::Highlight);
+    const QColor base = colours.color(QPalette::Active, QPalette::Base);
+    colours.setColor(QPalette::Inactive, QPalette::Highlight,
+                     QColor::fromRgbF(0.35f * strong.redF() + 0.65f * base.redF(),
+                                      0.35f * strong.greenF() + 0.65f * base.greenF(),
+                                      0.35f * strong.blueF() + 0.65f * base.blueF()));
+    colours.setColor(QPalette::Inactive, QPalette::HighlightedText, colours.color(QPalette::Active, QPalette::Text));
+    view->setPalette(colours);
+}
 
 void ReportCurrentRow(QAbstractItemView *view) {
     const QModelIndex current = view->currentIndex();

@@ -22,6 +22,11 @@ void PlaceOnFirstRowLater(QAbstractItemView *view);
 // Says the current row as the screen reader reads it, for a key that found it already current.
 void SayCurrentRowAgain(QAbstractItemView *view);
 
+// A selection without the focus is quieter, so that the eye finds the focused list: Qt draws
+// it in the inactive colours, which are those of the active ones unless set. Called again
+// whenever the palette changes (the high-contrast palette came, or went).
+void QuietInactiveSelection(QAbstractItemView *view);
+
 // While it lives, screen readers are told nothing when `view` lacks the keyboard focus.
 class QuietUnlessFocused {
 public:
@@ -38,9 +43,15 @@ private:
 template <typename View>
 class RowReportingList : public View {
 public:
-    using View::View;
+    explicit RowReportingList(QWidget *parent = nullptr) : View(parent) { Quieten(); }
 
 protected:
+    void changeEvent(QEvent *event) override {
+        View::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange && !quietening_)
+            Quieten();
+    }
+
     void focusInEvent(QFocusEvent *event) override {
         if (this->currentIndex().isValid()) {
             View::focusInEvent(event);
@@ -81,6 +92,14 @@ protected:
         QuietUnlessFocused quiet(this);
         View::selectionChanged(selected, deselected);
     }
+
+private:
+    void Quieten() {
+        quietening_ = true;  // its own palette change must not come back here
+        QuietInactiveSelection(this);
+        quietening_ = false;
+    }
+    bool quietening_ = false;
 };
 
 }  // namespace tk::detail

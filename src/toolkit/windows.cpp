@@ -51,6 +51,7 @@ Window::Window(int number, int flags) : number_(number), flags_(flags) {
     auto *client = new QWidget(this);
     client->setObjectName("client");
     setCentralWidget(client);
+    client->installEventFilter(this);
 }
 
 void Window::closeEvent(QCloseEvent *event) {
@@ -80,6 +81,38 @@ void Window::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous())
         shown_.start();
+}
+
+void Window::changeEvent(QEvent *event) {
+    QMainWindow::changeEvent(event);
+    // The menu bar has its new font by now: its children are told before the window.
+    if (event->type() == QEvent::FontChange) {
+        FitMenuBar();
+        // The layout grows the window to its new minimum on its next pass; then it is kept
+        // inside the screen.
+        QMetaObject::invokeMethod(this, [this] { if (isVisible()) KeepInsideScreen(this); }, Qt::QueuedConnection);
+    }
+}
+
+bool Window::eventFilter(QObject *watched, QEvent *event) {
+    // The controls' least width changed (a font, a control shown or hidden).
+    if (watched == centralWidget() && event->type() == QEvent::LayoutRequest)
+        FitMenuBar();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Window::FitMenuBar() {
+    QWidget *area = centralWidget();
+    if (!menuWidget() || !area)
+        return;
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const int frame = frameGeometry().width() - geometry().width();
+    const int room = (shown ? shown->availableGeometry().width() : 1024) - frame;
+    // The window's least size is its layout's, which leaves the menu bar out: the client area
+    // holds the bar's width, with its own controls' least width if that is more.
+    const int menus = std::min(menuBar()->sizeHint().width(), room);
+    const int controls = area->layout() ? area->layout()->totalMinimumSize().width() : 0;
+    area->setMinimumWidth(std::max(menus, controls));
 }
 
 Window *FindWindow(int number) { return windows.value(number); }
@@ -160,8 +193,7 @@ int AddMenu(int window, const QString &title) {
         return -1;
     int handle = nextMenu++;
     QMenu *menu = w->menuBar()->addMenu(title);
-    // The window is never narrower than its menus: none goes out of sight behind the bar's end.
-    w->menuBar()->setMinimumWidth(w->menuBar()->sizeHint().width());
+    w->FitMenuBar();
     QObject::connect(menu, &QMenu::triggered, menu, [] { NoteMenuEntryChosen(); });
     menus.insert(handle, menu);
     return handle;

@@ -28,8 +28,8 @@ void LibraryTest::SetUp() {
     tk::CreateTextField(ids::MainWindow, ids::SearchField, QString(), {10, 10, 200, 25}, false);
     tk::CreatePlainList(ids::MainWindow, ids::PlaylistSelector, {10, 40, 200, 200});
     tk::CreateListView(ids::MainWindow, ids::LibraryList, {220, 40, 560, 400},
-                       {{QStringLiteral("Artiste"), 150}, {QStringLiteral("Titre"), 150},
-                        {QStringLiteral("Album"), 150}, {QStringLiteral("Durée"), 60}},
+                       {{QStringLiteral("Artiste"), 25}, {QStringLiteral("Titre"), 25},
+                        {QStringLiteral("Album"), 25}, {QStringLiteral("Durée"), 10}},
                        true);
     CloseLibraryDatabase();
     for (const char *suffix : {"", "-wal", "-shm"})

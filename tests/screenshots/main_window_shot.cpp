@@ -1,4 +1,4 @@
-// Saves a picture of the main window, for the README: main_window_shot OUT.png [contrast].
+// Saves a picture of the main window, for the README: main_window_shot OUT.png [contrast] [zoom=PERCENT].
 // Run under a desktop (scripts/screenshots.sh), in a data folder of its own.
 #include "library/database.h"
 #include "toolkit/controls.h"
@@ -9,6 +9,8 @@
 #include "ui/shell/run_player.h"
 
 #include <QApplication>
+#include <QMainWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +26,9 @@ int main(int argc, char **argv) {
     AppendLateMenus();
     if (args.contains(QStringLiteral("contrast")))
         tk::SetHighContrast(true);
+    for (const QString &arg : args)
+        if (arg.startsWith(QLatin1String("zoom=")))
+            tk::SetZoom(arg.mid(5).toInt());
     const int columns = 4;  // artist, title, album, duration
     std::vector<QString> cells;
     const char *rows[][4] = {{"Émeric Dulac", "À l'aube", "Éclats", "3:12"},
@@ -39,5 +44,11 @@ int main(int argc, char **argv) {
     QTest::qWaitForWindowActive(window);
     tk::FocusControl(ids::LibraryList);
     QTest::qWait(300);
+    const QRect frame = window->frameGeometry(), screen = window->screen()->availableGeometry();
+    qInfo("min %dx%d hint %dx%d central %dx%d", window->minimumWidth(), window->minimumHeight(), window->minimumSizeHint().width(), window->minimumSizeHint().height(), tk::detail::ClientArea(ids::MainWindow)->minimumSizeHint().width(), tk::detail::ClientArea(ids::MainWindow)->minimumSizeHint().height());
+    if (auto *mw = qobject_cast<QMainWindow *>(window))
+        qInfo("bar min %d hint %d width %d", mw->menuWidget()->minimumWidth(), mw->menuWidget()->sizeHint().width(), mw->menuWidget()->width());
+    qInfo("window %dx%d at %d,%d on %dx%d", frame.width(), frame.height(), frame.x(), frame.y(), screen.width(),
+          screen.height());
     return window->grab().save(args[1]) ? 0 : 1;
 }

@@ -11,13 +11,14 @@
 #include <QTemporaryDir>
 #include <QImage>
 #include <QPainter>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
-constexpr int kWindow = 950, kLabel = 9501, kField = 9502, kButton = 9503, kList = 9504;
+constexpr int kWindow = 950, kLabel = 9501, kField = 9502, kButton = 9503, kList = 9504, kPlain = 9505;
 using tk::detail::ContrastRatio;
 using tk::detail::kFocusFrameWidth;
 
@@ -31,8 +32,11 @@ protected:
         tk::CreateTextLabel(kWindow, kLabel, QStringLiteral("Émeric écoute"), {20, 50, 200, 24}, false);
         tk::CreateTextField(kWindow, kField, QStringLiteral("Ça"), {20, 90, 200, 28}, false);
         tk::CreateButton(kWindow, kButton, QStringLiteral("Écouter"), {240, 90, 120, 28});
-        tk::CreateListView(kWindow, kList, {20, 140, 360, 140}, {{QStringLiteral("Artiste"), 200}}, true);
+        tk::CreateListView(kWindow, kList, {20, 140, 360, 140}, {{QStringLiteral("Artiste"), 20}}, true);
         tk::ListSetRows(kList, {QStringLiteral("Émeric"), QStringLiteral("Àlice"), QStringLiteral("Çedric")});
+        tk::CreatePlainList(kWindow, kPlain, {240, 20, 140, 60});
+        tk::ListAddRow(kPlain, {QStringLiteral("Jazz")});
+        tk::ListAddRow(kPlain, {QStringLiteral("Rock")});
         QWidget *window = tk::detail::FindWindow(kWindow);
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
@@ -150,6 +154,28 @@ TEST_F(Display, TheFocusedRowIsFramedAndAnUnfocusedSelectionIsQuieter) {
     }
 }
 
+// A plain list (the playlists, the countries) quiets its unfocused selection too, in either palette.
+TEST_F(Display, APlainListsUnfocusedSelectionIsQuieterInEveryPalette) {
+    for (bool high : {false, true}) {
+        SCOPED_TRACE(high ? "high contrast" : "desktop palette");
+        tk::SetHighContrast(high);
+        tk::ListSelect(kPlain, 0);
+        auto *view = static_cast<QAbstractItemView *>(W(kPlain));
+        const QPoint inRow = view->visualRect(view->model()->index(0, 0)).center() + QPoint(45, 0);  // past the text
+        Focus(kPlain);
+        const QColor active = view->viewport()->grab().toImage().pixelColor(inRow);
+        EXPECT_EQ(active, view->palette().color(QPalette::Active, QPalette::Highlight));
+        Focus(kField);
+        const QImage quiet = view->viewport()->grab().toImage();
+        const QColor inactive = quiet.pixelColor(inRow);
+        EXPECT_NE(inactive, active);
+        EXPECT_NE(inactive, view->palette().color(QPalette::Active, QPalette::Base));
+        if (high)
+            EXPECT_GE(ContrastRatio(Strongest(quiet, view->visualRect(view->model()->index(0, 0)), inactive), inactive),
+                      7.0);
+    }
+}
+
 // Rows of ink in `rect` of `image` that differ from `background`.
 int InkRows(const QImage &image, QRect rect, const QColor &background) {
     int top = -1, bottom = -1;
@@ -187,8 +213,26 @@ TEST_F(Display, RowsGrowWithTheZoomAndKeepTheirAccentsWhole) {
         }
         view->selectionModel()->clear();  // nothing but the text in the row
         const QImage rows = view->viewport()->grab().toImage();
-        const QRect cell(kFocusFrameWidth, 0, view->columnWidth(0) - 2 * kFocusFrameWidth, height);
+        // The column grows with the zoom, beyond the viewport at the largest: its visible part.
+        const QRect cell = QRect(kFocusFrameWidth, 0, view->columnWidth(0) - 2 * kFocusFrameWidth, height) &
+                           rows.rect().adjusted(0, 0, -kFocusFrameWidth, 0);
         EXPECT_EQ(InkRows(rows, cell, Qt::black), InkRows(free, free.rect(), Qt::black));
+    }
+}
+
+// Columns are as many characters wide at every zoom, and never narrower than their heading.
+TEST_F(Display, ColumnsGrowWithTheZoomAndKeepTheirHeadings) {
+    auto *view = static_cast<QTableView *>(W(kList));
+    int previous = 0;
+    for (int zoom : {100, 150, 200, 300}) {
+        SCOPED_TRACE(zoom);
+        tk::SetZoom(zoom);
+        QApplication::processEvents();
+        const int width = view->columnWidth(0);
+        EXPECT_GT(width, previous);
+        previous = width;
+        EXPECT_NEAR(width, 20 * view->fontMetrics().averageCharWidth(), 1);
+        EXPECT_GE(width, view->horizontalHeader()->sectionSizeHint(0));
     }
 }
 

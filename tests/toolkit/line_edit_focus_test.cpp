@@ -61,7 +61,7 @@ TEST(ListFocus, OnlyTheFocusedListReportsTheRowsTheProgramSelects) {
     tk::OpenWindow(45, "Trois listes", 400, 300, tk::WindowCloseBox);
     tk::CreatePlainList(45, 46, {10, 10, 100, 200});
     tk::CreatePlainList(45, 47, {120, 10, 100, 200});
-    tk::CreateListView(45, 48, {230, 10, 150, 200}, {{"Titre", 140}}, false);
+    tk::CreateListView(45, 48, {230, 10, 150, 200}, {{"Titre", 20}}, false);
     for (int list : {46, 47, 48})
         for (const char *row : {"Un", "Deux", "Trois"})
             tk::ListAddRow(list, {row});

@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         tk::OpenWindow(kWindow, "Liste", 400, 300, tk::WindowCloseBox);
         // Fewer rows show than the list holds.
-        tk::CreateListView(kWindow, kList, {10, 10, 300, 120}, {{"Artiste", 100}, {"Titre", 100}}, true);
+        tk::CreateListView(kWindow, kList, {10, 10, 300, 120}, {{"Artiste", 16}, {"Titre", 16}}, true);
         tk::CreateButton(kWindow, kButton, "Suivant", {10, 140, 100, 30});
         base::TextTable rows(2);
         for (int i = 0; i < kRows; ++i) {

@@ -13,8 +13,8 @@ using namespace ids;
 namespace {
 
 const std::vector<tk::Column> kTrackColumns = {
-    {QStringLiteral("Artiste"), 180}, {QStringLiteral("Titre"), 260}, {QStringLiteral("Album"), 180},
-    {QStringLiteral("Durée"), 70}};
+    {QStringLiteral("Artiste"), 30}, {QStringLiteral("Titre"), 43}, {QStringLiteral("Album"), 30},
+    {QStringLiteral("Durée"), 12}};
 
 // A selector chooses with the keys that walk it, which elsewhere in the window walk the library
 // list or set the volume. Alt+Down opens a drop-down list, as in every combo box (the playlist

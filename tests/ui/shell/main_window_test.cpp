@@ -14,6 +14,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QHeaderView>
 #include <QTableView>
 
 namespace {
@@ -48,7 +49,10 @@ TEST_F(MainWindowTest, TitleSizeAndControlTexts) {
     for (int c = 0; c < library->model()->columnCount(); ++c)
         headers << library->model()->headerData(c, Qt::Horizontal).toString();
     EXPECT_EQ(headers, QStringList({"Artiste", "Titre", "Album", "Durée"}));
-    EXPECT_EQ(library->columnWidth(1), 260);
+    // Each heading whole, and an hour-long duration whole beside the cell's margins.
+    for (int c = 0; c < library->model()->columnCount(); ++c)
+        EXPECT_GE(library->columnWidth(c), library->horizontalHeader()->sectionSizeHint(c)) << c;
+    EXPECT_GE(library->columnWidth(3), library->fontMetrics().horizontalAdvance(QStringLiteral("1:00:00")) + 8);
     EXPECT_EQ(tk::ListText(PlaylistSelector, 0).toStdString(), "Toutes les musiques");
     EXPECT_EQ(tk::ListSelectedIndex(PlaylistSelector), 0);
 }

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyleOption>
+#include <QHeaderView>
+#include <QTableView>
 #include <QTimer>
 
 namespace {
@@ -137,6 +139,7 @@ void CheckWindow(QWidget *window, QWidget *content) {
     EXPECT_GE(window->height(), least.height());
     if (auto *main = qobject_cast<QMainWindow *>(window); main && main->menuWidget()) {
         auto *bar = qobject_cast<QMenuBar *>(main->menuWidget());
+        EXPECT_LE(bar->width(), main->width()) << "menu bar cut by the window";
         for (QAction *menu : bar->actions())
             EXPECT_TRUE(bar->rect().contains(bar->actionGeometry(menu))) << menu->text().toStdString();
     }
@@ -190,6 +193,20 @@ TEST_F(WindowLayout, MainWindowWithAndWithoutTheEffectControls) {
     CheckTkWindow(MainWindow);
     for (int c : effects)
         tk::ShowControl(c, false);
+}
+
+// A desktop's larger text (Xft.dpi) reaches the player: its texts are drawn that much larger
+// on the screen, and the window still fits (the test above, in the same session).
+TEST_F(WindowLayout, TheDesktopsFontResolutionEnlargesTheTexts) {
+    const int dpi = qEnvironmentVariableIntValue("DESKTOP_XFT_DPI");
+    if (dpi <= 0)
+        GTEST_SKIP() << "the session sets no Xft.dpi";
+    QWidget *window = tk::detail::FindWindow(MainWindow);
+    const QFontInfo font(window->font());
+    const double onScreen = font.pixelSize() * window->devicePixelRatio();
+    EXPECT_GE(onScreen, font.pointSizeF() * dpi / 72.0 - 1) << font.pixelSize() << " px at " << window->devicePixelRatio();
+    auto *library = qobject_cast<QTableView *>(test::Widget(LibraryList));
+    EXPECT_GE(library->verticalHeader()->defaultSectionSize() * window->devicePixelRatio(), onScreen);
 }
 
 // The main window maximised and back, and at its least size: still every control apart and whole.
