@@ -9,7 +9,6 @@
 #include "ui/shell/run_player.h"
 
 #include <QApplication>
-#include <QMainWindow>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,9 +44,6 @@ int main(int argc, char **argv) {
     tk::FocusControl(ids::LibraryList);
     QTest::qWait(300);
     const QRect frame = window->frameGeometry(), screen = window->screen()->availableGeometry();
-    qInfo("min %dx%d hint %dx%d central %dx%d", window->minimumWidth(), window->minimumHeight(), window->minimumSizeHint().width(), window->minimumSizeHint().height(), tk::detail::ClientArea(ids::MainWindow)->minimumSizeHint().width(), tk::detail::ClientArea(ids::MainWindow)->minimumSizeHint().height());
-    if (auto *mw = qobject_cast<QMainWindow *>(window))
-        qInfo("bar min %d hint %d width %d", mw->menuWidget()->minimumWidth(), mw->menuWidget()->sizeHint().width(), mw->menuWidget()->width());
     qInfo("window %dx%d at %d,%d on %dx%d", frame.width(), frame.height(), frame.x(), frame.y(), screen.width(),
           screen.height());
     return window->grab().save(args[1]) ? 0 : 1;
