@@ -4,11 +4,14 @@
 
 #include <optional>
 
+// The file's numbers: 0 the desktop's palette, 1 light text on black, 2 dark text on white.
+enum class ContrastChoice { Off = 0, LightOnDark = 1, DarkOnLight = 2 };
+
 struct DisplayOptions {
     // The player's own zoom of every text, one of kZoomSteps, for desktops that do not scale.
     int zoomPercent = 100;
-    // High contrast as chosen in the menu; nothing: as the desktop asks.
-    std::optional<bool> highContrast;
+    // The contrast as chosen in the menu; nothing: as the desktop asks.
+    std::optional<ContrastChoice> contrast;
 };
 
 inline constexpr int kZoomSteps[] = {100, 125, 150, 175, 200, 250, 300};

@@ -60,11 +60,16 @@ const Setting kSettings[] = {
      [] { return displayOptions().zoomPercent != 100 ? Integer(displayOptions().zoomPercent) : Value(); }},
     {"Affichage", "ContrasteEleve",
      [](const Value &v) {
-         displayOptions().highContrast = v ? std::optional<bool>(IntegerOr(v, 0) != 0) : std::nullopt;
+         // Any other number, as older files never wrote, is light on dark.
+         const int n = IntegerOr(v, 0);
+         displayOptions().contrast = v ? std::optional<ContrastChoice>(n == 0   ? ContrastChoice::Off
+                                                                        : n == 2 ? ContrastChoice::DarkOnLight
+                                                                                 : ContrastChoice::LightOnDark)
+                                       : std::nullopt;
      },
      [] {
-         const std::optional<bool> chosen = displayOptions().highContrast;
-         return chosen ? Integer(*chosen ? 1 : 0) : Value();
+         const std::optional<ContrastChoice> chosen = displayOptions().contrast;
+         return chosen ? Integer(int(*chosen)) : Value();
      }},
     // The main window as the user sized it; nothing while it keeps the size it opens with.
     {"Fenetre", "Largeur", [](const Value &v) { keptWindowShape().width = std::max(0, IntegerOr(v, 0)); },

@@ -21,32 +21,38 @@ Desktop &desktop() {
     return d;
 }
 
-bool highContrast = false;  // UI thread only
+Contrast contrast = Contrast::Desktop;  // UI thread only
 
-// Yellow selection, the strongest against black; the focus frame in red, which holds 3:1
-// against both the black around it and the yellow of a selected row.
-const QColor kHighContrastSelection(0xff, 0xff, 0x00);
+// The colours of a high-contrast palette. Light on dark: a yellow selection, the strongest
+// against black, and the focus frame in red, which holds 3:1 against both the black around it
+// and the yellow of a selected row. Dark on light: a navy selection under white text, and the
+// same red, 3:1 against the white around it and the navy.
+struct HighColours {
+    QColor text, ground, selection, selectedText, disabledText, mid, link, linkVisited;
+};
+const HighColours kLightOnDark{Qt::white, Qt::black, QColor(0xff, 0xff, 0x00), Qt::black,
+                               QColor(0xb0, 0xb0, 0xb0), QColor(0x80, 0x80, 0x80), QColor(0x00, 0xff, 0xff),
+                               QColor(0xff, 0x80, 0xff)};
+const HighColours kDarkOnLight{Qt::black, Qt::white, QColor(0x00, 0x00, 0x80), Qt::white,
+                               QColor(0x50, 0x50, 0x50), QColor(0x80, 0x80, 0x80), QColor(0x00, 0x00, 0xc0),
+                               QColor(0x60, 0x00, 0x60)};
 const QColor kHighContrastFocus(0xff, 0x00, 0x00);
 
-QPalette HighContrastPalette() {
-    const QColor black(0, 0, 0), white(0xff, 0xff, 0xff);
-    QPalette p(white, black);
+QPalette HighContrastPalette(const HighColours &c) {
+    QPalette p(c.text, c.ground);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        p.setColor(group, QPalette::Window, black);
-        p.setColor(group, QPalette::Base, black);
-        p.setColor(group, QPalette::AlternateBase, black);
-        p.setColor(group, QPalette::Button, black);
-        p.setColor(group, QPalette::ToolTipBase, black);
-        p.setColor(group, QPalette::Light, white);
-        p.setColor(group, QPalette::Midlight, white);
-        p.setColor(group, QPalette::Mid, QColor(0x80, 0x80, 0x80));
-        p.setColor(group, QPalette::Dark, white);
-        p.setColor(group, QPalette::Shadow, white);
-        p.setColor(group, QPalette::Highlight, kHighContrastSelection);
-        p.setColor(group, QPalette::HighlightedText, black);
-        p.setColor(group, QPalette::Link, QColor(0x00, 0xff, 0xff));
-        p.setColor(group, QPalette::LinkVisited, QColor(0xff, 0x80, 0xff));
-        const QColor text = group == QPalette::Disabled ? QColor(0xb0, 0xb0, 0xb0) : white;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::AlternateBase, QPalette::Button,
+                                         QPalette::ToolTipBase})
+            p.setColor(group, role, c.ground);
+        // The style's bevels and frames, drawn in these, show as the text's colour.
+        for (QPalette::ColorRole role : {QPalette::Light, QPalette::Midlight, QPalette::Dark, QPalette::Shadow})
+            p.setColor(group, role, c.text);
+        p.setColor(group, QPalette::Mid, c.mid);
+        p.setColor(group, QPalette::Highlight, c.selection);
+        p.setColor(group, QPalette::HighlightedText, c.selectedText);
+        p.setColor(group, QPalette::Link, c.link);
+        p.setColor(group, QPalette::LinkVisited, c.linkVisited);
+        const QColor text = group == QPalette::Disabled ? c.disabledText : c.text;
         for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
                                          QPalette::BrightText, QPalette::ToolTipText, QPalette::PlaceholderText})
             p.setColor(group, role, text);
@@ -75,17 +81,28 @@ void SetZoom(int percent) {
     QApplication::setFont(font);
 }
 
-void SetHighContrast(bool on) {
-    if (on == highContrast)
+void SetContrast(Contrast chosen) {
+    if (chosen == contrast)
         return;
     Desktop &d = desktop();
     if (!d.palette)
         d.palette = QApplication::palette();
-    highContrast = on;
-    QApplication::setPalette(on ? HighContrastPalette() : *d.palette);
+    contrast = chosen;
+    switch (chosen) {
+    case Contrast::Desktop:
+        QApplication::setPalette(*d.palette);
+        break;
+    case Contrast::LightOnDark:
+        QApplication::setPalette(HighContrastPalette(kLightOnDark));
+        break;
+    case Contrast::DarkOnLight:
+        QApplication::setPalette(HighContrastPalette(kDarkOnLight));
+        break;
+    }
 }
 
-bool IsHighContrast() { return highContrast; }
+Contrast CurrentContrast() { return contrast; }
+bool IsHighContrast() { return contrast != Contrast::Desktop; }
 
 bool DesktopAsksHighContrast() {
     const QString gsettings = QStandardPaths::findExecutable(QStringLiteral("gsettings"));
@@ -107,7 +124,7 @@ bool DesktopAsksHighContrast() {
 namespace detail {
 
 QColor FocusColour(const QPalette &palette) {
-    if (highContrast)
+    if (IsHighContrast())
         return kHighContrastFocus;
     // The text's colour stands out from the window, the list's base and its selection alike.
     return palette.color(QPalette::Active, QPalette::Text);

@@ -9,10 +9,12 @@ namespace tk {
 
 // Every text, and the list rows with them, at `percent` of the desktop's font size.
 void SetZoom(int percent);
-// Light text on black, with borders and the focus frame at high contrast; off: the
-// desktop's palette.
-void SetHighContrast(bool on);
-bool IsHighContrast();
+// The desktop's palette, or high contrast: light text on black, or its reverse, dark text on
+// white; either with borders and the focus frame at high contrast.
+enum class Contrast { Desktop, LightOnDark, DarkOnLight };
+void SetContrast(Contrast contrast);
+Contrast CurrentContrast();
+bool IsHighContrast();  // either high contrast
 // The desktop asks for high contrast (GNOME's accessibility setting, read with gsettings
 // where it is installed); false when nothing says so.
 bool DesktopAsksHighContrast();

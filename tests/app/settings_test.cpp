@@ -157,7 +157,7 @@ TEST_F(SettingsFile, AFileFromBeforeTheDisplayChoicesReadsAndWritesBackByteForBy
     Put(earlier);
     ReadSettings();
     EXPECT_EQ(displayOptions().zoomPercent, 100);
-    EXPECT_FALSE(displayOptions().highContrast.has_value());  // the desktop decides
+    EXPECT_FALSE(displayOptions().contrast.has_value());  // the desktop decides
     WriteSettings();
     EXPECT_EQ(Contents().toStdString(), earlier.toStdString());
 }
@@ -167,23 +167,24 @@ TEST_F(SettingsFile, AFileFromBeforeTheDisplayChoicesReadsAndWritesBackByteForBy
 TEST_F(SettingsFile, DisplayChoicesAreKeptAcrossARestartOnlyWhenChosen) {
     const struct {
         int zoom;
-        std::optional<bool> contrast;
+        std::optional<ContrastChoice> contrast;
         const char *lines;  // what follows the radio volume's line
     } cases[] = {{100, std::nullopt, ""},
                  {150, std::nullopt, "[Affichage]\r\nZoom = 150\r\n"},
-                 {100, true, "[Affichage]\r\nContrasteEleve = 1\r\n"},
-                 {100, false, "[Affichage]\r\nContrasteEleve = 0\r\n"},
-                 {300, true, "[Affichage]\r\nZoom = 300\r\nContrasteEleve = 1\r\n"}};
+                 {100, ContrastChoice::LightOnDark, "[Affichage]\r\nContrasteEleve = 1\r\n"},
+                 {100, ContrastChoice::DarkOnLight, "[Affichage]\r\nContrasteEleve = 2\r\n"},
+                 {100, ContrastChoice::Off, "[Affichage]\r\nContrasteEleve = 0\r\n"},
+                 {300, ContrastChoice::LightOnDark, "[Affichage]\r\nZoom = 300\r\nContrasteEleve = 1\r\n"}};
     for (const auto &c : cases) {
         displayOptions() = {c.zoom, c.contrast};
         WriteSettings();
         const QByteArray contents = Contents();
         EXPECT_TRUE(contents.endsWith(QByteArray("masterradiovolume = 1.000000\r\n") + c.lines))
             << contents.toStdString();
-        displayOptions() = {250, !c.contrast.value_or(false)};  // the next start begins afresh
+        displayOptions() = {250, ContrastChoice::Off};  // the next start begins afresh
         ReadSettings();
         EXPECT_EQ(displayOptions().zoomPercent, c.zoom);
-        EXPECT_EQ(displayOptions().highContrast, c.contrast);
+        EXPECT_EQ(displayOptions().contrast, c.contrast);
     }
     // A hand-edited zoom between the steps, or beyond them, is 100 %.
     for (const char *zoom : {"130", "400", "0", "junk"}) {

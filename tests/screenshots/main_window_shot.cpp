@@ -1,4 +1,4 @@
-// Saves a picture of the main window, for the README: main_window_shot OUT.png [contrast] [zoom=PERCENT].
+// Saves a picture of the main window, for the README: main_window_shot OUT.png [contrast|reverse] [zoom=PERCENT].
 // Run under a desktop (scripts/screenshots.sh), in a data folder of its own.
 #include "library/database.h"
 #include "toolkit/controls.h"
@@ -24,7 +24,9 @@ int main(int argc, char **argv) {
     BuildMainWindow();
     AppendLateMenus();
     if (args.contains(QStringLiteral("contrast")))
-        tk::SetHighContrast(true);
+        tk::SetContrast(tk::Contrast::LightOnDark);
+    if (args.contains(QStringLiteral("reverse")))
+        tk::SetContrast(tk::Contrast::DarkOnLight);
     for (const QString &arg : args)
         if (arg.startsWith(QLatin1String("zoom=")))
             tk::SetZoom(arg.mid(5).toInt());

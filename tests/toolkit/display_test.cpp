@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(window));
     }
     void TearDown() override {
-        tk::SetHighContrast(false);
+        tk::SetContrast(tk::Contrast::Desktop);
         tk::SetZoom(100);
         tk::CloseWindow(kWindow);
         QApplication::processEvents();
@@ -87,38 +87,42 @@ FrameSeen FrameLeftOf(const QImage &shot, int control) {
 }
 
 TEST_F(Display, HighContrastTextBordersAndFocusFrameFromThePixels) {
-    tk::SetHighContrast(true);
-    Focus(kField);
-    const QImage shot = Shot();
-    const QColor window = shot.pixelColor(5, 5);
-    // Text at 7:1 or more: a label, the field's text, the button's.
-    for (int control : {kLabel, kField, kButton}) {
-        const QRect g = W(control)->geometry().adjusted(3, 3, -3, -3);
-        const QColor text = Strongest(shot, g, shot.pixelColor(g.topLeft()));
-        EXPECT_GE(ContrastRatio(text, shot.pixelColor(g.topLeft())), 7.0) << control;
+    for (tk::Contrast contrast : {tk::Contrast::LightOnDark, tk::Contrast::DarkOnLight}) {
+        SCOPED_TRACE(contrast == tk::Contrast::LightOnDark ? "light on dark" : "dark on light");
+        tk::SetContrast(contrast);
+        Focus(kField);
+        const QImage shot = Shot();
+        const QColor window = shot.pixelColor(5, 5);
+        // Text at 7:1 or more: a label, the field's text, the button's.
+        for (int control : {kLabel, kField, kButton}) {
+            const QRect g = W(control)->geometry().adjusted(3, 3, -3, -3);
+            const QColor text = Strongest(shot, g, shot.pixelColor(g.topLeft()));
+            EXPECT_GE(ContrastRatio(text, shot.pixelColor(g.topLeft())), 7.0) << control;
+        }
+        // Each control's border at 3:1 against the window round it and its own inside.
+        for (int control : {kField, kButton, kList}) {
+            const QRect g = W(control)->geometry();
+            const QColor border = shot.pixelColor(g.left(), g.center().y() + 3);
+            EXPECT_GE(ContrastRatio(border, window), 3.0) << control;
+            EXPECT_GE(ContrastRatio(border, shot.pixelColor(g.left() + 3, g.top() + 3)), 3.0) << control;
+        }
+        // The focus frame round the field: 2 px or more, 3:1 against the window and the border.
+        const FrameSeen frame = FrameLeftOf(shot, kField);
+        EXPECT_GE(frame.width, kFocusFrameWidth);
+        EXPECT_GE(ContrastRatio(frame.colour, frame.outside), 3.0);
+        EXPECT_GE(ContrastRatio(frame.colour, frame.inside), 3.0);
+        EXPECT_EQ(frame.outside, window);
     }
-    // Each control's border at 3:1 against the window round it and its own inside.
-    for (int control : {kField, kButton, kList}) {
-        const QRect g = W(control)->geometry();
-        const QColor border = shot.pixelColor(g.left(), g.center().y() + 3);
-        EXPECT_GE(ContrastRatio(border, window), 3.0) << control;
-        EXPECT_GE(ContrastRatio(border, shot.pixelColor(g.left() + 3, g.top() + 3)), 3.0) << control;
-    }
-    // The focus frame round the field: 2 px or more, 3:1 against the window and the border.
-    const FrameSeen frame = FrameLeftOf(shot, kField);
-    EXPECT_GE(frame.width, kFocusFrameWidth);
-    EXPECT_GE(ContrastRatio(frame.colour, frame.outside), 3.0);
-    EXPECT_GE(ContrastRatio(frame.colour, frame.inside), 3.0);
-    EXPECT_EQ(frame.outside, window);
 }
 
 // The focused row of a list is framed 2 px wide, the frame 3:1 against the row's selection
 // inside it and the next row outside; an unfocused list's selection is a quieter colour whose
 // text still reads at 7:1 in high contrast.
 TEST_F(Display, TheFocusedRowIsFramedAndAnUnfocusedSelectionIsQuieter) {
-    for (bool high : {false, true}) {
-        SCOPED_TRACE(high ? "high contrast" : "desktop palette");
-        tk::SetHighContrast(high);
+    for (tk::Contrast contrast : {tk::Contrast::Desktop, tk::Contrast::LightOnDark, tk::Contrast::DarkOnLight}) {
+        SCOPED_TRACE(int(contrast));
+        const bool high = contrast != tk::Contrast::Desktop;
+        tk::SetContrast(contrast);
         tk::ListSelect(kList, 0);
         Focus(kList);
         auto *view = static_cast<QTableView *>(W(kList));
@@ -156,9 +160,10 @@ TEST_F(Display, TheFocusedRowIsFramedAndAnUnfocusedSelectionIsQuieter) {
 
 // A plain list (the playlists, the countries) quiets its unfocused selection too, in either palette.
 TEST_F(Display, APlainListsUnfocusedSelectionIsQuieterInEveryPalette) {
-    for (bool high : {false, true}) {
-        SCOPED_TRACE(high ? "high contrast" : "desktop palette");
-        tk::SetHighContrast(high);
+    for (tk::Contrast contrast : {tk::Contrast::Desktop, tk::Contrast::LightOnDark, tk::Contrast::DarkOnLight}) {
+        SCOPED_TRACE(int(contrast));
+        const bool high = contrast != tk::Contrast::Desktop;
+        tk::SetContrast(contrast);
         tk::ListSelect(kPlain, 0);
         auto *view = static_cast<QAbstractItemView *>(W(kPlain));
         const QPoint inRow = view->visualRect(view->model()->index(0, 0)).center() + QPoint(45, 0);  // past the text
@@ -190,7 +195,7 @@ int InkRows(const QImage &image, QRect rect, const QColor &background) {
 }
 
 TEST_F(Display, RowsGrowWithTheZoomAndKeepTheirAccentsWhole) {
-    tk::SetHighContrast(true);  // white on black: ink is whatever is not black
+    tk::SetContrast(tk::Contrast::LightOnDark);  // white on black: ink is whatever is not black
     auto *view = static_cast<QTableView *>(W(kList));
     int previous = 0;
     for (int zoom : {100, 150, 200, 300}) {

@@ -70,6 +70,7 @@ enum class Command : int {
     ZoomOut = 126,
     ZoomReset = 127,
     HighContrast = 128,
+    ReverseContrast = 129,
     AddToPlaylist = 3000,
     About = 7053,
     CloseAbout = 7054,

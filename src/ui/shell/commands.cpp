@@ -106,6 +106,7 @@ const CommandEntry kCommands[] = {
     {Command::ZoomReset, ZoomResetCommand, "Taille &normale (100 %)\tCtrl+0", ids::MainWindow,
      {Key(Qt::Key_0, kCtrl), Key(Qt::Key_0, kCtrlShift)}},
     {Command::HighContrast, ToggleHighContrastCommand, "Contraste &élevé"},
+    {Command::ReverseContrast, ToggleReverseContrastCommand, "Contraste élevé &inversé"},
     // From the search field the arrows, Home and End walk the library list; a list or a
     // selector answers them itself.
     {Command::SelectPrevious, [] { NavigateCommand(Command::SelectPrevious); }, nullptr, ids::MainWindow,

@@ -5,9 +5,10 @@
 // At start, before the windows open: the zoom read from the settings, and high contrast as
 // chosen, or as the desktop asks when it never was.
 void ApplyDisplayChoices();
-// The check mark of "Contraste élevé" as it is.
+// The check marks of "Contraste élevé" and "Contraste élevé inversé" as they are.
 void ShowDisplayChoices();
 void ZoomInCommand();
 void ZoomOutCommand();
 void ZoomResetCommand();
-void ToggleHighContrastCommand();
+void ToggleHighContrastCommand();     // light text on black
+void ToggleReverseContrastCommand();  // dark text on white

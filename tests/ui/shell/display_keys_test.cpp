@@ -7,6 +7,7 @@
 #include "toolkit/display.h"
 #include "ui/shell/command.h"
 #include "ui/shell/commands.h"
+#include "ui/shell/display_commands.h"
 
 #include <QHeaderView>
 #include <QMenu>
@@ -28,9 +29,9 @@ protected:
     }
     void TearDown() override {
         DispatchCommand(Command::ZoomReset);
-        if (tk::IsHighContrast())
-            DispatchCommand(Command::HighContrast);
+        tk::SetContrast(tk::Contrast::Desktop);
         displayOptions() = DisplayOptions{};
+        ShowDisplayChoices();
         tk::SetAnnouncementWitness(nullptr);
     }
     static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers) {
@@ -71,27 +72,42 @@ TEST_F(DisplayKeys, StepsAreSaidAndHeldAtTheEnds) {
     }
 }
 
-TEST_F(DisplayKeys, HighContrastIsAChoiceWithItsCheckMark) {
-    QAction *entry = nullptr;
-    for (QMenu *menu : tk::detail::FindWindow(ids::MainWindow)->findChildren<QMenu *>())
-        for (QAction *a : menu->actions())
-            if (a->data() == QVariant(int(Command::HighContrast)))
-                entry = a;
-    ASSERT_TRUE(entry);
+// Each contrast turns on from the desktop's palette or from the other one, and off again;
+// the check marks follow, and each change is said.
+TEST_F(DisplayKeys, BothContrastsAreChoicesWithTheirCheckMarks) {
+    const auto entry = [](Command command) -> QAction * {
+        for (QMenu *menu : tk::detail::FindWindow(ids::MainWindow)->findChildren<QMenu *>())
+            for (QAction *a : menu->actions())
+                if (a->data() == QVariant(int(command)))
+                    return a;
+        return nullptr;
+    };
+    QAction *light = entry(Command::HighContrast), *dark = entry(Command::ReverseContrast);
+    ASSERT_TRUE(light && dark);
     ASSERT_FALSE(tk::IsHighContrast());
-    entry->trigger();
-    test::RunTurns();
-    EXPECT_TRUE(tk::IsHighContrast());
-    EXPECT_TRUE(entry->isChecked());
-    EXPECT_EQ(displayOptions().highContrast, std::optional<bool>(true));
-    EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(Qt::black));
-    entry->trigger();
-    test::RunTurns();
-    EXPECT_FALSE(tk::IsHighContrast());
-    EXPECT_FALSE(entry->isChecked());
-    EXPECT_EQ(displayOptions().highContrast, std::optional<bool>(false));  // chosen off: kept
-    EXPECT_EQ(said, QStringList({QString::fromUtf8("Contraste élevé activé"),
-                                 QString::fromUtf8("Contraste élevé désactivé")}));
+    const struct {
+        QAction *chosen;
+        ContrastChoice kept;
+        QColor window;
+        const char *heard;
+    } steps[] = {{light, ContrastChoice::LightOnDark, Qt::black, "Contraste élevé activé"},
+                 {dark, ContrastChoice::DarkOnLight, Qt::white, "Contraste élevé inversé activé"},
+                 {dark, ContrastChoice::Off, QColor(), "Contraste élevé inversé désactivé"},
+                 {dark, ContrastChoice::DarkOnLight, Qt::white, "Contraste élevé inversé activé"},
+                 {light, ContrastChoice::LightOnDark, Qt::black, "Contraste élevé activé"},
+                 {light, ContrastChoice::Off, QColor(), "Contraste élevé désactivé"}};
+    const QColor desktop = QApplication::palette().color(QPalette::Window);
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.heard);
+        said.clear();
+        s.chosen->trigger();
+        test::RunTurns();
+        EXPECT_EQ(said, QStringList{QString::fromUtf8(s.heard)});
+        EXPECT_EQ(displayOptions().contrast, std::optional<ContrastChoice>(s.kept));  // chosen off: kept too
+        EXPECT_EQ(light->isChecked(), s.kept == ContrastChoice::LightOnDark);
+        EXPECT_EQ(dark->isChecked(), s.kept == ContrastChoice::DarkOnLight);
+        EXPECT_EQ(QApplication::palette().color(QPalette::Window), s.window.isValid() ? s.window : desktop);
+    }
 }
 
 }  // namespace
