@@ -110,7 +110,7 @@ bool OpenReading(LibraryConnection which) {
 
 // Why the library cannot be written, in words: what its folder or file refuse, else what
 // the first write met.
-QString WhyNotWritable(int code, const QString &failure) {
+QString WhyNotWritable(int code, int systemError, const QString &failure) {
     const QString path = LibraryDatabasePath();
     for (const QString &place : {QFileInfo(path).absolutePath(), path})
         if (::access(QFile::encodeName(place).constData(), W_OK) != 0)
@@ -119,7 +119,7 @@ QString WhyNotWritable(int code, const QString &failure) {
     case SQLITE_FULL:
         return base::WriteFailureReason(ENOSPC);
     case SQLITE_IOERR:
-        return base::WriteFailureReason(EIO);
+        return base::WriteFailureReason(systemError ? systemError : EIO);
     default:
         return failure;
     }
@@ -180,14 +180,15 @@ LibraryOpening OpenLibraryDatabase() {
             code = OpenOne(which, true);
     if (code == SQLITE_OK)
         return {};
-    const QString failure = gConnections[gConnections[QueryConnection].error.isEmpty() ? UpsertConnection
-                                                                                        : QueryConnection]
-                                .error;
+    const ConnectionState &failing =
+        gConnections[gConnections[QueryConnection].error.isEmpty() ? UpsertConnection : QueryConnection];
+    const QString failure = failing.error;
+    const int systemError = failing.db ? sqlite3_system_errno(failing.db) : 0;
     CloseLibraryDatabase();
     if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT)
         return Damaged(failure);
     if (QFileInfo(path).size() > 0 && OpenReading(QueryConnection) && OpenReading(UpsertConnection)) {
-        const QString reason = WhyNotWritable(code, failure);
+        const QString reason = WhyNotWritable(code, systemError, failure);
         SetLibraryReadOnlyReason(reason);
         return {LibraryOpening::ReadOnly, reason, {}};
     }

@@ -8,6 +8,6 @@
 // met, tells a full disk among its I/O errors.
 QString DatabaseErrorText(int code, const QString &sqliteText, int systemError = 0);
 // Why the open library cannot be changed, said with every refused change; empty while it
-// can be. UI thread only.
+// can be (a library open for reading only always has one). UI thread only.
 void SetLibraryReadOnlyReason(const QString &reason);
 QString LibraryReadOnlyReason();

@@ -1,14 +1,13 @@
 #include "library/row_loading.h"
 
+#include "library/database_errors.h"
 #include "library/library_paths.h"
 #include "library/list_functions.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QUrl>
 #include <functional>
 #include <sqlite3.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,8 +29,9 @@ QByteArrayView ColumnBytes(sqlite3_stmt *statement, int column) {
 // A read-only connection of its own, its snapshot taken now: rows written after this
 // call are not read through it. nullptr when the file cannot be read.
 sqlite3 *OpenRowSnapshot(const QString &databasePath) {
-    // On a read-only folder or disk the log's shared index cannot be made: the library is
-    // then read as a file nothing changes, as the library's own connections read it.
+    // On a read-only folder or a full disk the log's shared index cannot be made: a library
+    // opened for reading only is then read as a file nothing changes, as its own
+    // connections read it.
     const QByteArray names[] = {
         QFile::encodeName(databasePath),
         "file:" + QUrl::toPercentEncoding(databasePath, "/") + "?mode=ro&immutable=1",
@@ -48,8 +48,7 @@ sqlite3 *OpenRowSnapshot(const QString &databasePath) {
                 return db;
         }
         sqlite3_close(db);
-        // Only where nothing can write it.
-        if (::access(QFile::encodeName(QFileInfo(databasePath).absolutePath()).constData(), W_OK) == 0)
+        if (LibraryReadOnlyReason().isEmpty())
             break;
     }
     return nullptr;

@@ -354,6 +354,30 @@ TEST_F(DiskFullTest, ALibraryOnAReadOnlyDiskOpensForReading) {
     EXPECT_EQ(ListedPaths(LibraryRowsQuery(QStringLiteral("artist"))), QStringList{"/m/a.mp3"});
 }
 
+// A library opened on a disk already full: it still lists, and says why nothing is saved.
+TEST_F(DiskFullTest, ALibraryOnAFullDiskStillLists) {
+    ASSERT_TRUE(UpsertTrack({QStringLiteral("/m/a.mp3"), QStringLiteral("A"), QStringLiteral("00:01"), 1.0f,
+                             QStringLiteral("Artiste"), {}},
+                            1));
+    CloseLibraryDatabase();
+    const QByteArray library = Bytes(LibraryDatabasePath());
+    FillDisk();
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Bibliothèque"),
+                       QStringLiteral("La bibliothèque est ouverte en lecture seule (disque plein) : elle se lit et se "
+                                      "joue, mais aucune modification n'y sera enregistrée."));
+        OpenLibraryDatabaseShowingErrors();
+    }
+    EXPECT_EQ(ListedPaths(LibraryRowsQuery(QStringLiteral("artist"))), QStringList{"/m/a.mp3"});
+    EXPECT_FALSE(UpsertTrack({QStringLiteral("/m/b.mp3"), {}, {}, 1.0f, {}, {}}, 1));
+    EXPECT_EQ(DatabaseError(UpsertConnection),
+              QStringLiteral("La bibliothèque est en lecture seule (disque plein) : la modification n'est pas "
+                             "enregistrée (attempt to write a readonly database)"));
+    CloseLibraryDatabase();
+    EXPECT_EQ(Bytes(LibraryDatabasePath()), library);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
