@@ -108,13 +108,22 @@ bool OpenReading(LibraryConnection which) {
     return false;
 }
 
+// What the library's folder, or the file itself, refuse, in words; empty when nothing.
+QString WhatRefusesWriting() {
+    const QString path = LibraryDatabasePath();
+    const QString folder = QFileInfo(path).absolutePath();
+    if (::access(QFile::encodeName(folder).constData(), W_OK) != 0)
+        return base::WriteFailureReason(errno);
+    if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return base::WriteFailureReason(errno);
+    return {};
+}
+
 // Why the library cannot be written, in words: what its folder or file refuse, else what
 // the first write met.
 QString WhyNotWritable(int code, int systemError, const QString &failure) {
-    const QString path = LibraryDatabasePath();
-    for (const QString &place : {QFileInfo(path).absolutePath(), path})
-        if (::access(QFile::encodeName(place).constData(), W_OK) != 0)
-            return base::WriteFailureReason(errno);
+    if (const QString refused = WhatRefusesWriting(); !refused.isEmpty())
+        return refused;
     switch (code & 0xff) {
     case SQLITE_FULL:
         return base::WriteFailureReason(ENOSPC);
@@ -196,7 +205,8 @@ LibraryOpening OpenLibraryDatabase() {
     // What is met on each use says it again: the statements on a closed connection fail.
     for (ConnectionState &c : gConnections)
         c.error = failure;
-    return {LibraryOpening::Unusable, failure, {}};
+    const QString refused = WhatRefusesWriting();
+    return {LibraryOpening::Unusable, refused.isEmpty() ? failure : failure + QStringLiteral(" : ") + refused, {}};
 }
 
 void CloseLibraryDatabase() {

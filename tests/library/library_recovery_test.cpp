@@ -179,7 +179,7 @@ TEST_F(RecoveryTest, ADataFolderThatCannotHoldALibraryIsSaidOnceInFrench) {
     {
         test::DialogScript script;
         script.message(QStringLiteral("Erreur"),
-                       QStringLiteral("Impossible d'ouvrir la bibliothèque : %1.\r\n"
+                       QStringLiteral("Impossible d'ouvrir la bibliothèque : %1 : dossier introuvable.\r\n"
                                       "La liste reste vide et rien n'y sera enregistré.")
                            .arg(unusable));
         OpenLibraryDatabaseShowingErrors();
