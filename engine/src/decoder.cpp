@@ -72,10 +72,10 @@ std::optional<Mp3InfoTag> read_mp3_info_tag(const std::string &path)
 constexpr std::size_t kHeadBytes = 4096;
 constexpr int kInputBuffer = 32768;
 
-int open_error_code(int averror, bool cancelled, bool deadline_passed)
+int open_error_code(int averror, bool cancelled, bool deadline_passed, int timed_out)
 {
     if (cancelled) return AUDIO_ERROR_CANCELLED;
-    if (deadline_passed || averror == AVERROR(ETIMEDOUT)) return AUDIO_ERROR_TIMEOUT;
+    if (deadline_passed || averror == AVERROR(ETIMEDOUT)) return timed_out;
     if (averror == AVERROR_INVALIDDATA || averror == AVERROR(EINVAL) || averror == AVERROR_DECODER_NOT_FOUND
         || averror == AVERROR_DEMUXER_NOT_FOUND || averror == AVERROR_STREAM_NOT_FOUND || averror == AVERROR_EOF)
         return AUDIO_ERROR_FORMAT;
@@ -84,6 +84,8 @@ int open_error_code(int averror, bool cancelled, bool deadline_passed)
 }
 
 } // namespace
+
+int Decoder::timed_out_code() const { return sent_head_ ? AUDIO_ERROR_FORMAT : AUDIO_ERROR_TIMEOUT; }
 
 Decoder::~Decoder()
 {
@@ -181,7 +183,8 @@ std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatR
     d->cancel_ = cancel;
     d->deadline_ = std::chrono::steady_clock::now() + connect_timeout;
     const auto failed = [&](int averror) {
-        error = open_error_code(averror, d->opening_cancelled(), std::chrono::steady_clock::now() > d->deadline_);
+        error = open_error_code(averror, d->opening_cancelled(), std::chrono::steady_clock::now() > d->deadline_,
+                                d->timed_out_code());
         return nullptr;
     };
     const AVIOInterruptCB interrupt{&Decoder::interrupt_cb, d.get()};
@@ -217,6 +220,7 @@ std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatR
         fits = !demuxer.empty() && stream_fits_demuxer(demuxer, d->head_.data(), got);
     }
     d->head_.resize(got);
+    d->sent_head_ = got == kHeadBytes && !fits;
     if (d->opening_cancelled() || d->opening_timed_out()) return failed(AVERROR_EXIT);
 
     const AVInputFormat *format = fits ? av_find_input_format(demuxer.c_str()) : nullptr;
@@ -243,7 +247,7 @@ std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatR
     if (ret < 0) return failed(ret);
     if ((error = finish_open(*d, formats)) != AUDIO_OK) {
         if (d->opening_cancelled()) error = AUDIO_ERROR_CANCELLED;
-        else if (d->opening_timed_out()) error = AUDIO_ERROR_TIMEOUT;
+        else if (d->opening_timed_out()) error = d->timed_out_code();
         return nullptr;
     }
     d->seekable_ = d->input_->seekable & AVIO_SEEKABLE_NORMAL;

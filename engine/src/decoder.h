@@ -63,6 +63,10 @@ public:
     {
         return deadline_ != std::chrono::steady_clock::time_point{} && std::chrono::steady_clock::now() > deadline_;
     }
+    // What an opening that ran out of time met: a server that sent a whole head of bytes
+    // answered, and what it sends cannot be read (endless garbage is probed until the bound);
+    // any other did not answer in time.
+    int timed_out_code() const;
 
     // Appends at least one decoded frame to `out` unless the source ended
     // (returns false). Bad packets are skipped, so a damaged file plays what
@@ -99,6 +103,7 @@ private:
     AVIOContext *input_ = nullptr;
     std::vector<uint8_t> head_;
     std::size_t head_served_ = 0;
+    bool sent_head_ = false; // a URL stream's server sent the whole head without its type showing
     AVCodecContext *codec_ = nullptr;
     AVPacket *packet_ = nullptr;
     AVFrame *frame_ = nullptr;

@@ -402,7 +402,7 @@ uint32_t Engine::add_stream(std::unique_ptr<Decoder> decoder, uint32_t flags, in
     DecoderEvents ignored;
     if (!decoder->decode_more(first, ignored))
         return with_code(decoder->opening_cancelled()   ? AUDIO_ERROR_CANCELLED
-                         : decoder->opening_timed_out() ? AUDIO_ERROR_TIMEOUT
+                         : decoder->opening_timed_out() ? decoder->timed_out_code()
                                                         : AUDIO_ERROR_FORMAT,
                          0u);
     decoder->end_opening();

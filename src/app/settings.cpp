@@ -104,7 +104,7 @@ void ReadSettings() {
         setting.read(doc.value(QString::fromLatin1(setting.group), QString::fromLatin1(setting.key)));
 }
 
-void WriteSettings() {
+std::optional<QString> WriteSettings() {
     // The file's text is made again only when a value written changed: most turns change
     // nothing, and then cost one stat of the file. UI thread only.
     static QString lastPath;
@@ -120,5 +120,7 @@ void WriteSettings() {
         lastPath = path;
         lastValues = std::move(values);
     }
-    base::WriteIfChanged(path, lastContent);
+    if (std::optional<QString> reason = base::WriteIfChanged(path, lastContent))
+        return base::SaveFailureText(*reason, QStringLiteral("des réglages"));
+    return std::nullopt;
 }

@@ -22,16 +22,6 @@ StartReport Fatal(StartReport report, const QString &text) {
 
 }  // namespace
 
-std::vector<StartProblem> OpenLibraryDatabaseTelling() {
-    const ConnectionErrors errors = OpenLibraryDatabase();
-    std::vector<StartProblem> problems;
-    if (errors[QueryConnection])
-        problems.push_back({QStringLiteral("Erreur DB 0"), *errors[QueryConnection], Severity::Error});
-    if (errors[UpsertConnection])
-        problems.push_back({QStringLiteral("Erreur DB 1"), *errors[UpsertConnection], Severity::Error});
-    return problems;
-}
-
 StartReport StartParts() {
     StartReport report;
     InitEffects();
@@ -49,8 +39,7 @@ StartReport StartParts() {
 
     if (!LoadTagLibrary())
         report.problems.push_back({QStringLiteral("Erreur"), QStringLiteral("Impossible de charger libtag_c-2.dll")});
-    for (StartProblem &problem : OpenLibraryDatabaseTelling())
-        report.problems.push_back(std::move(problem));
+    report.library = OpenLibraryDatabase();
 
     PlayerState &p = player();
     p.main.channel = p.cue.channel = 0;

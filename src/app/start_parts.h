@@ -2,6 +2,8 @@
 // the decks' cards.
 #pragma once
 
+#include "library/database.h"
+
 #include <QString>
 #include <vector>
 
@@ -18,10 +20,10 @@ struct StartReport {
     std::vector<StartProblem> problems;
     // The engine cannot run: the player ends once the problems are told.
     bool fatal = false;
+    // Told, and a damaged library's way out offered, by the window (TellLibraryOpening).
+    LibraryOpening library;
 };
 
-// Opens the library database; a connection that cannot open is told as "Erreur DB 0" or "Erreur DB 1".
-std::vector<StartProblem> OpenLibraryDatabaseTelling();
 // Writes out and loads the engine and its plug-in, loads TagLib, opens the library
 // database and both decks' first cards. Stops at the first fatal problem.
 StartReport StartParts();

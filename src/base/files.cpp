@@ -1,5 +1,7 @@
 #include "base/os_services.h"
 
+#include "base/file_rewrite.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -58,23 +60,11 @@ std::vector<FolderEntry> ListFolder(const QString &folder) {
 }
 
 bool CopyFile(const QString &from, const QString &to, QString *error) {
-    QFile source(from);
-    QString partial = to + QStringLiteral(".part");
-    QFile::remove(partial);
-    // Copy beside the target, then rename over it: the target is never left half written.
-    if (!source.copy(partial)) {
-        if (error)
-            *error = source.errorString();
-        QFile::remove(partial);
-        return false;
-    }
-    if (std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(to).constData()) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(strerror(errno));
-        QFile::remove(partial);
-        return false;
-    }
-    return true;
+    // Copied beside the target, then renamed over it: the target is never left half written.
+    const std::optional<QString> reason = ReplaceFileWithCopy(from, to);
+    if (reason && error)
+        *error = *reason;
+    return !reason;
 }
 
 }  // namespace base

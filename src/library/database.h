@@ -4,8 +4,6 @@
 #include "library/library_paths.h"
 
 #include <QString>
-#include <array>
-#include <optional>
 
 struct sqlite3;
 
@@ -14,12 +12,26 @@ enum LibraryConnection {
     UpsertConnection = 1,  // the track upsert only
 };
 
-// The database's text for each connection (by LibraryConnection) that could not be used.
-using ConnectionErrors = std::array<std::optional<QString>, 2>;
+// What came of opening the library.
+struct LibraryOpening {
+    enum Outcome {
+        Opened,
+        // It lists and plays; every change is refused, saying `reason` ("disque en lecture seule").
+        ReadOnly,
+        // Not a library SQLite can read (`reason`), or a folder in its place: it was moved to
+        // `keptAs`, a name of its own, and no library is open.
+        Damaged,
+        // No library is open, for `reason`; statements fail quietly.
+        Unusable,
+    } outcome = Opened;
+    QString reason;  // in French, SQLite's text after it where it helps
+    QString keptAs;
+};
 
-// Creates the folder and the file when missing, opens both connections and sets
-// up the tables; gives the text of each connection that cannot open.
-ConnectionErrors OpenLibraryDatabase();
+// Creates the folder and the file when missing, opens both connections and sets up the
+// tables. A library that cannot be written but can be read opens read-only; a damaged one
+// is moved aside, never overwritten.
+LibraryOpening OpenLibraryDatabase();
 // First waits for the library list's load, which reads the file through a connection of
 // its own (its rows are kept for the view): no connection to the file outlives the database.
 void CloseLibraryDatabase();

@@ -1,9 +1,12 @@
 #include "library/library_files.h"
 
 #include "library/database.h"
+#include "library/database_errors.h"
+#include "base/file_rewrite.h"
 #include "base/os_services.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,9 +14,16 @@
 
 namespace {
 
-// A copy of the library as it is now, write-ahead log included.
+// A copy of the library as it is now, write-ahead log included, flushed to the disk
+// before it replaces the file at `target`.
 bool CopyLibraryTo(const QString &target, QString *error) {
-    return CheckpointLibrary(error) && base::CopyFile(LibraryDatabasePath(), target, error);
+    if (!CheckpointLibrary(error))
+        return false;
+    if (std::optional<QString> reason = base::ReplaceFileWithCopy(LibraryDatabasePath(), target)) {
+        *error = base::SaveFailureText(*reason);
+        return false;
+    }
+    return true;
 }
 
 // Reads `source` through SQLite into a fresh file at `target` that has the three
@@ -23,7 +33,9 @@ bool PrepareReplacement(const QString &source, const QString &target, QString *e
     sqlite3 *from = nullptr;
     sqlite3 *to = nullptr;
     auto fail = [&](sqlite3 *db) {
-        *error = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(SQLITE_NOMEM));
+        const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
+        *error = DatabaseErrorText(code, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(code)),
+                                   db ? sqlite3_system_errno(db) : 0);
         sqlite3_close(from);
         sqlite3_close(to);
         QFile::remove(target);
@@ -57,7 +69,7 @@ bool PrepareReplacement(const QString &source, const QString &target, QString *e
     }
     sqlite3_close(from);
     if (sqlite3_close(to) != SQLITE_OK) {
-        *error = QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY));
+        *error = DatabaseErrorText(SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));
         QFile::remove(target);
         return false;
     }
@@ -71,6 +83,18 @@ std::optional<QString> BackupLibraryTo(const QString &target) {
     if (!CopyLibraryTo(target, &error))
         return error;
     return std::nullopt;
+}
+
+bool LibraryBackupExists() { return QFileInfo(LibraryBackupPath()).isFile(); }
+
+LibraryOpening LoadLibraryBackup() {
+    CloseLibraryDatabase();
+    if (std::optional<QString> reason = base::ReplaceFileWithCopy(LibraryBackupPath(), LibraryDatabasePath()))
+        return {LibraryOpening::Unusable, base::SaveFailureText(*reason), {}};
+    // A log left beside would be replayed into the backup's pages.
+    QFile::remove(LibraryDatabasePath() + QStringLiteral("-wal"));
+    QFile::remove(LibraryDatabasePath() + QStringLiteral("-shm"));
+    return OpenLibraryDatabase();
 }
 
 std::optional<QString> ReplaceLibraryWith(const QString &chosen) {
@@ -89,7 +113,7 @@ std::optional<QString> ReplaceLibraryWith(const QString &chosen) {
     QFile::remove(library + QStringLiteral("-wal"));
     QFile::remove(library + QStringLiteral("-shm"));
     if (std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(library).constData()) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
+        error = base::SaveFailureText(base::WriteFailureReason(errno));
         QFile::remove(replacement);
         ReopenLibraryDatabase(nullptr);
         return error;

@@ -1,9 +1,11 @@
 #include "library/row_loading.h"
 
+#include "library/database_errors.h"
 #include "library/library_paths.h"
 #include "library/list_functions.h"
 
 #include <QFile>
+#include <QUrl>
 #include <functional>
 #include <sqlite3.h>
 
@@ -27,24 +29,29 @@ QByteArrayView ColumnBytes(sqlite3_stmt *statement, int column) {
 // A read-only connection of its own, its snapshot taken now: rows written after this
 // call are not read through it. nullptr when the file cannot be read.
 sqlite3 *OpenRowSnapshot(const QString &databasePath) {
-    sqlite3 *db = nullptr;
-    const QByteArray path = QFile::encodeName(databasePath);
-    // One thread at a time uses it (this one, then the worker): no mutex on every call.
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+    // On a read-only folder or a full disk the log's shared index cannot be made: a library
+    // opened for reading only is then read as a file nothing changes, as its own
+    // connections read it.
+    const QByteArray names[] = {
+        QFile::encodeName(databasePath),
+        "file:" + QUrl::toPercentEncoding(databasePath, "/") + "?mode=ro&immutable=1",
+    };
+    for (const QByteArray &name : names) {
+        sqlite3 *db = nullptr;
+        // One thread at a time uses it (this one, then the worker): no mutex on every call.
+        if (sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI,
+                            nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(db, 2000);
+            // A read transaction's snapshot is fixed by its first read.
+            if (RegisterListFunctions(db) &&
+                sqlite3_exec(db, "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) == SQLITE_OK)
+                return db;
+        }
         sqlite3_close(db);
-        return nullptr;
+        if (LibraryReadOnlyReason().isEmpty())
+            break;
     }
-    sqlite3_busy_timeout(db, 2000);
-    if (!RegisterListFunctions(db)) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    // A read transaction's snapshot is fixed by its first read.
-    if (sqlite3_exec(db, "BEGIN; SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return nullptr;
-    }
-    return db;
+    return nullptr;
 }
 
 // Reads the query's rows through the connection, handing them over a batch at a time;

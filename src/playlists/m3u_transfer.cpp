@@ -1,22 +1,31 @@
 #include "playlists/m3u_transfer.h"
 
+#include "base/file_rewrite.h"
 #include "base/os_services.h"
+#include "library/database.h"
 #include "library/statements.h"
 #include "library/track_import.h"
 #include "playlists/m3u.h"
 #include "playlists/playlist_store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+namespace {
+
+// Written beside the target and renamed over it: an export cut short (a crash, a full
+// disk) leaves the earlier file whole rather than empty or half written. A folder where
+// only the file itself may be written still gets its export.
+std::optional<QString> Store(const QString &file, const QByteArray &bytes) {
+    const std::optional<QString> reason = base::ReplaceFile(file, bytes, base::Rewrite::InPlaceWhenFolderLocked);
+    return reason ? std::optional<QString>(base::SaveFailureText(*reason)) : std::nullopt;
+}
+
+}  // namespace
 
 M3uExport WriteM3uFile(const std::optional<QString> &playlistName, const QString &file) {
-    // Written beside the target and renamed over it: an export cut short (a crash, a
-    // full disk) leaves the earlier file whole rather than empty or half written.
-    // A folder where only the file itself may be written still gets its export.
-    QSaveFile out(file);
-    out.setDirectWriteFallback(true);
-    if (!out.open(QIODevice::WriteOnly))
+    if (!QFileInfo(file).absoluteDir().exists())
         return {M3uExport::CannotCreate, {}};
     std::vector<ExportedTrack> rows;
     bool ok = true;
@@ -25,20 +34,20 @@ M3uExport WriteM3uFile(const std::optional<QString> &playlistName, const QString
     } else {
         const int id = FindPlaylistId(*playlistName);
         if (id == -1) {
-            out.write(FormatM3u({}));
-            out.commit();
+            Store(file, FormatM3u({}));
             return {M3uExport::PlaylistNotFound, {}};
         }
         rows = SelectPlaylistExport(id, &ok);
     }
+    // A list cut short by the database would be taken for the whole one.
+    if (!ok)
+        return {M3uExport::WriteFailed, DatabaseError(QueryConnection)};
     std::vector<M3uTrack> tracks;
     tracks.reserve(rows.size());
     for (ExportedTrack &row : rows)
         tracks.push_back({std::move(row.artist), std::move(row.title), std::move(row.path)});
-    const QByteArray bytes = FormatM3u(tracks);
-    const bool written = out.write(bytes) == bytes.size() && out.commit();
-    if (!written)
-        return {M3uExport::WriteFailed, out.errorString()};
+    if (std::optional<QString> error = Store(file, FormatM3u(tracks)))
+        return {M3uExport::WriteFailed, *error};
     return {M3uExport::Exported, {}};
 }
 

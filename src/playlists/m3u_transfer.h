@@ -5,7 +5,8 @@
 #include <QStringList>
 #include <optional>
 
-// How an export ended; `error` holds the file's text when writing failed.
+// How an export ended; `error` holds what to tell the user when writing failed
+// ("Enregistrement impossible : disque plein"); the earlier file is then left whole.
 struct M3uExport {
     enum Outcome { Exported, CannotCreate, PlaylistNotFound, WriteFailed } outcome = Exported;
     QString error;

@@ -1,9 +1,10 @@
 #include "favourites.h"
 
+#include "base/file_rewrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace {
 
@@ -14,12 +15,9 @@ std::optional<QJsonArray> favourites;
 const QString kInvalid = QStringLiteral("radio-user.json invalide");
 
 // Through a new file renamed over the old one: a failed or cut save leaves the old file.
+// The reason when it failed.
 QString Save(const QJsonArray &document) {
-    QSaveFile file(FavouritesFilePath());
-    const QByteArray bytes = FormatFavourites(document);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return file.errorString();
-    return {};
+    return base::ReplaceFile(FavouritesFilePath(), FormatFavourites(document)).value_or(QString());
 }
 
 // Saves the changed document; on failure goes back to what the file holds.
@@ -27,7 +25,7 @@ FavouriteChange Commit(const QJsonArray &changed) {
     if (const QString error = Save(changed); !error.isEmpty()) {
         QFile file(FavouritesFilePath());
         favourites = file.open(QIODevice::ReadOnly) ? ParseFavourites(file.readAll()) : std::nullopt;
-        return {false, true, QStringLiteral("Impossible d'enregistrer radio-user.json : %1").arg(error)};
+        return {false, true, base::SaveFailureText(error, QStringLiteral("des favoris"))};
     }
     favourites = changed;
     return {true, true, {}};

@@ -4,11 +4,11 @@
 #include "radio/radio_settings.h"
 #include "radio/radio_state.h"
 #include "radio/station_directory.h"
+#include "base/file_rewrite.h"
 #include "base/os_services.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 namespace {
 
@@ -22,9 +22,8 @@ struct Directory {
 // Through a new file renamed over the old one, so a failed write leaves the old directory.
 std::optional<QString> StoreDirectory(const QByteArray &bytes) {
     QDir().mkpath(base::DataFolder());
-    QSaveFile file(DirectoryFilePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return QStringLiteral("Impossible d'écrire radio.json");
+    if (std::optional<QString> reason = base::ReplaceFile(DirectoryFilePath(), bytes))
+        return base::SaveFailureText(*reason, QStringLiteral("de la liste des radios"));
     return std::nullopt;
 }
 
@@ -65,9 +64,9 @@ std::optional<QString> StoreDownloadedDirectory(const HttpReply &reply) {
     return std::nullopt;
 }
 
-void AcceptDirectoryVersion(const QString &version) {
+std::optional<QString> AcceptDirectoryVersion(const QString &version) {
     radio().directoryVersion = version;
-    WriteRadioVersion();
+    return WriteRadioVersion();
 }
 
 QStringList ReadRadioDirectory() {

@@ -42,8 +42,9 @@ bool DirectoryToDownload();
 // Keeps a downloaded directory; the message for a box when it is not worth keeping or
 // cannot be written (the directory the user had is then left as it was).
 std::optional<QString> StoreDownloadedDirectory(const HttpReply &reply);
-// Records the version of the directory just stored, in the radio settings file.
-void AcceptDirectoryVersion(const QString &version);
+// Records the version of the directory just stored, in the radio settings file; the
+// message for a box when it cannot be written (the update is then offered again).
+std::optional<QString> AcceptDirectoryVersion(const QString &version);
 // Reads the stored directory; with none, the one the player ships becomes the user's, its
 // version not recorded so that the server's directory is offered as soon as it answers.
 // The messages of what went wrong, in order.

@@ -15,8 +15,11 @@ void ReadRadioVersion() {
         radio().directoryVersion = *v;
 }
 
-void WriteRadioVersion() {
-    base::WriteIfChanged(RadioSettingsFilePath(),
-                       ini::Format({{QStringLiteral("RadioVersion"),
-                                     {{QStringLiteral("listeradio"), radio().directoryVersion}}}}));
+std::optional<QString> WriteRadioVersion() {
+    const std::optional<QString> reason = base::WriteIfChanged(
+        RadioSettingsFilePath(),
+        ini::Format({{QStringLiteral("RadioVersion"), {{QStringLiteral("listeradio"), radio().directoryVersion}}}}));
+    if (reason)
+        return base::SaveFailureText(*reason, QStringLiteral("de la version des radios"));
+    return std::nullopt;
 }

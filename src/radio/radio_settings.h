@@ -3,10 +3,12 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 QString RadioSettingsFilePath();
 
 // Into radio().directoryVersion; a missing file or key leaves it as it was.
 void ReadRadioVersion();
 // Written only when its content differs, through a new file renamed over the old one.
-void WriteRadioVersion();
+// Nothing once written, else what to tell the user; the old file is then left whole.
+std::optional<QString> WriteRadioVersion();

@@ -11,7 +11,7 @@ QString Reason(int code) {
     case AUDIO_ERROR_OPEN:
         return QStringLiteral("station injoignable, connexion refusée ou adresse introuvable");
     case AUDIO_ERROR_FORMAT:
-        return QStringLiteral("format du flux non pris en charge");
+        return QStringLiteral("le flux de la station est illisible");
     case AUDIO_ERROR_MEMORY:
         return QStringLiteral("mémoire insuffisante");
     case AUDIO_ERROR_NOT_INIT:

@@ -228,11 +228,12 @@ try:
     open(os.path.join(home, "blocked"), "w").close()
     fourth = subprocess.Popen([BINARY], env=blocked, cwd=home)
     target = wait_for(lambda: app_of(fourth.pid), 30)
-    for title in ("Erreur DB 0", "Erreur DB 1"):
-        box = dialog(target, title, 15)
-        check(box is not None, "an unusable data folder is reported: '%s'" % title)
-        if box is not None:
-            click(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
+    box = dialog(target, "Erreur", 15)
+    check(box is not None, "an unusable data folder is reported once")
+    if box is not None:
+        check(any(a.name.startswith("Impossible d'ouvrir la bibliothèque : ") for a in walk(box)),
+              "in French: %r" % [a.name for a in walk(box)])
+        click(find(box, pyatspi.ROLE_PUSH_BUTTON, "OK"))
     check(wait_for(lambda: find(app_of(fourth.pid), pyatspi.ROLE_FRAME, "Ondelys Version 1.2"), 20)
           is not None, "the player starts without its data folder")
     check(close_box("Ondelys Version 1.2") == 1, "and closes")

@@ -18,8 +18,10 @@ after LIFETIME_S seconds whatever happens. Routes:
   /late          waits LATE_S (env, default 2) seconds, then answers as /stream
   /silent        accepts and never answers
   /stall         answers the headers of /stream, then sends nothing
+  /garbage       random bytes named audio/mpeg, without end, at 16000 B/s
 """
 import os
+import random
 import socket
 import socketserver
 import sys
@@ -44,6 +46,8 @@ ROUTES = {
     "/drop": dict(data=load("radio.mp3"), rate=16000, ctype="audio/mpeg", encoding="utf-8", drop=24000),
     "/aac": dict(data=load("radio.aac"), rate=16000, ctype="audio/aac", encoding="utf-8", drop=0),
 }
+ROUTES["/garbage"] = dict(data=random.Random(7).randbytes(1 << 16), rate=16000, ctype="audio/mpeg", encoding=None,
+                          drop=0)
 CHAINED = load("chained.ogg")
 ROUTES["/chained.ogg"] = dict(data=CHAINED, rate=len(CHAINED) // 2, ctype="application/ogg", encoding=None, drop=0)
 ROUTES["/ogg-as-mp3"] = dict(ROUTES["/chained.ogg"], ctype="audio/mpeg")

@@ -289,6 +289,16 @@ TEST_F(Radio, ServerThatStallsAfterItsHeadersFailsWithinTheBound)
     EXPECT_LT(std::chrono::steady_clock::now() - t0, kShortBound + 2500ms);
 }
 
+TEST_F(Radio, ServerThatSendsGarbageFailsAsUnreadableWithinTheBound)
+{
+    ASSERT_TRUE(api.BASS_SetConfig(AUDIO_CONFIG_NET_TIMEOUT, uint32_t(kShortBound.count())));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(api.BASS_StreamCreateURL(url("/garbage").c_str(), 0, kRadioFlags, nullptr, nullptr), 0u);
+    // It answered: what it sends cannot be read, it is not a station that keeps silent.
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_FORMAT);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, kShortBound + 2500ms);
+}
+
 TEST_F(Radio, StationPlaylistIsFollowedWhenEnabled)
 {
     EXPECT_EQ(api.BASS_StreamCreateURL(url("/station.pls").c_str(), 0, kRadioFlags, nullptr, nullptr), 0u);

@@ -104,6 +104,6 @@ TEST_F(ImportStatementsTest, ARowThatFailsKeepsTheRowsBeforeAndAfterIt) {
                   (QStringList{"/m/1.mp3", "/m/2.mp3", "/m/5.mp3"}));
     }
     test::DialogScript script;
-    script.message(QStringLiteral("Erreur"), QStringLiteral("attempt to write a readonly database"));
+    script.message(QStringLiteral("Erreur"), QStringLiteral("La bibliothèque est en lecture seule : la modification n'est pas enregistrée (attempt to write a readonly database)"));
     ReportStoreFailures();
 }

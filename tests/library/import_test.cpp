@@ -330,7 +330,7 @@ TEST_F(ImportTest, TheImportFillsThePlaylistItsCallerNames) {
               SQLITE_OK);
     const FileImport failed = ImportFile(nested, id);
     EXPECT_TRUE(failed.imported);
-    EXPECT_EQ(failed.membershipError, QStringLiteral("no such table: playlist_tracks"));
+    EXPECT_EQ(failed.membershipError, QStringLiteral("La bibliothèque n'a pas la forme attendue (no such table: playlist_tracks)"));
 }
 
 TEST_F(ImportTest, LinkedFoldersAreFollowedButNeverRoundInALoop) {
@@ -492,7 +492,7 @@ TEST_F(ImportTest, ALibraryThatCannotBeWrittenIsReportedAndKeepsItsRows) {
     {
         // One box for the whole paste.
         test::DialogScript script;
-        script.message(QStringLiteral("Erreur"), QStringLiteral("attempt to write a readonly database"));
+        script.message(QStringLiteral("Erreur"), QStringLiteral("La bibliothèque est en lecture seule : la modification n'est pas enregistrée (attempt to write a readonly database)"));
         PasteFiles();
     }
     sqlite3_exec(upsert, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
@@ -505,7 +505,7 @@ TEST_F(ImportTest, ALibraryThatCannotBeWrittenIsReportedAndKeepsItsRows) {
     PasteUrls({musicFile(QStringLiteral("tone.wav"))});
     {
         test::DialogScript script;
-        script.message(QStringLiteral("Erreur"), QStringLiteral("database is locked"));
+        script.message(QStringLiteral("Erreur"), QStringLiteral("La bibliothèque est occupée par un autre programme (database is locked)"));
         PasteFiles();
     }
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);

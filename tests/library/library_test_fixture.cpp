@@ -1,6 +1,5 @@
 #include "library_test_fixture.h"
 
-#include "app/start_parts.h"
 #include "library/database.h"
 #include "toolkit/dialogs.h"
 #include "library/tag_library.h"
@@ -9,6 +8,7 @@
 #include "toolkit/windows.h"
 #include "ui/shell/ids.h"
 #include "ui/library/library_file_commands.h"
+#include "ui/library/library_recovery.h"
 #include "ui/library/library_view.h"
 #include "ui/library/playlist_commands.h"
 
@@ -16,10 +16,7 @@
 #include <QFile>
 #include <sqlite3.h>
 
-void OpenLibraryDatabaseShowingErrors() {
-    for (const StartProblem &problem : OpenLibraryDatabaseTelling())
-        tk::MessageBox(problem.title, problem.text, problem.severity == Severity::Error ? tk::Icon::Error : tk::Icon::None);
-}
+void OpenLibraryDatabaseShowingErrors() { TellLibraryOpening(OpenLibraryDatabase()); }
 
 void LibraryTest::SetUp() {
     ASSERT_TRUE(music_.isValid());

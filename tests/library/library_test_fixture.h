@@ -10,8 +10,7 @@
 #include <ostream>
 #include <vector>
 
-// Opens the library database as start-up does; shows "Erreur DB 0" / "Erreur DB 1" for a
-// connection that cannot open.
+// Opens the library database as start-up does, and tells what came of it as the window does.
 void OpenLibraryDatabaseShowingErrors();
 
 // Readable texts in test failures.

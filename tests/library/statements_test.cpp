@@ -210,7 +210,7 @@ TEST_F(StatementsTest, DuplicateNameIsRefusedWithTheDatabaseText) {
     EXPECT_EQ(SelectPlaylistNames(), QStringList{QStringLiteral("Rock")});
     {
         test::DialogScript script;
-        script.message(QStringLiteral("Erreur SQL"), QStringLiteral("UNIQUE constraint failed: playlists.name"));
+        script.message(QStringLiteral("Erreur SQL"), QStringLiteral("Une playlist porte déjà ce nom (UNIQUE constraint failed: playlists.name)"));
         EXPECT_FALSE(CreatePlaylist(QStringLiteral("Rock ")));
     }
     EXPECT_FALSE(CreatePlaylist(QStringLiteral("    ")));
@@ -246,37 +246,4 @@ TEST_F(StatementsTest, StartingWithoutAFileCreatesTheTables) {
     EXPECT_EQ(Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
                                    "ORDER BY name")),
               (QStringList{QStringLiteral("playlist_tracks"), QStringLiteral("playlists"), QStringLiteral("tracks")}));
-}
-
-TEST_F(StatementsTest, AnUnusableLibraryIsReportedAndStatementsFailQuietly) {
-    const struct {
-        const char *name;
-        bool folder;
-        const char *text;
-    } cases[] = {
-        {"a folder in its place", true, "unable to open database file"},
-        {"not a database", false, "file is not a database"},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        CloseLibraryDatabase();
-        QFile::remove(LibraryDatabasePath());
-        if (c.folder)
-            ASSERT_TRUE(QDir().mkpath(LibraryDatabasePath()));
-        else
-            ASSERT_TRUE(fixtures::WriteFile(LibraryDatabasePath(), QByteArray(8192, 'x')));
-        {
-            test::DialogScript script;
-            script.message(QStringLiteral("Erreur DB 0"), QString::fromLatin1(c.text));
-            script.message(QStringLiteral("Erreur DB 1"), QString::fromLatin1(c.text));
-            OpenLibraryDatabaseShowingErrors();
-        }
-        EXPECT_FALSE(UpsertTrack(Entry(QStringLiteral("/m/x.mp3"), QStringLiteral("x")), 0));
-        EXPECT_FALSE(TrackExists(QStringLiteral("/m/x.mp3")));
-        EXPECT_TRUE(ListRows(LibraryRowsQuery(QStringLiteral("artist"))).paths.isEmpty());
-        EXPECT_EQ(SelectPlaylistId(QStringLiteral("x")), -1);
-        CloseLibraryDatabase();
-        QDir(LibraryDatabasePath()).removeRecursively();
-        QFile::remove(LibraryDatabasePath());
-    }
 }

@@ -163,13 +163,39 @@ TEST(StreamTitle, ReadsUtf8AndFallsBackToLatin1) {
     EXPECT_EQ(DecodeTitleBytes(QByteArray(1500, 'a')).size(), 1000);
 }
 
+TEST(StreamTitle, AUtf8TitleCutInsideACharacterKeepsWhatIsWhole) {
+    const struct {
+        QByteArray raw;
+        const char *shown;  // UTF-8
+    } cases[] = {
+        // Cut by the station inside the last "é", after a whole one.
+        {"StreamTitle='Titre \xC3\xA9t\xC3';", "StreamTitle='Titre ét';"},
+        // Cut inside a character of three bytes, then of four, with nothing else to say UTF-8.
+        {"StreamTitle='Tr\xE2\x80';", "StreamTitle='Tr';"},
+        {"StreamTitle='Note \xF0\x9F\x8E';", "StreamTitle='Note ';"},
+        // Cut in the middle, the rest whole.
+        {"StreamTitle='a\xC3 \xC3\xA0 b';", "StreamTitle='a à b';"},
+        // Cut by our bound of 1000 bytes, inside the character that crosses it.
+        {QByteArray(998, 'a') + "\xE2\x82\xAC", nullptr},
+        // Latin-1 stays Latin-1: a letter before a blank or the end is no cut character.
+        {"StreamTitle='Caf\xE9 cr\xE8me';", "StreamTitle='Café crème';"},
+        {"StreamTitle='Beyonc\xE9';", "StreamTitle='Beyoncé';"},
+        // A byte that is no part of UTF-8 at all.
+        {"StreamTitle='\xC3\xA9\xFF';", "StreamTitle='Ã©ÿ';"},
+    };
+    for (const auto &c : cases) {
+        const QString expected = c.shown ? QString::fromUtf8(c.shown) : QString(998, QLatin1Char('a'));
+        EXPECT_EQ(DecodeTitleBytes(c.raw), expected) << c.raw.toStdString();
+    }
+}
+
 }  // namespace
 
 TEST(StreamError, KeepsTheCodeAndSaysWhyInWords) {
     const std::pair<int, const char *> cases[] = {
         {AUDIO_ERROR_TIMEOUT, "Erreur Flux : 40 (la station ne répond pas)"},
         {AUDIO_ERROR_OPEN, "Erreur Flux : 2 (station injoignable, connexion refusée ou adresse introuvable)"},
-        {AUDIO_ERROR_FORMAT, "Erreur Flux : 41 (format du flux non pris en charge)"},
+        {AUDIO_ERROR_FORMAT, "Erreur Flux : 41 (le flux de la station est illisible)"},
         {AUDIO_ERROR_MEMORY, "Erreur Flux : 1 (mémoire insuffisante)"},
         {AUDIO_ERROR_NOT_INIT, "Erreur Flux : 8 (sortie audio indisponible)"},
         {AUDIO_ERROR_DEVICE, "Erreur Flux : 23 (sortie audio indisponible)"},

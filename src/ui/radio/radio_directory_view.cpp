@@ -39,7 +39,8 @@ void CheckRadioUpdate() {
         return;
     // Recorded only once its directory is here, so a failed download is offered again.
     if (DownloadRadioDirectory())
-        AcceptDirectoryVersion(version);
+        if (std::optional<QString> error = AcceptDirectoryVersion(version))
+            Error(*error);
 }
 
 bool DownloadRadioDirectory() {

@@ -6,6 +6,7 @@
 #include "audio/deck.h"
 #include "audio/player_state.h"
 #include "radio/radio_player.h"
+#include "toolkit/announce.h"
 #include "toolkit/periodic_work.h"
 #include "ui/shell/commands.h"
 #include "ui/decks/deck_view.h"
@@ -47,6 +48,14 @@ int TurnWaitMs() {
 
 }  // namespace
 
+void SaveSettings() {
+    static std::optional<QString> told;  // UI thread only
+    std::optional<QString> failure = WriteSettings();
+    if (failure && failure != told)
+        tk::Announce(*failure);
+    told = std::move(failure);
+}
+
 tk::Event RunOneTurn() {
     tk::Event event = tk::FetchEvent();
     tk::RunPeriodicWork();
@@ -81,7 +90,7 @@ tk::Event RunOneTurn() {
     AdvanceRadio();
     ShowRadio();
     NoteMainWindowShape();
-    WriteSettings();
+    SaveSettings();
     return event;
 }
 
@@ -93,7 +102,7 @@ void RunMainLoop() {
         if (event.window == ids::MainWindow && !CloseConfirmed())
             continue;
         NoteMainWindowShape();
-        WriteSettings();
+        SaveSettings();
         ExitRoutine();
     }
 }

@@ -11,4 +11,7 @@ void AdvanceEachTurn();
 // dispatch, jump, save the settings.
 // Returns the event it handled; a close request only when it ends the program.
 tk::Event RunOneTurn();
+// Writes the settings as each turn does; a write that fails is announced once, until one
+// succeeds again or the reason changes, so a full disk is not said every 10 ms.
+void SaveSettings();
 [[noreturn]] void RunMainLoop();

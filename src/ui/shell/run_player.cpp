@@ -13,6 +13,7 @@
 #include "ui/decks/deck_commands.h"
 #include "ui/shell/ids.h"
 #include "ui/library/import_commands.h"
+#include "ui/library/library_recovery.h"
 #include "ui/library/library_view.h"
 #include "ui/shell/main_loop.h"
 #include "ui/shell/main_window.h"
@@ -82,6 +83,7 @@ void RunPlayer(const QStringList &startFiles) {
         tk::MessageBox(problem.title, problem.text, problem.severity == Severity::Error ? tk::Icon::Error : tk::Icon::None);
     if (start.fatal)
         FatalEnd();
+    TellLibraryOpening(start.library);
     BuildMainWindow();
     StartMprisFace();
     tk::ActivateWindow(ids::MainWindow);

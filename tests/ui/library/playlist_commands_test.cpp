@@ -56,7 +56,7 @@ TEST_F(PlaylistCommandsTest, NewPlaylistNames) {
     {
         test::DialogScript script;
         script.input(QStringLiteral("Nouvelle playlist"), QStringLiteral("Nom de la playlist :"), QStringLiteral("Rock"));
-        script.message(QStringLiteral("Erreur SQL"), QStringLiteral("UNIQUE constraint failed: playlists.name"));
+        script.message(QStringLiteral("Erreur SQL"), QStringLiteral("Une playlist porte déjà ce nom (UNIQUE constraint failed: playlists.name)"));
         NewPlaylistCommand();
     }
     EXPECT_EQ(SelectorEntries(), (QStringList{kAll, QStringLiteral("Blues"), QStringLiteral("Rock")}));
@@ -73,7 +73,7 @@ TEST_F(PlaylistCommandsTest, ANewPlaylistAndTheOneChosenAreTold) {
         test::DialogScript script;
         script.input(QStringLiteral("Nouvelle playlist"), QStringLiteral("Nom de la playlist :"),
                      QStringLiteral("Matinale"));
-        script.message(QStringLiteral("Erreur SQL"), QStringLiteral("UNIQUE constraint failed: playlists.name"));
+        script.message(QStringLiteral("Erreur SQL"), QStringLiteral("Une playlist porte déjà ce nom (UNIQUE constraint failed: playlists.name)"));
         NewPlaylistCommand();
     }
     EXPECT_EQ(news.told(), QStringList{});
@@ -142,8 +142,8 @@ TEST_F(PlaylistCommandsTest, AFailingMembershipInsertShowsOneBoxPerRow) {
     ChooseLibraryRows({0, 1});
     test::DialogScript script;
     script.choose(QStringLiteral("Choisir une playlist"), 0);
-    script.message(QStringLiteral("SQL"), QStringLiteral("no such table: playlist_tracks"));
-    script.message(QStringLiteral("SQL"), QStringLiteral("no such table: playlist_tracks"));
+    script.message(QStringLiteral("SQL"), QStringLiteral("La bibliothèque n'a pas la forme attendue (no such table: playlist_tracks)"));
+    script.message(QStringLiteral("SQL"), QStringLiteral("La bibliothèque n'a pas la forme attendue (no such table: playlist_tracks)"));
     AddSelectionToPlaylist();
 }
 

@@ -492,7 +492,7 @@ TEST_F(RadioTest, TheManagerEditsFavouritesAndAFailedSaveSaysWhy) {
     boxes.message("Erreur", "*");
     AddToFavourites("D", "http://d");
     ASSERT_EQ(boxes.responder().seen.back().title, "Erreur");
-    EXPECT_TRUE(boxes.responder().seen.back().text.startsWith("Impossible d'enregistrer radio-user.json : "));
+    EXPECT_EQ(boxes.responder().seen.back().text, "Enregistrement des favoris impossible : un dossier porte ce nom");
     EXPECT_EQ(tk::ListCount(ids::FavouritesList), 0);
     QDir().rmdir(FavouritesFilePath());
 }
