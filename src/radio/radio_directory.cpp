@@ -56,6 +56,8 @@ QString NoteVersionCheck(const HttpReply &reply) {
 bool DirectoryToDownload() { return !QFile::exists(DirectoryFilePath()) && directory.serverAnswered; }
 
 std::optional<QString> StoreDownloadedDirectory(const HttpReply &reply) {
+    if (reply.tooLarge)
+        return QStringLiteral("Annuaire trop volumineux");
     // An error page or a cut transfer would destroy the directory the user has.
     if (!reply.ok || !IsStationDirectory(reply.body))
         return QStringLiteral("Téléchargement impossible.");
@@ -77,14 +79,20 @@ QStringList ReadRadioDirectory() {
         text = StarterDirectory();
         if (std::optional<QString> error = StoreDirectory(text))
             errors << *error;
-    } else if (QFile file(DirectoryFilePath()); file.open(QIODevice::ReadOnly)) {
+    } else if (QFile file(DirectoryFilePath()); file.size() > HttpLimits().maxBytes) {
+        // Not from our bounded download: read as damaged rather than taking the memory.
+        errors << QStringLiteral("Annuaire trop volumineux");
+    } else if (file.open(QIODevice::ReadOnly)) {
         text = file.readAll();
     } else {
         errors << QStringLiteral("Fichier introuvable");
     }
     directory.stations = ParseStationDirectory(text);
-    if (!directory.stations)
+    if (!directory.stations) {
         errors << QStringLiteral("JSON invalide");
+        // A damaged file left alone for the user to see, but never a window without stations.
+        directory.stations = ParseStationDirectory(StarterDirectory());
+    }
     return errors;
 }
 
