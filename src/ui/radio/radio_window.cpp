@@ -47,7 +47,9 @@ void FillFacetList(int list, const QString &any, const std::vector<Facet> &facet
     std::vector<QString> rows{any};
     for (const Facet &f : facets)
         rows.push_back(f.name);
-    tk::ListSetRows(list, rows);
+    tk::ListClear(list);
+    for (const QString &row : rows)
+        tk::ListAddRow(list, {row});
     const auto at = std::find(rows.begin(), rows.end(), chosen);
     tk::ListSelect(list, at == rows.end() ? 0 : int(at - rows.begin()));
 }
@@ -73,11 +75,10 @@ std::optional<FoundStation> ChosenResult() {
 void ShowSearch() {
     StationSearchState &s = stationSearch();
     if (view.results.changed(s.results)) {
-        std::vector<QString> rows;
+        tk::ListClear(SearchResultsList);
         for (const FoundStation &station : s.results.value())
-            rows.push_back(ResultRowText(station));
-        tk::ListSetRows(SearchResultsList, rows);
-        if (!rows.empty())
+            tk::ListAddRow(SearchResultsList, {ResultRowText(station)});
+        if (!s.results.value().empty())
             tk::ListSelect(SearchResultsList, 0);
     }
     if (view.countries.changed(s.countries))
