@@ -419,8 +419,13 @@ TEST(CoreParts, StationPlaylists)
         {"[playlist]\nFile99999999999999999999=http://z/\nFile1=http://a/\n", {"http://a/", "http://z/"}},
         {"[playlist]\nFile1=\nFile2=  \nFile3=http://c/\n", {"http://c/"}},
         {"", {}},
+        {"<ASX version=\"3.0\"><Entry><Ref HREF=\"http://a/live?x=1&amp;y=2\" /></Entry>\n"
+         "<entry><ref href='mms://b/' /></entry><ref/><ref href=\"http://c/\"></asx>",
+         {"http://a/live?x=1&y=2", "mms://b/", "http://c/"}},
+        {"<asx><ref href=\"http://cut", {}},
     };
     for (const Case &c : cases) EXPECT_EQ(parse_station_playlist(c.text), c.urls) << c.text;
+    EXPECT_TRUE(looks_like_station_playlist("http://x/radio.asx"));
     EXPECT_TRUE(looks_like_station_playlist("http://x/listen.PLS?sid=1"));
     EXPECT_TRUE(looks_like_station_playlist("http://x/a.m3u"));
     EXPECT_FALSE(looks_like_station_playlist("http://x/stream.mp3"));

@@ -9,7 +9,8 @@ few hundred stations (some broken, some behind playlists, some HLS):
   /json/countries, /json/languages, /json/tags   the facets
   /json/url/<uuid>        counts a click: "<uuid> <User-Agent>" is appended to the file
                           named by CLICK_LOG (env), then the station's address is answered
-  /pls/<n>.pls, /m3u/<n>.m3u   playlists naming the ICY server's /stream
+  /pls/<n>.pls, /m3u/<n>.m3u, /asx/<n>.asx   playlists naming the ICY server's /stream
+                          (the .pls and .asx after an entry that refuses)
 MODE says how every /json answer goes: "normal", "badjson" (a cut JSON text), "huge"
 (50 MB of a valid-looking array, sent fast), "silent" (accepts, never answers).
 """
@@ -46,6 +47,7 @@ def stations():
         station(5, "Jazz Liste PLS", "Germany", "DE", "german", "jazz", "MP3", 128, 500, own + "/pls/5.pls"),
         station(6, "Jazz Liste M3U", "Germany", "DE", "german", "jazz", "MP3", 128, 400, own + "/m3u/6.m3u"),
         station(7, "Jazz Muet", "Spain", "ES", "spanish", "jazz", "MP3", 96, 300, "http://127.0.0.1:9/muet"),
+        station(9, "Liste ASX Nuit", "France", "FR", "french", "pop", "MP3", 128, 50, own + "/asx/9.asx"),
         station(8, "Radio Titres", "France", "FR", "french", "pop", "MP3", 128, 100, ICY + "/latin1"),
     ]
     # The rest: a fixed crowd that never matches "jazz", a tenth of it broken.
@@ -115,6 +117,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("/pls/"):
             return self.send(("[playlist]\nNumberOfEntries=2\nFile1=http://127.0.0.1:9/gone\nFile2=%s/stream\n"
                               % ICY).encode(), "audio/x-scpls")
+        if path.startswith("/asx/"):
+            return self.send(('<asx version="3.0"><entry><ref href="http://127.0.0.1:9/gone"/></entry>'
+                              '<entry><ref href="%s/stream"/></entry></asx>' % ICY).encode(), "video/x-ms-asf")
         if path.startswith("/m3u/"):
             return self.send(("#EXTM3U\n#EXTINF:-1,Liste\n%s/stream\n" % ICY).encode(), "audio/x-mpegurl")
         if not path.startswith("/json/"):

@@ -805,7 +805,7 @@ TEST_F(StationSearchTest, EnterPlaysAResultCountsItsClickOnceAndItsFavouritePlay
 TEST_F(StationSearchTest, PlaylistStationsPlayTheirFirstEntryThatAnswers) {
     StartSearchServer("normal");
     OpenSearch();
-    for (const char *name : {"Jazz Liste PLS", "Jazz Liste M3U"}) {
+    for (const char *name : {"Jazz Liste PLS", "Jazz Liste M3U", "Liste ASX Nuit"}) {
         SCOPED_TRACE(name);
         tk::SetControlText(ids::StationSearchField, name);
         DispatchControl(ids::StationSearchField, tk::ControlTextChanged);
