@@ -58,7 +58,8 @@ std::vector<std::string> asx_refs(std::string_view text)
             if (url.compare(i, 5, "&amp;") == 0) { plain += '&'; i += 4; }
             else plain += url[i];
         }
-        if (!plain.empty()) out.push_back(std::move(plain));
+        // An address broken over lines is no address.
+        if (!plain.empty() && plain.find_first_of("\r\n") == std::string::npos) out.push_back(std::move(plain));
     }
     return out;
 }
