@@ -238,9 +238,10 @@ void CountryChosen() {
 }
 
 void AddCurrentToFavourites() {
-    if (view.lastList == SearchResultsList) {
-        if (std::optional<FoundStation> found = ChosenResult())
-            AddToFavourites(Favourite{found->name, found->playUrl(), found->codec, found->id});
+    // A result chosen last, else (no search listed, the keyboard last on another list) the
+    // station playing.
+    if (std::optional<FoundStation> found = ChosenResult(); found && view.lastList == SearchResultsList) {
+        AddToFavourites(Favourite{found->name, found->playUrl(), found->codec, found->id});
         return;
     }
     const RadioState &r = radio();

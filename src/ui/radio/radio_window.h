@@ -8,7 +8,8 @@ void StartStationCommand();       // Enter in the radio window
 void RadioVolumeCommand(float step);
 void StopRadioCommand();          // Escape in the radio window
 void CountryChosen();
-// The result chosen when the results list had the keyboard last, else the station playing.
+// The result chosen when the results list, listing some, had the keyboard last of the
+// window's lists; else the station playing.
 void AddCurrentToFavourites();
 // A key in the search field or the tag field, a country or a language chosen: the public
 // station search runs again.
