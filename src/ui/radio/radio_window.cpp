@@ -154,13 +154,11 @@ void CreateRadioControls() {
                                          tk::Stack({LabelOf(StationList), StationList}).grow(4),
                                          tk::Stack({LabelOf(FavouritesList), FavouritesList}).grow(3)})
                                     .grow(1),
-                                tk::Row({tk::Stack({LabelOf(StationSearchField), StationSearchField,
-                                                    LabelOf(SearchCountryList), SearchCountryList,
-                                                    LabelOf(SearchLanguageList), SearchLanguageList,
-                                                    LabelOf(SearchTagField), SearchTagField, tk::Stretch()})
-                                             .grow(2),
-                                         tk::Stack({LabelOf(SearchResultsList), SearchResultsList}).grow(7)})
-                                    .grow(1),
+                                tk::Row({tk::Stack({LabelOf(StationSearchField), StationSearchField}).grow(3),
+                                         tk::Stack({LabelOf(SearchCountryList), SearchCountryList}).grow(2),
+                                         tk::Stack({LabelOf(SearchLanguageList), SearchLanguageList}).grow(2),
+                                         tk::Stack({LabelOf(SearchTagField), SearchTagField}).grow(2)}),
+                                tk::Stack({LabelOf(SearchResultsList), SearchResultsList}).grow(1),
                                 tk::Row({tk::Stretch(), AddFavouriteButton}),
                             }));
 }
