@@ -1,8 +1,9 @@
 // The station playlist reader (.pls, .m3u and .asx as radio directories serve them)
 // on any bytes: every address it gives is one trimmed, non-empty line; at most one a line,
-// or one an ASX <ref>.
+// or one an ASX <ref>; an HLS playlist is told from sound by its tags.
 #include "fuzz_check.h"
 #include "station_playlist.h"
+#include "stream_type.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,5 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         looks_like_station_playlist(url);
     }
     looks_like_station_playlist(text);
+    // An HLS playlist (.m3u8) is told from sound by its first bytes; FFmpeg reads the rest.
+    if (looks_like_hls(data, size))
+        FUZZ_CHECK(text.find("#EXTM3U") != std::string_view::npos && text.find("#EXT-X-") != std::string_view::npos);
     return 0;
 }

@@ -11,6 +11,7 @@ few hundred stations (some broken, some behind playlists, some HLS):
                           named by CLICK_LOG (env), then the station's address is answered
   /pls/<n>.pls, /m3u/<n>.m3u, /asx/<n>.asx   playlists naming the ICY server's /stream
                           (the .pls and .asx after an entry that refuses)
+  /hls/<file>             the files of HLS_DIR (env): an HLS station's playlist and segments
 MODE says how every /json answer goes: "normal", "badjson" (a cut JSON text), "huge"
 (50 MB of a valid-looking array, sent fast), "silent" (accepts, never answers).
 """
@@ -48,6 +49,7 @@ def stations():
         station(6, "Jazz Liste M3U", "Germany", "DE", "german", "jazz", "MP3", 128, 400, own + "/m3u/6.m3u"),
         station(7, "Jazz Muet", "Spain", "ES", "spanish", "jazz", "MP3", 96, 300, "http://127.0.0.1:9/muet"),
         station(9, "Liste ASX Nuit", "France", "FR", "french", "pop", "MP3", 128, 50, own + "/asx/9.asx"),
+        station(10, "Direct HLS", "France", "FR", "french", "pop", "MP3", 128, 40, own + "/hls/live.m3u8", hls=True),
         station(8, "Radio Titres", "France", "FR", "french", "pop", "MP3", 128, 100, ICY + "/latin1"),
     ]
     # The rest: a fixed crowd that never matches "jazz", a tenth of it broken.
@@ -117,6 +119,16 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if path.startswith("/pls/"):
             return self.send(("[playlist]\nNumberOfEntries=2\nFile1=http://127.0.0.1:9/gone\nFile2=%s/stream\n"
                               % ICY).encode(), "audio/x-scpls")
+        if path.startswith("/hls/"):
+            name = os.path.basename(path)
+            folder = os.environ.get("HLS_DIR", "")
+            if folder and os.path.isfile(os.path.join(folder, name)):
+                with open(os.path.join(folder, name), "rb") as f:
+                    return self.send(f.read(), "application/vnd.apple.mpegurl" if name.endswith(".m3u8")
+                                     else "video/mp2t")
+            self.send_response(404)
+            self.end_headers()
+            return
         if path.startswith("/asx/"):
             return self.send(('<asx version="3.0"><entry><ref href="http://127.0.0.1:9/gone"/></entry>'
                               '<entry><ref href="%s/stream"/></entry></asx>' % ICY).encode(), "video/x-ms-asf")

@@ -802,10 +802,18 @@ TEST_F(StationSearchTest, EnterPlaysAResultCountsItsClickOnceAndItsFavouritePlay
     EXPECT_EQ(Read(clickLog).count('\n'), 1);
 }
 
-TEST_F(StationSearchTest, PlaylistStationsPlayTheirFirstEntryThatAnswers) {
+TEST_F(StationSearchTest, PlaylistAndHlsStationsPlay) {
+    // An HLS station: the fixture cut into MPEG-TS segments of 2 s.
+    const QString hls = served.path() + "/hls";
+    QDir().mkpath(hls);
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-i", QStringLiteral(ENGINE_FIXTURES_DIR) + "/radio.mp3",
+                                           "-c", "copy", "-f", "hls", "-hls_time", "2", "-hls_list_size", "0",
+                                           "-hls_segment_filename", hls + "/seg%03d.ts", hls + "/live.m3u8"}),
+              0);
+    qputenv("HLS_DIR", hls.toUtf8());
     StartSearchServer("normal");
     OpenSearch();
-    for (const char *name : {"Jazz Liste PLS", "Jazz Liste M3U", "Liste ASX Nuit"}) {
+    for (const char *name : {"Jazz Liste PLS", "Jazz Liste M3U", "Liste ASX Nuit", "Direct HLS"}) {
         SCOPED_TRACE(name);
         tk::SetControlText(ids::StationSearchField, name);
         DispatchControl(ids::StationSearchField, tk::ControlTextChanged);
