@@ -41,7 +41,10 @@ QString DirectoryFilePath() { return base::DataFolder() + QStringLiteral("/radio
 DirectoryRequest::DirectoryRequest(const QString &path) {
     PrepareHttp();
     worker_ = std::thread([this, url = RadioServerUrl(path)] {
-        reply_ = HttpGet(url);
+        HttpLimits limits;
+        // As the player always named itself to its directory server.
+        limits.userAgent = QByteArrayLiteral("Mozilla/5.0 Gecko/41.0 Firefox/41.0");
+        reply_ = HttpGet(url, limits);
         done_ = true;
     });
 }
