@@ -21,7 +21,7 @@ size_t Append(char *data, size_t size, size_t count, void *target) {
         t->tooLarge = true;
         // What came so far goes too: the memory is given back at once.
         *t->body = QByteArray();
-        return CURL_WRITEFUNC_ERROR;
+        return 0;  // anything but `n` ends the transfer
     }
     t->body->append(data, qsizetype(n));
     return n;

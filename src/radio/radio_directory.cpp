@@ -92,7 +92,9 @@ QStringList ReadRadioDirectory() {
     }
     directory.stations = ParseStationDirectory(text);
     if (!directory.stations) {
-        errors << QStringLiteral("JSON invalide");
+        // A file refused for its size has been said already.
+        if (errors.isEmpty() || !text.isEmpty())
+            errors << QStringLiteral("JSON invalide");
         // A damaged file left alone for the user to see, but never a window without stations.
         directory.stations = ParseStationDirectory(StarterDirectory());
     }

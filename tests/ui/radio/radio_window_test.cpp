@@ -671,6 +671,12 @@ TEST_F(RadioTest, ADamagedDirectoryWithTheServerDownListsTheShippedOne) {
     EXPECT_EQ(Rows(ids::StationList).size(), 6);
     // The user's file is left as it was.
     EXPECT_EQ(Read(DirectoryFilePath()), "[{\"pays\": \"France\", \"radios\": [");
+
+    // One too large to be ours is not read at all.
+    Write(DirectoryFilePath(), "[" + QByteArray(5 * 1024 * 1024, ' ') + "]");
+    boxes.message("", "Impossible de vérifier les mises à jour.").message("Erreur", "Annuaire trop volumineux");
+    OpenRadio();
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France"}));
 }
 
 // What the screen reader was given to say, in order.
