@@ -17,10 +17,9 @@ std::optional<QJsonArray> ParseArray(const QByteArray &json) {
 }
 
 // The directory writes numbers as numbers, and some mirrors as texts.
+// None of them is below 0: what is not a count reads as 0.
 int Number(const QJsonValue &value) {
-    if (value.isString())
-        return value.toString().toInt();
-    const double d = value.toDouble();
+    const double d = value.isString() ? value.toString().toDouble() : value.toDouble();
     return d >= 0 && d < 2e9 ? int(d) : 0;
 }
 
