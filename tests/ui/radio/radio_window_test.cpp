@@ -37,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <sched.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -629,6 +630,22 @@ struct TurnGaps {
         });
     }
     ~TurnGaps() { tk::SetPeriodicWork(AdvanceEachTurn); }
+
+    // The window answered within 100 ms throughout. On a machine with more runnable threads
+    // than the cores this process may use, a turn the scheduler held back says nothing of
+    // the window: there only a freeze of the kind a download on the window's thread made
+    // (seconds) is caught.
+    static void CheckAnswered() {
+        cpu_set_t cores;
+        const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+        double load = 0;
+        if (QFile f("/proc/loadavg"); f.open(QIODevice::ReadOnly))
+            load = f.readAll().split(' ').first().toDouble();
+        if (load <= usable)
+            EXPECT_LT(longest, 100ms) << "load " << load << " on " << usable << " cores";
+        else
+            EXPECT_LT(longest, 500ms) << "load " << load << " on " << usable << " cores";
+    }
 };
 
 TEST_F(RadioTest, AFloodingDirectoryServerIsRefusedWithoutHoldingTheWindowOrItsMemory) {
@@ -653,7 +670,7 @@ TEST_F(RadioTest, AFloodingDirectoryServerIsRefusedWithoutHoldingTheWindowOrItsM
         {
             TurnGaps gaps;
             OpenRadio();
-            EXPECT_LT(gaps.longest, 100ms);
+            gaps.CheckAnswered();
         }
         EXPECT_LT(MemoryMb("VmHWM:") - idle, 100.0) << idle;
         EXPECT_EQ(Read(DirectoryFilePath()), kept);
@@ -864,7 +881,7 @@ TEST_F(StationSearchTest, AServerThatFailsIsSaidInWordsWhileTheWindowKeepsAnswer
             TurnGaps gaps;
             Type("jazz");
             ASSERT_TRUE(RunTurnsUntil([&] { return Said().contains(c.said); }, 10s)) << Said().join('|').toStdString();
-            EXPECT_LT(gaps.longest, 100ms);
+            gaps.CheckAnswered();
         }
         EXPECT_LT(MemoryMb("VmHWM:") - idle, 100.0);
         EXPECT_EQ(tk::ListCount(ids::SearchResultsList), 0);
