@@ -8,16 +8,16 @@
 #include <vector>
 
 struct FoundStation {
-    QString id;  // the directory's stationuuid
-    QString name;
-    QString url;          // as the station gave it
-    QString resolvedUrl;  // its playlists and redirects already followed by the directory
-    QString codec;
+    QString id = {};  // the directory's stationuuid
+    QString name = {};
+    QString url = {};          // as the station gave it
+    QString resolvedUrl = {};  // its playlists and redirects already followed by the directory
+    QString codec = {};
     int bitrate = 0;  // kbit/s, 0 when unknown
-    QString countryCode;
-    QString country;
-    QString language;
-    QString tags;
+    QString countryCode = {};
+    QString country = {};
+    QString language = {};
+    QString tags = {};
     bool hls = false;
     bool lastCheckOk = true;
     int votes = 0;
