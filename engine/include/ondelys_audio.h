@@ -49,7 +49,7 @@ enum {
 #define AUDIO_SAMPLE_FLOAT   0x100u
 #define AUDIO_STREAM_BLOCK   0x100000u   /* URL: no seeking, nothing kept after playing */
 #define AUDIO_STREAM_AUTOFREE 0x40000u   /* freed when it ends or is stopped */
-#define AUDIO_CONFIG_NET_PLAYLIST 21     /* 1: follow .pls/.m3u station playlists */
+#define AUDIO_CONFIG_NET_PLAYLIST 21     /* 1: follow .pls/.m3u/.asx station playlists */
 #define AUDIO_CONFIG_FLOATDSP 9          /* DSP routines always get floats (always true here) */
 #define AUDIO_CONFIG_BUFFER 2            /* accepted, no effect */
 #define AUDIO_CONFIG_NET_TIMEOUT 11      /* the connect bound of URL streams, in ms (8000 unless set; 0: 8000) */
@@ -149,7 +149,8 @@ ONDELYS_AUDIO_API uint32_t BASS_StreamCreateFile(int mem, const void *file, uint
 /* Opens an HTTP(S) stream (ICY metadata asked for, dropped connections
  * reconnected) on the current device. Blocks the calling thread until the
  * stream plays or fails, never longer than the connect bound (8 s unless option
- * 11 says otherwise, then TIMEOUT). Follows .pls/.m3u playlists when option 21 is on. The format is
+ * 11 says otherwise, then TIMEOUT). Follows .pls/.m3u/.asx playlists when option 21 is on,
+ * entry after entry; an address whose first bytes are an HLS playlist plays its segments. The format is
  * the one the server's Content-Type names when the stream's first bytes agree,
  * else probed. Tag 5 of an Ogg stream is its comments' "StreamTitle='ARTIST -
  * TITLE';", renewed with each logical stream. `offset` must be 0;

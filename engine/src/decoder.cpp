@@ -222,6 +222,10 @@ std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatR
     d->head_.resize(got);
     d->sent_head_ = got == kHeadBytes && !fits;
     if (d->opening_cancelled() || d->opening_timed_out()) return failed(AVERROR_EXIT);
+    if (looks_like_hls(d->head_.data(), got)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(d->deadline_ - std::chrono::steady_clock::now());
+        return open_hls(url, formats, left, cancel, error);
+    }
 
     const AVInputFormat *format = fits ? av_find_input_format(demuxer.c_str()) : nullptr;
 
@@ -259,6 +263,44 @@ std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatR
     DecoderEvents ignored;
     d->poll_icy(ignored);
     d->take_ogg_title(ignored);
+    return d;
+}
+
+std::unique_ptr<Decoder> Decoder::open_hls(const std::string &url, const FormatRegistry &formats,
+                                           std::chrono::milliseconds connect_timeout,
+                                           const std::atomic<bool> *cancel, int &error)
+{
+    std::unique_ptr<Decoder> d(new Decoder);
+    d->network_ = true;
+    d->cancel_ = cancel;
+    d->deadline_ = std::chrono::steady_clock::now() + connect_timeout;
+    const auto failed = [&](int averror) {
+        error = open_error_code(averror, d->opening_cancelled(), std::chrono::steady_clock::now() > d->deadline_);
+        return nullptr;
+    };
+    d->format_ = avformat_alloc_context();
+    if (!d->format_) {
+        error = AUDIO_ERROR_MEMORY;
+        return nullptr;
+    }
+    d->format_->interrupt_callback = AVIOInterruptCB{&Decoder::interrupt_cb, d.get()};
+    AVDictionary *options = nullptr;
+    // The segments come from wherever the playlist says, over the network only.
+    av_dict_set(&options, "protocol_whitelist", kNetworkProtocols, 0);
+    // Segments are MPEG-TS or packed audio, their sound decoded as any stream's.
+    av_dict_set(&options, "format_whitelist", (formats.demuxer_whitelist() + ",hls,mpegts").c_str(), 0);
+    av_dict_set(&options, "user_agent", "Ondelys", 0);
+    av_dict_set(&options, "rw_timeout", std::to_string(std::chrono::microseconds(connect_timeout).count()).c_str(), 0);
+    av_dict_set(&options, "max_ts_probe", "0", 0);
+    const int ret = avformat_open_input(&d->format_, url.c_str(), av_find_input_format("hls"), &options);
+    av_dict_free(&options);
+    if (ret < 0) return failed(ret);
+    if ((error = finish_open(*d, formats)) != AUDIO_OK) {
+        if (d->opening_cancelled()) error = AUDIO_ERROR_CANCELLED;
+        else if (d->opening_timed_out()) error = AUDIO_ERROR_TIMEOUT;
+        return nullptr;
+    }
+    d->seekable_ = false;
     return d;
 }
 

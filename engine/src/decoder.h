@@ -89,6 +89,11 @@ public:
 private:
     Decoder() = default;
     static int finish_open(Decoder &d, const FormatRegistry &formats);
+    // An HLS station, once open_url found its address names a playlist: FFmpeg's HLS
+    // demuxer fetches the segments itself, within the same bounds.
+    static std::unique_ptr<Decoder> open_hls(const std::string &url, const FormatRegistry &formats,
+                                             std::chrono::milliseconds connect_timeout,
+                                             const std::atomic<bool> *cancel, int &error);
     void deliver(AVFrame *frame, std::vector<float> &out);
     void poll_icy(DecoderEvents &events);
     void take_ogg_title(DecoderEvents &events);

@@ -1,4 +1,4 @@
-// Station playlists (.pls, .m3u) as radio directories hand them out.
+// Station playlists (.pls, .m3u, .asx) as radio directories hand them out.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@ namespace ondelys::audio {
 bool looks_like_station_playlist(std::string_view url);
 
 // Pure: the stream URLs listed, in order (FileN= entries of a .pls, the
-// non-comment lines of an .m3u).
+// non-comment lines of an .m3u, the <ref href> of an .asx).
 std::vector<std::string> parse_station_playlist(std::string_view text);
 
 } // namespace ondelys::audio

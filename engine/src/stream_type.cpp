@@ -104,4 +104,12 @@ bool stream_fits_demuxer(std::string_view demuxer, const uint8_t *bytes, std::si
     return false;
 }
 
+bool looks_like_hls(const uint8_t *bytes, std::size_t size)
+{
+    std::string_view text(reinterpret_cast<const char *>(bytes), size);
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    return text.substr(0, 7) == "#EXTM3U" && text.find("#EXT-X-") != std::string_view::npos;
+}
+
 } // namespace ondelys::audio

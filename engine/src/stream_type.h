@@ -18,4 +18,8 @@ std::string demuxer_for_content_type(std::string_view content_type);
 // may begin in the middle of a frame, so the frames are looked for anywhere.
 bool stream_fits_demuxer(std::string_view demuxer, const uint8_t *bytes, std::size_t size);
 
+// Whether a stream's first bytes are an HLS playlist (#EXTM3U with #EXT-X- tags) rather
+// than sound: such a station is played segment after segment by FFmpeg's HLS demuxer.
+bool looks_like_hls(const uint8_t *bytes, std::size_t size);
+
 } // namespace ondelys::audio

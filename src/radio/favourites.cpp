@@ -60,12 +60,14 @@ QStringList FavouriteNames() {
     return names;
 }
 
-FavouriteChange AddFavourite(const QString &name, const QString &url) {
-    if (name.isEmpty() || url.isEmpty())
+FavouriteChange AddFavourite(const QString &name, const QString &url) { return AddFavourite(Favourite{name, url, {}, {}}); }
+
+FavouriteChange AddFavourite(const Favourite &favourite) {
+    if (favourite.name.isEmpty() || favourite.url.isEmpty())
         return {false, false, QStringLiteral("Nom ou URL vide")};
     if (!favourites)
         return {false, false, kInvalid};
-    return Commit(WithFavourite(*favourites, {name, url}));
+    return Commit(WithFavourite(*favourites, favourite));
 }
 
 std::optional<Favourite> GetFavourite(int row) {

@@ -30,5 +30,6 @@ struct FavouriteChange {
 };
 // Each saves at once, through a new file renamed over the old one.
 FavouriteChange AddFavourite(const QString &name, const QString &url);
+FavouriteChange AddFavourite(const Favourite &favourite);
 FavouriteChange ReplaceFavourite(int row, const Favourite &favourite);
 FavouriteChange RemoveFavourite(int row);

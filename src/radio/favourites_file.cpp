@@ -32,10 +32,17 @@ QByteArray FormatFavourites(const QJsonArray &favourites) {
 
 Favourite FavouriteAt(const QJsonArray &favourites, int index) {
     const QJsonValue entry = favourites.at(index);
-    return {entry[QLatin1String("nom")].toString(), entry[QLatin1String("url")].toString()};
+    return {entry[QLatin1String("nom")].toString(), entry[QLatin1String("url")].toString(),
+            entry[QLatin1String("codec")].toString(), entry[QLatin1String("id")].toString()};
 }
 
 QJsonArray WithFavourite(QJsonArray favourites, const Favourite &added) {
-    favourites.append(QJsonObject{{QStringLiteral("nom"), added.name}, {QStringLiteral("url"), added.url}});
+    QJsonObject entry{{QStringLiteral("nom"), added.name}, {QStringLiteral("url"), added.url}};
+    // Only what is known: a favourite added by hand stays as older versions wrote it.
+    if (!added.codec.isEmpty())
+        entry[QStringLiteral("codec")] = added.codec;
+    if (!added.id.isEmpty())
+        entry[QStringLiteral("id")] = added.id;
+    favourites.append(entry);
     return favourites;
 }

@@ -1,5 +1,8 @@
-// The favourites file: a JSON array of {"nom", "url"} objects, in display order. The whole
-// document is kept and written back, so members we do not read survive a save.
+// The favourites file: a JSON array of {"nom", "url"} objects, in display order; a favourite
+// found in the public station search also keeps "codec" and "id" (the directory's station
+// id), its "url" being the address the directory resolved, so it plays with no directory.
+// The whole document is kept and written back, so members we do not read survive a save,
+// and entries without the newer members read as before.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +13,8 @@
 struct Favourite {
     QString name;
     QString url;
+    QString codec = {};  // empty when not known
+    QString id = {};  // the public directory's station id; empty for the others
 };
 
 // Strict: no byte-order mark, and the root must be an array (anything else would be lost

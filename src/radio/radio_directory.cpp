@@ -40,7 +40,10 @@ QString DirectoryFilePath() { return base::DataFolder() + QStringLiteral("/radio
 DirectoryRequest::DirectoryRequest(const QString &path) {
     PrepareHttp();
     worker_ = std::thread([this, url = RadioServerUrl(path)] {
-        reply_ = HttpGet(url);
+        HttpLimits limits;
+        // As the player always named itself to its directory server.
+        limits.userAgent = QByteArrayLiteral("Mozilla/5.0 Gecko/41.0 Firefox/41.0");
+        reply_ = HttpGet(url, limits);
         done_ = true;
     });
 }
@@ -55,6 +58,8 @@ QString NoteVersionCheck(const HttpReply &reply) {
 bool DirectoryToDownload() { return !QFile::exists(DirectoryFilePath()) && directory.serverAnswered; }
 
 std::optional<QString> StoreDownloadedDirectory(const HttpReply &reply) {
+    if (reply.tooLarge)
+        return QStringLiteral("Annuaire trop volumineux");
     // An error page or a cut transfer would destroy the directory the user has.
     if (!reply.ok || !IsStationDirectory(reply.body))
         return QStringLiteral("Téléchargement impossible.");
@@ -76,14 +81,22 @@ QStringList ReadRadioDirectory() {
         text = StarterDirectory();
         if (std::optional<QString> error = StoreDirectory(text))
             errors << *error;
-    } else if (QFile file(DirectoryFilePath()); file.open(QIODevice::ReadOnly)) {
+    } else if (QFile file(DirectoryFilePath()); file.size() > HttpLimits().maxBytes) {
+        // Not from our bounded download: read as damaged rather than taking the memory.
+        errors << QStringLiteral("Annuaire trop volumineux");
+    } else if (file.open(QIODevice::ReadOnly)) {
         text = file.readAll();
     } else {
         errors << QStringLiteral("Fichier introuvable");
     }
     directory.stations = ParseStationDirectory(text);
-    if (!directory.stations)
-        errors << QStringLiteral("JSON invalide");
+    if (!directory.stations) {
+        // A file refused for its size has been said already.
+        if (errors.isEmpty() || !text.isEmpty())
+            errors << QStringLiteral("JSON invalide");
+        // A damaged file left alone for the user to see, but never a window without stations.
+        directory.stations = ParseStationDirectory(StarterDirectory());
+    }
     return errors;
 }
 

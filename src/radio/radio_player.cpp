@@ -8,6 +8,7 @@
 #include "radio/radio_state.h"
 #include "radio/stream_error.h"
 #include "radio/stream_opening.h"
+#include "radio/station_search.h"
 #include "radio/stream_title.h"
 
 #include <chrono>
@@ -31,6 +32,8 @@ struct Source {
     QString url;
     QString name;
     bool station;  // a directory station: its titles follow the stream
+    QString codec = {};
+    QString id = {};  // the public directory's: its click is counted at the start
 };
 
 // The stream played and the connection under way. UI thread only.
@@ -136,6 +139,8 @@ void Started(uint32_t handle, const Source &source) {
         // Kept as a pair, so the add-to-favourites button never mixes two stations.
         r.stationName = source.name;
         r.stationAddress = source.url;
+        r.stationCodec = source.codec;
+        r.stationId = source.id;
         audio().ChannelSetSync(handle, AUDIO_SYNC_META, 0, TitleSync, nullptr);
         audio().ChannelSetSync(handle, AUDIO_SYNC_OGG_CHANGE, 0, TitleSync, nullptr);
     }
@@ -184,6 +189,13 @@ void PlayStation(const QString &country, const QString &station) {
     Connect({*url, station, true}, true, QStringLiteral("Connexion..."));
 }
 
+void PlayFoundStation(const FoundStation &station) {
+    if (station.playUrl().isEmpty())
+        return;
+    LeaveCurrentStream();
+    Connect({station.playUrl(), station.name, true, station.codec, station.id}, true, QStringLiteral("Connexion..."));
+}
+
 void PlayFavourite(const Favourite &favourite) {
     if (favourite.url.isEmpty())
         return;
@@ -218,6 +230,7 @@ void UpdateStreamTitle() {
 }
 
 void AdvanceRadio() {
+    AdvanceStationSearch();
     DeliverTitle();
     if (!stream.opening || !stream.opening->finished())
         return;
@@ -226,6 +239,9 @@ void AdvanceRadio() {
     stream.opening.reset();
     const Source source = *std::exchange(stream.connecting, std::nullopt);
     if (handle) {
+        // Counted once a start: not again when the stream comes back after a drop.
+        if (stream.openedByUser)
+            CountStationClick(source.id);
         Started(handle, source);
     } else if (stream.openedByUser) {
         radio().failure = StreamErrorText(error);
@@ -236,7 +252,7 @@ void AdvanceRadio() {
 }
 
 bool RadioNeedsTurns() {
-    return stream.opening || ChannelActive(radio().channel);
+    return stream.opening || ChannelActive(radio().channel) || StationSearchNeedsTurns();
 }
 
 void CheckRadioStream() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "radio/favourites_file.h"
+#include "radio/station_results.h"
 
 #include <QString>
 #include <chrono>
@@ -12,6 +13,9 @@
 // thread of its own; until it answers, RadioConnecting() holds. Nothing happens for a
 // station the directory does not have.
 void PlayStation(const QString &country, const QString &station);
+// Starts a station found in the public search, as a directory station: its titles follow
+// the stream. The directory is told of the click once the stream answers.
+void PlayFoundStation(const FoundStation &station);
 // Starts a favourite, on the main player's device too; nothing for one without an address.
 void PlayFavourite(const Favourite &favourite);
 // `say`: the status is announced (not when the window closes with it).

@@ -17,6 +17,9 @@ struct RadioState {
     // adds it.
     QString stationName;
     QString stationAddress;
+    // Of a station found in the public search: kept with the pair for its favourite.
+    QString stationCodec;
+    QString stationId;
     // The last title shown or remembered, so the same title is not shown twice.
     QString lastTitle;
 

@@ -61,6 +61,12 @@ step("Down in the countries: the next country", DOWN, expect="Belgique", absent=
 step("Up: back to the first country", UP, expect="France", absent=["Station test", "Station belge"])
 step("Tab to the stations", TAB, expect=["Stations", "Station test"])
 step("Enter plays the station", RETURN, expect="Lecture en cours", within=6)
+# The station search comes after the lists.
+step("Tab to the station search", TAB, expect="Recherche de stations")
+step("Tab to its results", TAB, expect="Résultats")
+step("Tab to its country", TAB, expect=["Pays de la recherche", "Tous les pays"])
+step("Tab to its language", TAB, expect=["Langue", "Toutes les langues"])
+step("Tab to its tag", TAB, expect="Genre")
 step("Tab to the add-to-favourites button", TAB, expect="Ajouter aux favoris")
 step("Space adds the station to the favourites", SPACE, expect="Favori ajouté", within=2)
 step("Enter closes the box: the button again, not the favourites", RETURN, expect="Ajouter aux favoris", within=2,
@@ -72,6 +78,8 @@ step("Alt+Down lowers the radio", DOWN, ALT, expect="Volume radio 95 %")
 step("Escape stops it", ESCAPE, expect="Arrêt")
 step("F3 with nothing playing", F3, expect="Radio : aucune station", absent="Titre diffusé")
 step("Shift+Tab to the button", TAB, SHIFT, expect="Ajouter aux favoris")
+for name in ("Genre", "Langue", "Pays de la recherche", "Résultats", "Recherche de stations"):
+    step("Shift+Tab back over the search: " + name, TAB, SHIFT, expect=name)
 step("Shift+Tab to the stations", TAB, SHIFT, expect="Station test")
 step("Down to the station that answers after 2 s", DOWN, expect="Station lente")
 step("Enter connects to it", RETURN, expect="Connexion...", wait=0.4)

@@ -419,8 +419,19 @@ TEST(CoreParts, StationPlaylists)
         {"[playlist]\nFile99999999999999999999=http://z/\nFile1=http://a/\n", {"http://a/", "http://z/"}},
         {"[playlist]\nFile1=\nFile2=  \nFile3=http://c/\n", {"http://c/"}},
         {"", {}},
+        {"<ASX version=\"3.0\"><Entry><Ref HREF=\"http://a/live?x=1&amp;y=2\" /></Entry>\n"
+         "<entry><ref href='mms://b/' /></entry><ref/><ref href=\"http://c/\"></asx>",
+         {"http://a/live?x=1&y=2", "mms://b/", "http://c/"}},
+        {"<asx><ref href=\"http://cut", {}},
     };
     for (const Case &c : cases) EXPECT_EQ(parse_station_playlist(c.text), c.urls) << c.text;
+    EXPECT_TRUE(looks_like_station_playlist("http://x/radio.asx"));
+    EXPECT_FALSE(looks_like_station_playlist("http://x/live.m3u8"));
+    const auto hls = [](std::string_view t) { return looks_like_hls(reinterpret_cast<const uint8_t *>(t.data()), t.size()); };
+    EXPECT_TRUE(hls("#EXTM3U\n#EXT-X-VERSION:3\n#EXTINF:2,\nseg0.ts\n"));
+    EXPECT_TRUE(hls("\xEF\xBB\xBF \r\n#EXTM3U\r\n#EXT-X-TARGETDURATION:6\r\n"));
+    EXPECT_FALSE(hls("#EXTM3U\n#EXTINF:-1,Radio\nhttp://a/live\n"));  // a station playlist
+    EXPECT_FALSE(hls("ID3\x03#EXT-X-"));
     EXPECT_TRUE(looks_like_station_playlist("http://x/listen.PLS?sid=1"));
     EXPECT_TRUE(looks_like_station_playlist("http://x/a.m3u"));
     EXPECT_FALSE(looks_like_station_playlist("http://x/stream.mp3"));

@@ -1,6 +1,7 @@
 // The station directory, the favourites file and the stream titles, as text in and values out.
 #include "radio/favourites_file.h"
 #include "radio/station_directory.h"
+#include "radio/station_results.h"
 #include "radio/stream_error.h"
 #include "ondelys_audio.h"
 #include "radio/stream_title.h"
@@ -120,6 +121,81 @@ TEST(FavouritesFile, KeepsWhatItDoesNotReadAndAppendsAtTheEnd) {
     EXPECT_EQ(again.at(0).toObject().value("note").toString(), "matin");
     EXPECT_EQ(FavouriteAt(again, 2).name, "Mouv'");
     EXPECT_EQ(FavouriteAt(again, 2).url, "http://mouv");
+}
+
+TEST(FavouritesFile, AFoundStationKeepsItsCodecAndIdAndOlderEntriesReadAsBefore) {
+    const QJsonArray read = *ParseFavourites(R"([{"nom": "Ancien", "url": "http://a"}])");
+    EXPECT_EQ(FavouriteAt(read, 0).codec, "");
+    EXPECT_EQ(FavouriteAt(read, 0).id, "");
+    const QJsonArray saved = *ParseFavourites(
+        FormatFavourites(WithFavourite(WithFavourite(read, {"FIP", "http://fip/hifi.aac", "AAC", "uuid-1"}), {"B", "http://b"})));
+    ASSERT_EQ(saved.size(), 3);
+    EXPECT_EQ(FavouriteAt(saved, 1).url, "http://fip/hifi.aac");
+    EXPECT_EQ(FavouriteAt(saved, 1).codec, "AAC");
+    EXPECT_EQ(FavouriteAt(saved, 1).id, "uuid-1");
+    // One added by hand is written as older versions wrote it.
+    EXPECT_EQ(saved.at(2).toObject().keys(), QStringList({"nom", "url"}));
+}
+
+TEST(StationResults, ListsStationsThatPlayWithWhatTheDirectoryKnows) {
+    const std::optional<std::vector<FoundStation>> found = ParseStationResults(R"([
+      {"stationuuid": "u1", "name": " FIP ", "url": "http://fip.pls", "url_resolved": "http://fip/mp3", "codec": "MP3",
+       "bitrate": 128, "country": "France", "countrycode": "fr", "language": "french", "tags": "jazz", "hls": 0,
+       "lastcheckok": 1, "votes": 10, "clickcount": 500},
+      {"stationuuid": "u2", "name": "Cassée", "url": "http://x", "lastcheckok": 0},
+      {"name": "Sans adresse", "url": "", "url_resolved": ""},
+      {"name": "Texte", "url": "http://t", "bitrate": "96", "hls": true, "countrycode": "BE", "clickcount": -3},
+      {"url": "http://sans-nom"}, 4, "x"])");
+    ASSERT_TRUE(found);
+    ASSERT_EQ(found->size(), 2u);
+    const FoundStation &fip = (*found)[0];
+    EXPECT_EQ(fip.name, "FIP");
+    EXPECT_EQ(fip.playUrl(), "http://fip/mp3");
+    EXPECT_EQ(fip.countryCode, "FR");
+    EXPECT_EQ(fip.clickCount, 500);
+    const FoundStation &text = (*found)[1];
+    EXPECT_EQ(text.playUrl(), "http://t");
+    EXPECT_EQ(text.bitrate, 96);
+    EXPECT_TRUE(text.hls);
+    EXPECT_EQ(text.clickCount, 0);
+    EXPECT_EQ(text.country, "BE");  // no name written: its code
+    for (const char *bad : {"", "{}", "[{\"name\": ", "\"text\""})
+        EXPECT_FALSE(ParseStationResults(bad)) << bad;
+}
+
+TEST(StationResults, RowsAndCountsAreReadAsTheUserHearsThem) {
+    struct Case {
+        FoundStation station;
+        QString row;
+    };
+    const Case cases[] = {
+        {{.name = "FIP", .codec = "mp3", .bitrate = 128, .country = "France"}, "FIP, France, MP3 128 kbit/s"},
+        {{.name = "Sans débit", .codec = "AAC", .country = "Belgium"}, "Sans débit, Belgium, AAC"},
+        {{.name = "Nue"}, "Nue"},
+        {{.name = "Débit seul", .bitrate = 64}, "Débit seul, 64 kbit/s"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ResultRowText(c.station), c.row);
+    EXPECT_EQ(ResultCountText(0), "Aucune station");
+    EXPECT_EQ(ResultCountText(1), "1 station");
+    EXPECT_EQ(ResultCountText(23), "23 stations");
+}
+
+TEST(StationResults, RequestsHideBrokenStationsPutThePopularFirstAndEncodeWhatWasTyped) {
+    EXPECT_EQ(StationSearchPath({"jazz", "", "", ""}),
+              "/json/stations/search?name=jazz&hidebroken=true&order=clickcount&reverse=true&offset=0&limit=100");
+    EXPECT_EQ(StationSearchPath({"R&B #1 été+", "FR", "french", "soul"}),
+              "/json/stations/search?name=R%26B%20%231%20%C3%A9t%C3%A9%2B&countrycode=FR&language=french&tag=soul"
+              "&hidebroken=true&order=clickcount&reverse=true&offset=0&limit=100");
+    EXPECT_EQ(StationClickPath("96/../x?y"), "/json/url/96%2F..%2Fx%3Fy");
+    const std::optional<std::vector<Facet>> facets = ParseFacets(
+        R"([{"name": "France", "iso_3166_1": "fr", "stationcount": 3000}, {"name": "", "stationcount": 2},
+            {"name": "Vide", "stationcount": 0}, {"name": "jazz", "stationcount": "12"}])");
+    ASSERT_TRUE(facets);
+    ASSERT_EQ(facets->size(), 2u);
+    EXPECT_EQ((*facets)[0].code, "FR");
+    EXPECT_EQ((*facets)[1].stationCount, 12);
+    EXPECT_FALSE(ParseFacets("{}"));
 }
 
 // Qt keeps a member name's leading U+FEFF when it reads but not when it writes: the

@@ -140,8 +140,10 @@ void FillFavouritesLists() {
     }
 }
 
-void AddToFavourites(const QString &name, const QString &url) {
-    if (!Shown(AddFavourite(name, url)))
+void AddToFavourites(const QString &name, const QString &url) { AddToFavourites(Favourite{name, url, {}, {}}); }
+
+void AddToFavourites(const Favourite &favourite) {
+    if (!Shown(AddFavourite(favourite)))
         return;
     tk::MessageBox(QStringLiteral("OK"), QStringLiteral("Favori ajouté"));
     FillFavouritesLists();

@@ -1,6 +1,8 @@
 // The favourites manager: the favourites listed, and edited with their name and address.
 #pragma once
 
+#include "radio/favourites_file.h"
+
 #include <QString>
 
 void OpenFavouritesManager();
@@ -17,3 +19,4 @@ void RemoveChosenFavourite();  // also Delete on a row of its list
 void FillFavouritesLists();
 // Adds a favourite and says so, or says why not; the lists show what the file holds.
 void AddToFavourites(const QString &name, const QString &url);
+void AddToFavourites(const Favourite &favourite);

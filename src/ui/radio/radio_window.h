@@ -8,7 +8,12 @@ void StartStationCommand();       // Enter in the radio window
 void RadioVolumeCommand(float step);
 void StopRadioCommand();          // Escape in the radio window
 void CountryChosen();
+// The result chosen when the results list, listing some, had the keyboard last of the
+// window's lists; else the station playing.
 void AddCurrentToFavourites();
+// A key in the search field or the tag field, a country or a language chosen: the public
+// station search runs again.
+void StationQueryChanged();
 void OpenFavouritesManagerCommand();  // F2 in the radio window
 // Every second (the radio window's timer): a stream that ended or dropped.
 void WatchRadioStream();

@@ -29,6 +29,10 @@ struct ControlRoute {
 const ControlRoute kControls[] = {
     {ids::CountryList, tk::ControlClick, CountryChosen},
     {ids::AddFavouriteButton, kAnyType, AddCurrentToFavourites},
+    {ids::StationSearchField, tk::ControlTextChanged, StationQueryChanged},
+    {ids::SearchTagField, tk::ControlTextChanged, StationQueryChanged},
+    {ids::SearchCountryList, tk::ControlClick, StationQueryChanged},
+    {ids::SearchLanguageList, tk::ControlClick, StationQueryChanged},
     {ids::FavouritesEditorList, tk::ControlClick, FavouriteChosenForEditing},
     {ids::FavouriteAddButton, kAnyType, AddFavouriteFromEditor},
     {ids::FavouriteChangeButton, kAnyType, ChangeChosenFavourite},

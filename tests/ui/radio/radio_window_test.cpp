@@ -12,7 +12,10 @@
 #include "radio/radio_player.h"
 #include "radio/radio_settings.h"
 #include "radio/radio_state.h"
+#include "radio/search_servers.h"
+#include "radio/station_search.h"
 #include "radio/stream_opening.h"
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
 #include "base/os_services.h"
@@ -30,9 +33,11 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
+#include <sched.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -590,6 +595,343 @@ TEST_F(RadioTest, DeleteOnAFavouriteInTheManagerRemovesItAndTheFieldsKeepTheirDe
     EXPECT_EQ(tk::ControlText(ids::FavouriteNameField), "");
     EXPECT_EQ(Rows(ids::FavouritesList), QStringList({"A"}));
     tk::CloseWindow(ids::FavouritesWindow);
+}
+
+
+// The process's resident memory, and its peak since the last ResetPeakMemory, in MB.
+double MemoryMb(const char *field) {
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qsizetype(strlen(field))).trimmed().split(' ').first().toDouble() / 1024;
+    return -1;
+}
+
+void ResetPeakMemory() {
+    QFile refs("/proc/self/clear_refs");
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+// The longest time between two turns' periodic work while it is installed.
+struct TurnGaps {
+    static inline std::chrono::steady_clock::time_point last;
+    static inline std::chrono::milliseconds longest{0};
+    TurnGaps() {
+        last = std::chrono::steady_clock::now();
+        longest = {};
+        tk::SetPeriodicWork([] {
+            const auto now = std::chrono::steady_clock::now();
+            longest = std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - last));
+            last = now;
+            AdvanceEachTurn();
+        });
+    }
+    ~TurnGaps() { tk::SetPeriodicWork(AdvanceEachTurn); }
+
+    // The window answered within 100 ms throughout. On a machine with more runnable threads
+    // than the cores this process may use, a turn the scheduler held back says nothing of
+    // the window: there only a freeze of the kind a download on the window's thread made
+    // (seconds) is caught.
+    static void CheckAnswered() {
+        cpu_set_t cores;
+        const int usable = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+        double load = 0;
+        if (QFile f("/proc/loadavg"); f.open(QIODevice::ReadOnly))
+            load = f.readAll().split(' ').first().toDouble();
+        if (load <= usable)
+            EXPECT_LT(longest, 100ms) << "load " << load << " on " << usable << " cores";
+        else
+            EXPECT_LT(longest, 500ms) << "load " << load << " on " << usable << " cores";
+    }
+};
+
+TEST_F(RadioTest, AFloodingDirectoryServerIsRefusedWithoutHoldingTheWindowOrItsMemory) {
+    struct Case {
+        const char *name;
+        const char *marker;  // beside radio.json on the server
+        const char *content;
+    };
+    for (const Case &c : {Case{"200 MB announced", "radio.json.flood", "200"},
+                          Case{"without end nor length", "radio.json.forever", ""}}) {
+        SCOPED_TRACE(c.name);
+        KnownDirectory(DirectoryJson("http://127.0.0.1:9/x"));
+        const QByteArray kept = Read(DirectoryFilePath());
+        QFile::remove(served.path() + "/download/radio.json.flood");
+        QFile::remove(served.path() + "/download/radio.json.forever");
+        Serve("radioversion.txt", "5");
+        Serve(c.marker, c.content);
+        const double idle = MemoryMb("VmRSS:");
+        ResetPeakMemory();
+        boxes.yesNo("Une nouvelle Mise à jour des radios", " est disponible.\r\nVoulez-vous la télécharger ?", true)
+            .message("Erreur", "Annuaire trop volumineux");
+        {
+            TurnGaps gaps;
+            OpenRadio();
+            gaps.CheckAnswered();
+        }
+        EXPECT_LT(MemoryMb("VmHWM:") - idle, 100.0) << idle;
+        EXPECT_EQ(Read(DirectoryFilePath()), kept);
+        EXPECT_EQ(Rows(ids::CountryList), QStringList({"France", "Belgique"}));
+        EXPECT_EQ(StoredVersion(), "1");
+    }
+}
+
+TEST_F(RadioTest, ADamagedDirectoryWithTheServerDownListsTheShippedOne) {
+    qputenv("ONDELYS_RADIO_SERVER", "127.0.0.1:9");
+    Write(DirectoryFilePath(), "[{\"pays\": \"France\", \"radios\": [");
+    boxes.message("", "Impossible de vérifier les mises à jour.").message("Erreur", "JSON invalide");
+    OpenRadio();
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France"}));
+    EXPECT_EQ(Rows(ids::StationList).size(), 6);
+    // The user's file is left as it was.
+    EXPECT_EQ(Read(DirectoryFilePath()), "[{\"pays\": \"France\", \"radios\": [");
+
+    // One too large to be ours is not read at all.
+    Write(DirectoryFilePath(), "[" + QByteArray(5 * 1024 * 1024, ' ') + "]");
+    boxes.message("", "Impossible de vérifier les mises à jour.").message("Erreur", "Annuaire trop volumineux");
+    OpenRadio();
+    EXPECT_EQ(Rows(ids::CountryList), QStringList({"France"}));
+}
+
+// What the screen reader was given to say, in order.
+QStringList &Said() {
+    static QStringList said;
+    return said;
+}
+
+class StationSearchTest : public RadioTest {
+protected:
+    std::unique_ptr<Peer> icy;
+    std::unique_ptr<Peer> search;
+    QString clickLog;
+
+    void SetUp() override {
+        RadioTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        icy.reset(StartIcy());
+        ASSERT_GT(icy->port, 0);
+        clickLog = served.path() + "/clicks.txt";
+        qputenv("CLICK_LOG", clickLog.toUtf8());
+        SetSearchPause(150ms);
+        Said().clear();
+        tk::SetAnnouncementWitness([](const QString &text) { Said() << text; });
+    }
+    void TearDown() override {
+        tk::SetAnnouncementWitness(nullptr);
+        AbandonStationSearch();
+        WaitForStationClicks(5s);
+        qunsetenv("ONDELYS_STATION_SEARCH_SERVER");
+        SetServerLookup({});
+        RadioTest::TearDown();
+    }
+
+    // The loopback copy of the public directory, answering as `mode` says.
+    void StartSearchServer(const QString &mode) {
+        search = std::make_unique<Peer>(QStringLiteral(STATION_SEARCH_SERVER),
+                                        QStringList{mode, QString::number(icy->port), "300"});
+        ASSERT_GT(search->port, 0);
+        qputenv("ONDELYS_STATION_SEARCH_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(search->port));
+    }
+
+    void OpenSearch() {
+        KnownDirectory("[]");
+        OpenRadio();
+    }
+
+    // Typed into the search field, one key at a time as the user would.
+    void Type(const QString &text) {
+        tk::FocusControl(ids::StationSearchField);
+        for (QChar c : text) {
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+            decks::RunTurns(20ms);
+        }
+    }
+};
+
+TEST_F(StationSearchTest, TypingANameListsThePopularStationsThatPlayAndSaysTheirCount) {
+    StartSearchServer("normal");
+    OpenSearch();
+    Type("jazz");
+    ASSERT_TRUE(RunTurnsUntil([] { return tk::ListCount(ids::SearchResultsList) > 0; }, 5s))
+        << tk::ControlText(ids::StationSearchField).toStdString() << " / " << Said().join("|").toStdString();
+    // The broken one (the most clicked of all) is left out; the most listened to come first.
+    EXPECT_EQ(Rows(ids::SearchResultsList),
+              QStringList({"Jazz Club, France, MP3 128 kbit/s", "Jazz Nuit, Belgium, MP3 192 kbit/s",
+                           "Jazz Liste PLS, Germany, MP3 128 kbit/s", "Jazz Liste M3U, Germany, MP3 128 kbit/s",
+                           "Jazz Muet, Spain, MP3 96 kbit/s"}));
+    EXPECT_TRUE(Said().contains("5 stations")) << Said().join('|').toStdString();
+    // Only the last query's answer is said: the keys before it asked nothing.
+    EXPECT_EQ(Said().filter("stations").size(), 1) << Said().join('|').toStdString();
+
+    // Narrowed by the facets the first search brought, and by a tag.
+    ASSERT_TRUE(RunTurnsUntil([] { return tk::ListCount(ids::SearchLanguageList) > 1; }, 5s));
+    const int german = Rows(ids::SearchLanguageList).indexOf("german");
+    ASSERT_GT(german, 0);
+    tk::ListSelect(ids::SearchLanguageList, german);
+    DispatchControl(ids::SearchLanguageList, tk::ControlClick);
+    ASSERT_TRUE(RunTurnsUntil([] { return tk::ListCount(ids::SearchResultsList) == 2; }, 5s));
+    tk::ListSelect(ids::SearchLanguageList, 0);
+    const int belgium = Rows(ids::SearchCountryList).indexOf("Belgium");
+    ASSERT_GT(belgium, 0);
+    tk::ListSelect(ids::SearchCountryList, belgium);
+    DispatchControl(ids::SearchCountryList, tk::ControlClick);
+    ASSERT_TRUE(RunTurnsUntil([] { return Rows(ids::SearchResultsList) == QStringList({"Jazz Nuit, Belgium, MP3 192 kbit/s"}); }, 5s))
+        << Rows(ids::SearchResultsList).join('|').toStdString();
+    tk::ListSelect(ids::SearchCountryList, 0);
+    tk::SetControlText(ids::StationSearchField, "");
+    tk::SetControlText(ids::SearchTagField, "smooth");
+    DispatchControl(ids::SearchTagField, tk::ControlTextChanged);
+    ASSERT_TRUE(RunTurnsUntil([] { return Rows(ids::SearchResultsList) == QStringList({"Jazz Nuit, Belgium, MP3 192 kbit/s"}); }, 5s));
+    EXPECT_TRUE(Said().contains("1 station"));
+}
+
+TEST_F(StationSearchTest, EnterPlaysAResultCountsItsClickOnceAndItsFavouritePlaysWithNoServer) {
+    StartSearchServer("normal");
+    OpenSearch();
+    Type("Radio Titres");
+    ASSERT_TRUE(RunTurnsUntil([] { return tk::ListCount(ids::SearchResultsList) == 1; }, 5s));
+    SelectDeckDevice(DeckId::Cue);
+    EnterOn(ids::SearchResultsList, 0);
+    EXPECT_EQ(Status(), "Lecture en cours");
+    ASSERT_TRUE(RunTurnsUntil([] { return tk::ControlText(ids::StreamTitleField).startsWith("Artiste"); }, 5s));
+    decks::RunTurns(1s);
+    EXPECT_GT(RecentPeak(decks::kMainDevice, 0.5), 0.05f);
+    ASSERT_TRUE(WaitForStationClicks(5s));
+    EXPECT_EQ(Read(clickLog), "uuid-0008 Ondelys/" + QByteArray(ONDELYS_VERSION) + "\n");
+
+    // Added from the result itself, with what lets it play without the directory.
+    tk::FocusControl(ids::SearchResultsList);
+    decks::RunTurns(50ms);
+    boxes.message("OK", "Favori ajouté");
+    DispatchControl(ids::AddFavouriteButton, tk::ControlClick);
+    const QJsonArray saved = *ParseFavourites(Read(FavouritesFilePath()));
+    ASSERT_EQ(saved.size(), 1);
+    const Favourite added = FavouriteAt(saved, 0);
+    EXPECT_EQ(added.name, "Radio Titres");
+    EXPECT_EQ(added.url, QStringLiteral("http://127.0.0.1:%1/latin1").arg(icy->port));
+    EXPECT_EQ(added.codec, "MP3");
+    EXPECT_EQ(added.id, "uuid-0008");
+
+    DispatchCommand(Command::StopRadio);
+    search->stop();
+    EnterOn(ids::FavouritesList, 0);
+    EXPECT_EQ(Status(), "Lecture en cours");
+    decks::RunTurns(1s);
+    EXPECT_GT(RecentPeak(decks::kMainDevice, 0.5), 0.05f);
+    // A favourite's start asks the directory nothing.
+    EXPECT_EQ(Read(clickLog).count('\n'), 1);
+}
+
+TEST_F(StationSearchTest, PlaylistAndHlsStationsPlay) {
+    // An HLS station: the fixture cut into MPEG-TS segments of 2 s.
+    const QString hls = served.path() + "/hls";
+    QDir().mkpath(hls);
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-loglevel", "error", "-y", "-i", QStringLiteral(ENGINE_FIXTURES_DIR) + "/radio.mp3",
+                                           "-c", "copy", "-f", "hls", "-hls_time", "2", "-hls_list_size", "0",
+                                           "-hls_segment_filename", hls + "/seg%03d.ts", hls + "/live.m3u8"}),
+              0);
+    qputenv("HLS_DIR", hls.toUtf8());
+    StartSearchServer("normal");
+    OpenSearch();
+    for (const char *name : {"Jazz Liste PLS", "Jazz Liste M3U", "Liste ASX Nuit", "Direct HLS"}) {
+        SCOPED_TRACE(name);
+        tk::SetControlText(ids::StationSearchField, name);
+        DispatchControl(ids::StationSearchField, tk::ControlTextChanged);
+        ASSERT_TRUE(RunTurnsUntil([&] { return Rows(ids::SearchResultsList).size() == 1 &&
+                                               Rows(ids::SearchResultsList)[0].startsWith(name); }, 5s));
+        EnterOn(ids::SearchResultsList, 0);
+        EXPECT_EQ(Status(), "Lecture en cours");
+        decks::RunTurns(1s);
+        EXPECT_GT(RecentPeak(decks::kMainDevice, 0.5), 0.05f);
+        DispatchCommand(Command::StopRadio);
+    }
+}
+
+TEST_F(StationSearchTest, AStationThatDoesNotAnswerSaysWhyAndTheSearchGoesOn) {
+    StartSearchServer("normal");
+    OpenSearch();
+    Type("Jazz Muet");
+    ASSERT_TRUE(RunTurnsUntil([] { return tk::ListCount(ids::SearchResultsList) == 1; }, 5s));
+    boxes.message("Erreur", "Erreur Flux : 2 (station injoignable, connexion refusée ou adresse introuvable)");
+    EnterOn(ids::SearchResultsList, 0);
+    tk::SetControlText(ids::StationSearchField, "FIP");
+    DispatchControl(ids::StationSearchField, tk::ControlTextChanged);
+    ASSERT_TRUE(RunTurnsUntil([] { return Rows(ids::SearchResultsList) == QStringList({"FIP, France, MP3 128 kbit/s"}); }, 5s));
+}
+
+TEST_F(StationSearchTest, AServerThatFailsIsSaidInWordsWhileTheWindowKeepsAnswering) {
+    struct Case {
+        const char *mode;
+        const char *said;
+    };
+    SetSearchTimeLimitSeconds(2);
+    for (const Case &c : {Case{"badjson", "Recherche impossible : réponse illisible"},
+                          Case{"huge", "Recherche impossible : réponse trop volumineuse"},
+                          Case{"silent", "Recherche impossible : aucun serveur ne répond"}}) {
+        SCOPED_TRACE(c.mode);
+        StartSearchServer(c.mode);
+        OpenSearch();
+        Said().clear();
+        const double idle = MemoryMb("VmRSS:");
+        ResetPeakMemory();
+        {
+            TurnGaps gaps;
+            Type("jazz");
+            ASSERT_TRUE(RunTurnsUntil([&] { return Said().contains(c.said); }, 10s)) << Said().join('|').toStdString();
+            gaps.CheckAnswered();
+        }
+        EXPECT_LT(MemoryMb("VmHWM:") - idle, 100.0);
+        EXPECT_EQ(tk::ListCount(ids::SearchResultsList), 0);
+        // The rest of the window works as before.
+        EXPECT_EQ(Rows(ids::FavouritesList), QStringList());
+        search->stop();
+    }
+    SetSearchTimeLimitSeconds(8);
+}
+
+TEST_F(StationSearchTest, ServersAreTriedInARandomOrderTheNextOnFailureAndNoneAnsweringIsSaidOnce) {
+    std::mt19937 random(1);
+    const QStringList found{"https://a", "https://b", "https://c"};
+    QSet<QString> first;
+    for (int i = 0; i < 60; ++i)
+        first.insert(ServerOrder(found, {}, random).first());
+    EXPECT_EQ(first.size(), 3);
+    EXPECT_EQ(ServerOrder(found, "https://c", random).first(), "https://c");
+    EXPECT_EQ(ServerOrder(found, "https://gone", random).size(), 3);
+
+    StartSearchServer("normal");
+    const QString live = QStringLiteral("http://127.0.0.1:%1").arg(search->port);
+    qunsetenv("ONDELYS_STATION_SEARCH_SERVER");
+    static QStringList resolved;
+    static int lookups;
+    resolved = {"http://127.0.0.1:9", live, "http://127.0.0.1:9"};
+    lookups = 0;
+    SetServerLookup([] {
+        ++lookups;
+        return resolved;
+    });
+    OpenSearch();
+    EXPECT_EQ(lookups, 0);  // nothing is asked before the user searches
+    for (const char *name : {"FIP", "Jazz Club", "Jazz Nuit"}) {
+        tk::SetControlText(ids::StationSearchField, name);
+        DispatchControl(ids::StationSearchField, tk::ControlTextChanged);
+        ASSERT_TRUE(RunTurnsUntil([&] { return Rows(ids::SearchResultsList).size() == 1 &&
+                                               Rows(ids::SearchResultsList)[0].startsWith(name); }, 10s)) << name;
+    }
+    EXPECT_EQ(lookups, 1);
+
+    resolved = {"http://127.0.0.1:9", "http://127.0.0.1:9"};
+    search->stop();
+    Said().clear();
+    for (const char *name : {"Jazz", "Jazz C"}) {
+        tk::SetControlText(ids::StationSearchField, name);
+        DispatchControl(ids::StationSearchField, tk::ControlTextChanged);
+        ASSERT_TRUE(RunTurnsUntil([] { return !StationSearchNeedsTurns(); }, 10s));
+    }
+    EXPECT_EQ(Said(), QStringList({"Recherche impossible : aucun serveur ne répond"}));
 }
 
 }  // namespace

@@ -236,14 +236,15 @@ TEST_F(WindowLayout, RadioWindowShowsItsTitleFieldWholeAndLabelsItsLists) {
     OpenRadioWindow();
     CheckTkWindow(RadioWindow);
     QWidget *title = test::Widget(StreamTitleField);
-    for (int list : {CountryList, StationList, FavouritesList})
+    for (int list : {CountryList, StationList, FavouritesList, SearchResultsList})
         EXPECT_FALSE(title->geometry().intersects(test::Widget(list)->geometry())) << list;
     QStringList labels;
     for (QLabel *label : tk::detail::ClientArea(RadioWindow)->findChildren<QLabel *>())
         if (label->buddy())
             labels << label->text();
     labels.sort();
-    EXPECT_EQ(labels, QStringList({"Favoris", "Pays", "Stations"}));
+    EXPECT_EQ(labels, QStringList({"Favoris", "Genre", "Langue", "Pays", "Pays de la recherche", "Recherche de stations",
+                                   "Résultats", "Stations"}));
     OpenFavouritesManager();
     CheckTkWindow(FavouritesWindow);
     CloseFavouritesManager();
