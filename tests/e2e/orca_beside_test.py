@@ -1,7 +1,7 @@
 #!/usr/bin/python3
-"""A test's Orca beside the user's own: the user's Orca, started as a user starts it, is still
-the same running process once the test's Orca (started with --replace, which ends every Orca it
-sees) has started, listened and ended.
+"""A test's Orca beside the user's own: an Orca that stands for the user's, started without
+--replace, is still the same running process once the test's Orca (started with --replace, which
+ends every Orca it sees) has started, listened and ended.
 Run inside scripts/test-env/desktop-session.sh. Usage: orca_beside_test.py"""
 import os
 import shutil
@@ -21,12 +21,12 @@ try:
         skip("Orca would end the user's own Orca: " + why)
     users = Orca(os.path.join(folder, "user"), users_own=True)
     check(users.ready, "the user's Orca starts and listens")
-    pid = users.process.pid
+    pid = users.orca_pid()
     tests = Orca(os.path.join(folder, "test"))
     check(tests.ready, "the test's Orca starts and listens beside it")
     check(users.process.poll() is None, "the user's Orca still runs once the test's Orca has started")
     tests.stop()
-    check(users.process.poll() is None and users.process.pid == pid,
+    check(users.process.poll() is None and users.orca_pid() == pid,
           "the user's Orca still runs, the same process, once the test's Orca has ended")
 finally:
     if tests is not None:

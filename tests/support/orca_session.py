@@ -76,8 +76,11 @@ class Orca:
     what comes out of it is copied to `log`."""
 
     def __init__(self, folder, users_own=False):
-        """A test's Orca, in a process space of its own; or, `users_own`, one started as a user
-        starts theirs: in the user's process space, without --replace."""
+        """A test's Orca, started with --replace in a process space of its own; or, `users_own`,
+        one that stands for the user's own: without --replace, in a process space of its own too,
+        where it neither sees nor is seen by another Orca's start-up check (a real user's Orca, or
+        another test run's, would keep it from starting), while an Orca started with --replace in
+        the user's process space would see it and end it."""
         self.log = os.path.join(folder, "orca-debug.out")
         prefs = os.path.join(folder, "orca-prefs")
         os.makedirs(prefs, exist_ok=True)
@@ -89,15 +92,11 @@ class Orca:
         self._copy = open(self.log, "wb", buffering=0)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
-        if users_own:
-            command = ["orca"]
-        else:
-            prefix, why = own_processes()
-            if prefix is None:
-                self._close()
-                skip("Orca would end the user's own Orca: " + why)
-            command = prefix + ["orca", "--replace"]
-        self.users_own = users_own
+        prefix, why = own_processes()
+        if prefix is None:
+            self._close()
+            skip("Orca would end the user's own Orca: " + why)
+        command = prefix + (["orca"] if users_own else ["orca", "--replace"])
         self.process = subprocess.Popen(command + ["-d", "speech", "-u", prefs,
                                                    "--debug-file=" + os.ttyname(self._slave)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -153,8 +152,6 @@ class Orca:
 
     def orca_pid(self):
         """Orca's own process: the one its process space was made for."""
-        if self.users_own:
-            return self.process.pid
         try:
             with open("/proc/%d/task/%d/children" % (self.process.pid, self.process.pid)) as f:
                 children = f.read().split()
