@@ -54,7 +54,8 @@ shutil.copytree(SOURCE, tree, symlinks=True,
                 ignore=lambda folder, names: [n for n in names if n == "__pycache__" or (
                     os.path.samefile(folder, SOURCE) and n.startswith(("build", ".git", ".fresh", "Testing")))])
 # The build-time tests are this suite's own: left out here.
-env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck parallel=%d" % max(1, len(os.sched_getaffinity(0)) // 2))
+env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck parallel=%d" % max(1, len(os.sched_getaffinity(0)) // 2),
+           DEB_BUILD_PROFILES="nocheck")
 made = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree, env=env, capture_output=True, text=True)
 debs = glob.glob(os.path.join(OUT, "ondelys_*.deb"))
 check(made.returncode == 0 and len(debs) == 1, "dpkg-buildpackage makes one ondelys_*.deb")
