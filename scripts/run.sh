@@ -3,5 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh run
-scripts/build.sh -DONDELYS_TESTS=OFF
-exec build/ondelys
+# A first build leaves the tests out (they need scripts/test.sh's packages); a build folder made
+# before keeps its own choice.
+if [ -e "${BUILD_DIR:-build}/CMakeCache.txt" ]; then scripts/build.sh; else scripts/build.sh -DONDELYS_TESTS=OFF; fi
+exec "${BUILD_DIR:-build}/ondelys"
