@@ -34,18 +34,19 @@ const FormatRegistry &Formats()
     return formats;
 }
 
-// One file per process, rewritten for each input.
+// One file per process, rewritten for each input, removed at exit. The name is never destroyed:
+// a static string would be gone before the exit handler that names it runs.
 const std::string &InputPath()
 {
-    static const std::string path = [] {
-        std::string templ = "/tmp/ondelys-decode-fuzz-XXXXXX";
-        const int fd = mkstemp(templ.data());
+    static const std::string *const path = [] {
+        auto *templ = new std::string("/tmp/ondelys-decode-fuzz-XXXXXX");
+        const int fd = mkstemp(templ->data());
         FUZZ_CHECK(fd >= 0);
         close(fd);
         std::atexit([] { unlink(InputPath().c_str()); });
         return templ;
     }();
-    return path;
+    return *path;
 }
 
 // Decodes up to `calls` packets' worth as the stream's decoder thread does;

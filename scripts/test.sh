@@ -5,7 +5,7 @@
 # engine's tests there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/deps.sh
+scripts/deps.sh test
 if [ "${TSAN:-0}" = 1 ]; then
   # The engine and its tests only, with ThreadSanitizer.
   export BUILD_DIR=build-tsan
@@ -19,7 +19,7 @@ elif [ "${SANITIZE:-0}" = 1 ]; then
   scripts/build.sh -DONDELYS_SANITIZE=ON
 else
   export BUILD_DIR=${BUILD_DIR:-build}
-  scripts/build.sh
+  scripts/build.sh -DONDELYS_TESTS=ON
 fi
 cd "$BUILD_DIR"
 # Most tests wait on real time (sound at its pace, servers, the screen reader), not on a core:

@@ -91,9 +91,15 @@ dbus-run-session -- bash -c '
   "$@"
 ' session "$@"
 rc=$?
-if [ $rc -ne 0 ]; then
-  kill -0 $xvfb 2>/dev/null && state="still running" || state="gone"
-  echo "desktop session: the command ended with $rc; Xvfb on $display is $state; its log:" >&2
-  cat "$logs/xvfb.log" >&2
+# A failure (77 is a skip) shows the display's own log only where it may explain it: Xvfb is
+# gone, or it wrote something.
+if [ $rc -ne 0 ] && [ $rc -ne 77 ]; then
+  if ! kill -0 $xvfb 2>/dev/null; then
+    echo "desktop session: the command ended with $rc and Xvfb on $display is gone; its log:" >&2
+    cat "$logs/xvfb.log" >&2
+  elif [ -s "$logs/xvfb.log" ]; then
+    echo "desktop session: the command ended with $rc; Xvfb on $display still runs; its log:" >&2
+    cat "$logs/xvfb.log" >&2
+  fi
 fi
 exit $rc

@@ -2,6 +2,7 @@
 
 #include "app/engine_images.h"
 #include "app/settings.h"
+#include "app/sound_server.h"
 #include "audio/audio_api.h"
 #include "audio/effects.h"
 #include "audio/player_state.h"
@@ -30,7 +31,9 @@ StartReport StartParts() {
     if (files.engine.isEmpty() || !LoadAudioApi(files.engine))
         return Fatal(report, QStringLiteral("Tessaly-64.dll introuvable"));
     if (!audio().Init(-1, 44100, 0, nullptr, nullptr))
-        return Fatal(report, QStringLiteral("Initialisation Audio impossible"));
+        return Fatal(report, SoundServerMayAnswer() ? QStringLiteral("Initialisation Audio impossible")
+                                                    : QStringLiteral("Initialisation Audio impossible\n") +
+                                                          NoSoundServerAdvice());
     std::u16string plugin = files.plugin.toStdU16String();
     if (!audio().PluginLoad(plugin.c_str(), AUDIO_UNICODE))
         report.problems.push_back({QStringLiteral("Erreur plugin : "), QString::number(AudioErrorCode())});

@@ -228,8 +228,9 @@ TEST_F(SettingsFile, TheWindowsShapeIsKeptOnlyOnceTheUserChangedIt) {
         ReadSettings();
         EXPECT_EQ(keptWindowShape().width, c.shape.width);
         EXPECT_EQ(keptWindowShape().height, c.shape.height);
-        if (c.shape.width > 0)
+        if (c.shape.width > 0) {
             EXPECT_EQ(keptWindowShape().maximised, c.shape.maximised);
+        }
     }
     // A hand-edited negative size is none.
     Put("[Fenetre]\r\nLargeur = -5\r\nHauteur = 300\r\n");

@@ -16,10 +16,16 @@ namespace {
 const QString kQuestion = QStringLiteral("yes/no/cancel (Non focused)|Quitter|Voulez-vous réellement quitter ?");
 const QString kNewPlaylist = QStringLiteral("input|Nouvelle playlist|Nom de la playlist :");
 
+enum class Hindrance {
+    None,
+    SecondInstance,  // another instance holds the lock
+    NoSoundServer,   // no sound server answers, nor a sound card
+};
+
 struct Road {
     const char *name;
     QStringList arguments;  // the worker's road and answers
-    bool secondInstance;    // another instance holds the lock
+    Hindrance hindrance;
     QStringList boxes;      // every box the player shows, in order
     QStringList playlists;  // what the library file holds afterwards
 };
@@ -54,14 +60,21 @@ void MakeLibrary(const QString &file) {
 
 TEST(WaysOut, EachRoadClosesTheLibraryAndEndsWithCodeZero) {
     const Road roads[] = {
-        {"Quitter answered Oui", {"quit", "oui"}, false, {kNewPlaylist, kQuestion}, {"Gardée"}},
-        {"Quitter answered Non, then Oui", {"quit", "non", "oui"}, false, {kNewPlaylist, kQuestion, kQuestion},
+        {"Quitter answered Oui", {"quit", "oui"}, Hindrance::None, {kNewPlaylist, kQuestion}, {"Gardée"}},
+        {"Quitter answered Non, then Oui", {"quit", "non", "oui"}, Hindrance::None, {kNewPlaylist, kQuestion, kQuestion},
          {"Gardée"}},
-        {"close box answered Oui", {"close", "oui"}, false, {kNewPlaylist, kQuestion}, {"Gardée"}},
-        {"close box answered Annuler, then Oui", {"close", "annuler", "oui"}, false,
+        {"close box answered Oui", {"close", "oui"}, Hindrance::None, {kNewPlaylist, kQuestion}, {"Gardée"}},
+        {"close box answered Annuler, then Oui", {"close", "annuler", "oui"}, Hindrance::None,
          {kNewPlaylist, kQuestion, kQuestion}, {"Gardée"}},
-        {"second instance: fatal end", {"none"}, true,
+        {"second instance: fatal end", {"none"}, Hindrance::SecondInstance,
          {QStringLiteral("message|Lecteur|Le lecteur est déjà en cours d'exécution.")}, {}},
+        // The box's first line, then why and what to do, on lines of their own.
+        {"no sound server: fatal end, told why", {"none"}, Hindrance::NoSoundServer,
+         {QStringLiteral("message|Erreur|Initialisation Audio impossible"),
+          QStringLiteral("Aucun serveur de son ne répond : ni PulseAudio ni PipeWire."),
+          QStringLiteral("Démarrez-en un (par exemple « systemctl --user start pipewire pipewire-pulse » ou "
+                         "« pulseaudio --start »), puis relancez Ondelys.")},
+         {}},
     };
     for (const Road &road : roads) {
         SCOPED_TRACE(road.name);
@@ -74,7 +87,7 @@ TEST(WaysOut, EachRoadClosesTheLibraryAndEndsWithCodeZero) {
         MakeLibrary(library);
 
         int lock = -1;
-        if (road.secondInstance) {
+        if (road.hindrance == Hindrance::SecondInstance) {
             ASSERT_EQ(mkdir(QFile::encodeName(run + "/ondelys").constData(), 0700), 0);
             lock = open(QFile::encodeName(run + "/ondelys/instance.lock").constData(), O_RDWR | O_CREAT, 0600);
             ASSERT_GE(lock, 0);
@@ -86,7 +99,14 @@ TEST(WaysOut, EachRoadClosesTheLibraryAndEndsWithCodeZero) {
         env.insert("HOME", home.path());
         env.insert("XDG_DATA_HOME", data);
         env.insert("XDG_RUNTIME_DIR", run);
-        env.insert("ONDELYS_AUDIO_OUTPUT", "capture:" + capture);
+        if (road.hindrance == Hindrance::NoSoundServer) {
+            // A server named where none listens, and SDL kept off the machine's own cards.
+            env.insert("PULSE_SERVER", "unix:" + run + "/pulse/native");
+            env.insert("SDL_AUDIODRIVER", "pulseaudio");
+            env.remove("ONDELYS_AUDIO_OUTPUT");
+        } else {
+            env.insert("ONDELYS_AUDIO_OUTPUT", "capture:" + capture);
+        }
         env.insert("QT_QPA_PLATFORM", "offscreen");
         player.setProcessEnvironment(env);
         player.setWorkingDirectory(home.path());

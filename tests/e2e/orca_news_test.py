@@ -5,6 +5,7 @@ a radio station is played. Each news must come after the row or control Orca rea
 refills or the focus comes back, so that reading does not cut it, and the radio's "Lecture en
 cours" is heard once. Run inside scripts/test-env/desktop-session.sh.
 Usage: orca_news_test.py PATH_TO_ONDELYS ENGINE_FIXTURES_DIR [--keep LOGDIR]"""
+import atexit
 import json
 import os
 import shutil
@@ -118,6 +119,7 @@ step("Escape stops it", ESCAPE, expect="Arrêt")
 step("Ctrl+W closes the radio window", ord("w"), CONTROL, expect="Ondelys Version 1.2", within=2)
 
 log_folder = tempfile.mkdtemp(prefix="ondelys-orca-news-log-")
+atexit.register(shutil.rmtree, log_folder, True)  # also when the test fails
 try:
     alive = play_keys_heard(BINARY, env, home, keys, clipboard=[music], keep=log_folder, players=players)
 finally:

@@ -427,14 +427,14 @@ TEST_F(CaptureApi, AnchoredCommandsWaitForTheirMark)
         const uint32_t incoming = api.open(fixture("level50.wav"));
         ASSERT_TRUE(anchor && playing && incoming);
         ASSERT_TRUE(api.BASS_ChannelPlay(playing, 0));
-        if (playing != anchor) ASSERT_TRUE(api.BASS_ChannelPlay(anchor, 0));
+        if (playing != anchor) { ASSERT_TRUE(api.BASS_ChannelPlay(anchor, 0)); }
         ASSERT_TRUE(wait_until([&] { return api.BASS_ChannelGetPosition(playing, AUDIO_POS_BYTE) >= 8 * 4410; }, 3000ms));
-        if (c.anchor == Anchor::Stopped) ASSERT_TRUE(api.BASS_ChannelStop(anchor));
+        if (c.anchor == Anchor::Stopped) { ASSERT_TRUE(api.BASS_ChannelStop(anchor)); }
         const uint64_t at = api.BASS_ChannelGetPosition(playing, AUDIO_POS_BYTE) / 8;
         const uint64_t mark = c.anchor == Anchor::Passed ? at - 2000 : at + kAhead;
         const uint32_t given = c.anchor == Anchor::Invalid ? 0xdead : anchor;
         EXPECT_EQ(api.BASS_ChannelAnchorCommands(given, mark * 8), c.anchor == Anchor::Invalid ? 0 : 1);
-        if (c.anchor == Anchor::Ended) ASSERT_TRUE(api.BASS_ChannelAnchorCommands(0, 0));
+        if (c.anchor == Anchor::Ended) { ASSERT_TRUE(api.BASS_ChannelAnchorCommands(0, 0)); }
         ASSERT_TRUE(api.BASS_ChannelSlideAttribute(playing, AUDIO_ATTRIB_VOL, 0.0f, 1000));
         ASSERT_TRUE(api.BASS_ChannelPlay(incoming, 0));
         ASSERT_TRUE(api.BASS_ChannelAnchorCommands(0, 0));

@@ -108,7 +108,7 @@ TEST_F(PulseCore, AStalledOutputThreadLeavesNoGap)
     ASSERT_GT(rec.frames(), *first + kSpan);
     EXPECT_GT(stalled_from, *first);
     const auto gap = rec.first_frame(0.25f, *first, true);
-    if (gap) EXPECT_GE(*gap, *first + kSpan) << "a gap " << double(*gap - *first) / 44100 << " s after the first sound";
+    if (gap) { EXPECT_GE(*gap, *first + kSpan) << "a gap " << double(*gap - *first) / 44100 << " s after the first sound"; }
 }
 
 // With nothing to play the output corks its stream and its thread sleeps; a start wakes it.

@@ -211,7 +211,7 @@ TEST_F(Pulse, StartsSoundAsEarlyAsTheyCanOrOnTheirAnchor)
         std::this_thread::sleep_for(wait);
         const double read_at = double(api.BASS_ChannelGetPosition(outgoing, AUDIO_POS_BYTE)) / 352800;
         const double anchor = k++ % 2 ? std::floor((read_at + 0.25) * 44100) / 44100 : 0.0;
-        if (anchor > 0) ASSERT_TRUE(api.BASS_ChannelAnchorCommands(outgoing, uint64_t(anchor * 44100) * 8));
+        if (anchor > 0) { ASSERT_TRUE(api.BASS_ChannelAnchorCommands(outgoing, uint64_t(anchor * 44100) * 8)); }
         ASSERT_TRUE(api.BASS_ChannelPlay(start, 0));
         ASSERT_TRUE(api.BASS_ChannelAnchorCommands(0, 0));
         starts.push_back({read_at, anchor});
@@ -299,8 +299,8 @@ TEST_F(Pulse, StartsStopsAndVolumeStepsAreHeardAtOnce)
             if (c.act == Act::StartAsleep) {
                 std::this_thread::sleep_for(700ms); // the last trial's sound played out: corked
             } else {
-                if (c.act != Act::Volume) ASSERT_TRUE(api.BASS_ChannelPlay(bed, 0));
-                if (c.act != Act::StartOver) ASSERT_TRUE(api.BASS_ChannelPlay(loud, 0));
+                if (c.act != Act::Volume) { ASSERT_TRUE(api.BASS_ChannelPlay(bed, 0)); }
+                if (c.act != Act::StartOver) { ASSERT_TRUE(api.BASS_ChannelPlay(loud, 0)); }
                 std::this_thread::sleep_for(std::chrono::milliseconds(300 + 37 * trial));
             }
             const std::size_t from = rec.frames();

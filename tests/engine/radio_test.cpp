@@ -219,7 +219,7 @@ TEST_F(Radio, EachTitleSyncCarriesItsOwnTitle)
     EXPECT_EQ(carried.first_again, first);
     for (std::size_t i = 0; i < carried.titles.size(); ++i) {
         EXPECT_EQ(carried.titles[i].rfind("StreamTitle='Artiste ", 0), 0u) << carried.titles[i];
-        if (i > 0) EXPECT_NE(carried.titles[i], carried.titles[i - 1]);
+        if (i > 0) { EXPECT_NE(carried.titles[i], carried.titles[i - 1]); }
         EXPECT_TRUE(carried.with_headers[i]) << i;
         EXPECT_TRUE(carried.only_its_own[i]) << i;
     }
@@ -357,7 +357,7 @@ TEST_F(Radio, ChainedOggStationSignalsEachNewLogicalStreamAndItsTitle)
     std::lock_guard lock(changes.mutex);
     for (std::size_t i = 0; i < changes.titles.size(); ++i) {
         EXPECT_TRUE(changes.titles[i] == "StreamTitle='Un';" || changes.titles[i] == "StreamTitle='Deux';") << changes.titles[i];
-        if (i > 0) EXPECT_NE(changes.titles[i], changes.titles[i - 1]);
+        if (i > 0) { EXPECT_NE(changes.titles[i], changes.titles[i - 1]); }
     }
 }
 

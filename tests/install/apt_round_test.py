@@ -4,6 +4,7 @@ desktop, started with a file, then removed and purged. It changes the machine's 
 runs, so it runs only where that is wanted (CI=true, as root) and skips elsewhere (77).
 What is left in /usr (nothing of ours) and in the user's data folder (their data) is printed.
 Usage: apt_round_test.py PACKAGE_DIR"""
+import atexit
 import glob
 import os
 import shutil
@@ -63,10 +64,13 @@ try:
     ours = [p for p in run(["dpkg", "-L", "ondelys"]).stdout.splitlines() if os.path.isfile(p)]
     check(shutil.which("ondelys") == "/usr/bin/ondelys", "ondelys is on the PATH")
     check(run(["man", "-w", "ondelys"]).stdout.strip() == "/usr/share/man/man1/ondelys.1.gz", "man finds its page")
+    french = run(["man", "-L", "fr", "-w", "ondelys"]).stdout.strip()
+    check(french == "/usr/share/man/fr/man1/ondelys.1.gz", "man finds the French page: %r" % french)
     check(os.path.isfile("/usr/share/applications/org.ondelys.Ondelys.desktop"), "the menu entry is installed")
 
     # Started as a user starts it, with a track.
     home = tempfile.mkdtemp(prefix="ondelys-round-")
+    atexit.register(shutil.rmtree, home, True)  # also when the test fails
     for sub in ("data", "capture", "music"):
         os.makedirs(os.path.join(home, sub))
     os.makedirs(os.path.join(home, "run"), mode=0o700)

@@ -67,6 +67,12 @@ for prefix, folder in ((None, "root-default"), ("/usr", "root")):
                          capture_output=True, text=True, env=dict(os.environ, MANWIDTH="200"))
     check(man.returncode == 0 and "ONDELYS_RADIO_SERVER" in man.stdout and "bibliotheque.db" in man.stdout,
           "the manual page reads, with the radio server and the files")
+    # The French page, read in the C locale as in a bare terminal: its accents are kept.
+    man = subprocess.run(["man", "-l", os.path.join(top, "share/man/fr/man1/ondelys.1.gz")],
+                         capture_output=True, text=True, env=dict(os.environ, MANWIDTH="200", LC_ALL="C.UTF-8"))
+    check(man.returncode == 0 and "TOUCHES PRINCIPALES" in man.stdout
+          and "Le lecteur est déjà en cours d'exécution." in man.stdout,
+          "the French manual page reads, with its accents")
 
 print("install tree checks: %d failed" % len(failures))
 sys.exit(1 if failures else 0)

@@ -4,6 +4,7 @@ installed tree, with the source and build folders hidden from it, it opens its w
 the track's tags, plays it (an M4A: the AAC plug-in) to the capture output, and opens the radio
 window on the directory it carries. Run inside scripts/test-env/desktop-session.sh.
 Usage: installed_player_test.py INSTALLED_ROOT PREFIX SOURCE_DIR BUILD_DIR"""
+import atexit
 import json
 import os
 import shutil
@@ -17,7 +18,7 @@ import pyatspi
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from atspi_client import app_of, check, find, finish, pump, private_home, wait_for, walk  # noqa: E402
+from atspi_client import app_of, check, find, finish, pump, private_home, skip, wait_for, walk  # noqa: E402
 
 INSTALLED, PREFIX, SOURCE, BUILD = sys.argv[1:5]
 MAIN_TITLE = "Ondelys Version 1.2"
@@ -62,8 +63,18 @@ def hidden_start(binary, args):
     build folders are empty: whatever it needs from them, it cannot have."""
     hide = [d for d in (BUILD, SOURCE) if os.path.isdir(d)]
     script = "".join('mount -t tmpfs -o size=1m,mode=0555 none "%s" || exit 97\n' % d for d in hide)
-    namespace = ["unshare", "--mount"] if os.geteuid() == 0 else ["unshare", "--mount", "--map-root-user"]
-    return namespace + ["sh", "-c", script + 'exec "$0" "$@"', binary] + args
+    if os.geteuid() == 0:
+        return ["unshare", "--mount", "sh", "-c", script + 'exec "$0" "$@"', binary] + args
+    # A user mounts as root of a user namespace, then the player runs as the user again, in one
+    # inside it: as root there, the D-Bus buses would no longer know it.
+    back = 'exec unshare --user --map-user=%d --map-group=%d "$0" "$@"' % (os.getuid(), os.getgid())
+    return ["unshare", "--user", "--map-root-user", "--mount", "sh", "-c", script + back, binary] + args
+
+
+def namespaces_refused():
+    """Why hidden_start cannot work here, or None."""
+    probe = subprocess.run(hidden_start("true", []), capture_output=True, text=True)
+    return None if probe.returncode == 0 else (probe.stderr.strip() or "exit %d" % probe.returncode)[:300]
 
 
 def mapped_files(pid):
@@ -71,8 +82,13 @@ def mapped_files(pid):
         return {line.split(None, 5)[5].strip() for line in f if len(line.split(None, 5)) == 6}
 
 
+refused = namespaces_refused()
+if refused:
+    skip("the source and build folders cannot be hidden from the player: " + refused)
+
 # A copy of the installed tree, away from the source and build folders.
 root = tempfile.mkdtemp(prefix="ondelys-installed-")
+atexit.register(shutil.rmtree, root, True)  # also when the test fails
 shutil.copytree(INSTALLED, os.path.join(root, "tree"), symlinks=True)
 tree = os.path.join(root, "tree")
 binary = os.path.join(tree, PREFIX.lstrip("/"), "bin", "ondelys")

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""The Debian package made from the build: the installed files under /usr owned by root,
-a Depends field that names the package of every library the player and its embedded engine
-link plus TagLib's C binding (opened at run time), and lintian with no error and no warning
-other than those kept below.
-Usage: package_test.py BUILD_DIR EXPECTED_LIST OUT_DIR"""
+"""The Debian package, made from debian/ by dpkg-buildpackage as scripts/package.sh makes it,
+from a copy of the source: the installed files under /usr owned by root, a Depends field that
+names the package of every library the player and its embedded engine link plus TagLib's C
+binding (opened at run time), the hardening flags in the program, and lintian --pedantic with
+no tag at all but those kept below, each for its reason.
+Usage: package_test.py SOURCE_DIR EXPECTED_LIST OUT_DIR"""
 import glob
 import os
 import re
@@ -11,11 +12,11 @@ import shutil
 import subprocess
 import sys
 
-BUILD, EXPECTED, OUT = sys.argv[1:4]
+SOURCE, EXPECTED, OUT = sys.argv[1:4]
 failures = []
 
-# Lintian warnings kept, each for its reason (the test fails on any other).
-KEPT_WARNINGS = {}
+# Lintian tags kept, each for its reason (the test fails on any other, down to pedantic ones).
+KEPT_TAGS = {}
 
 
 def check(condition, what):
@@ -31,7 +32,8 @@ def run(command):
 def package_of(soname):
     """The Debian package that holds the library the loader finds for `soname`."""
     multiarch = run(["dpkg-architecture", "-qDEB_HOST_MULTIARCH"]).stdout.strip()
-    for line in run(["ldconfig", "-p"]).stdout.splitlines():
+    # By its full path: /sbin is on root's PATH only.
+    for line in run(["/sbin/ldconfig", "-p"]).stdout.splitlines():
         name, _, path = line.strip().partition(" => ")
         if name.split()[0] != soname or "/%s/" % multiarch not in path:
             continue
@@ -46,13 +48,22 @@ def package_of(soname):
 
 
 shutil.rmtree(OUT, ignore_errors=True)
-made = run(["cpack", "-G", "DEB", "-B", OUT, "--config", os.path.join(BUILD, "CPackConfig.cmake")])
+tree = os.path.join(OUT, "ondelys")
+# The tracked files only, as a clean clone holds them: no build folder of the developer's.
+shutil.copytree(SOURCE, tree, symlinks=True,
+                ignore=lambda folder, names: [n for n in names if n == "__pycache__" or (
+                    os.path.samefile(folder, SOURCE) and n.startswith(("build", ".git", ".fresh", "Testing")))])
+# The build-time tests are this suite's own: left out here.
+env = dict(os.environ, DEB_BUILD_OPTIONS="nocheck parallel=%d" % max(1, len(os.sched_getaffinity(0)) // 2),
+           DEB_BUILD_PROFILES="nocheck")
+made = subprocess.run(["dpkg-buildpackage", "-us", "-uc", "-b"], cwd=tree, env=env, capture_output=True, text=True)
 debs = glob.glob(os.path.join(OUT, "ondelys_*.deb"))
-check(made.returncode == 0 and len(debs) == 1, "cpack makes one ondelys_*.deb: %s" % made.stderr.strip())
+check(made.returncode == 0 and len(debs) == 1, "dpkg-buildpackage makes one ondelys_*.deb")
 if len(debs) != 1:
-    print(made.stdout)
+    print(made.stdout[-6000:], made.stderr[-6000:])
     sys.exit(1)
 deb = debs[0]
+build = glob.glob(os.path.join(tree, "obj-*"))[0]
 fields = {name: run(["dpkg-deb", "-f", deb, name]).stdout.strip() for name in
           ("Package", "Version", "Architecture", "Section", "Depends", "Maintainer", "Description")}
 print("\n".join("%s: %s" % kv for kv in fields.items()))
@@ -84,8 +95,8 @@ check(dir_modes == {"drwxr-xr-x"}, "directories are 0755: %r" % dir_modes)
 
 # Depends: the packages of what is linked, and TagLib's C binding.
 depends = {re.split(r"[\s(]", d.strip())[0] for d in fields["Depends"].split(",")}
-elves = [os.path.join(BUILD, "ondelys"), os.path.join(BUILD, "engine", "libondelys_audio.so"),
-         os.path.join(BUILD, "engine", "libondelys_audio_aac.so")]
+elves = [os.path.join(build, "ondelys"), os.path.join(build, "engine", "libondelys_audio.so"),
+         os.path.join(build, "engine", "libondelys_audio_aac.so")]
 needed = set()
 for elf in elves:
     needed |= set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", elf]).stdout))
@@ -95,9 +106,22 @@ for soname in sorted(needed | {"libtag_c.so.0"}):
 check("libavcodec" in " ".join(depends) and "libsdl2" in " ".join(depends),
       "the embedded engine's libraries are among them")
 
-lint = run(["lintian", "--fail-on", "error,warning", "--no-tag-display-limit"] +
-           (["--suppress-tags", ",".join(KEPT_WARNINGS)] if KEPT_WARNINGS else []) + [deb])
+# Hardened as Debian builds it (hardening=+all): bound at start, read-only relocations, a
+# position-independent program, fortified calls.
+unpacked = os.path.join(OUT, "unpacked")
+run(["dpkg-deb", "-x", deb, unpacked])
+program = os.path.join(unpacked, "usr", "bin", "ondelys")
+dynamic = run(["readelf", "-d", program]).stdout
+headers = run(["readelf", "-lW", program]).stdout
+symbols = run(["readelf", "--dyn-syms", "-W", program]).stdout
+check("BIND_NOW" in dynamic or re.search(r"FLAGS_1.*\bNOW\b", dynamic) is not None, "the program is bound at start")
+check("GNU_RELRO" in headers and "Elf file type is DYN" in headers, "read-only relocations, position-independent")
+check(re.search(r"__\w+_chk\b", symbols) is not None, "fortified calls (_FORTIFY_SOURCE)")
+
+lint = run(["lintian", "--pedantic", "-I", "--fail-on", "error,warning,info,pedantic", "--tag-display-limit", "0"] +
+           (["--suppress-tags", ",".join(KEPT_TAGS)] if KEPT_TAGS else []) + [deb])
 print(lint.stdout, lint.stderr)
-check(lint.returncode == 0, "lintian: no error, no warning but the kept ones")
+tags = [line for line in lint.stdout.splitlines() if re.match(r"[EWIPXO]: ", line)]
+check(lint.returncode == 0 and not tags, "lintian --pedantic -I: no tag but the kept ones")
 print("package checks: %d failed" % len(failures))
 sys.exit(1 if failures else 0)

@@ -25,6 +25,30 @@ QStringList Column(sqlite3 *db, const char *sql) {
     return values;
 }
 
+// Waits until `pid` is stopped by a signal (its state in /proc reads T); false once it is gone
+// or after 10 s.
+bool WaitStopped(pid_t pid) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        // "PID (NAME) STATE ...": the name may hold blanks and brackets, the state follows the last ')'.
+        const QByteArray line = stat.readAll();
+        const qsizetype end = line.lastIndexOf(')');
+        if (end < 0 || end + 2 >= line.size())
+            return false;
+        const char state = line[end + 2];
+        if (state == 'T' || state == 't')
+            return true;
+        if (state == 'Z' || state == 'X')
+            return false;
+        QThread::usleep(200);
+    }
+    return false;
+}
+
 }  // namespace
 
 TEST(KillDuringImport, CommittedRowsSurviveAndTheFileIsSound) {
@@ -49,10 +73,19 @@ TEST(KillDuringImport, CommittedRowsSurviveAndTheFileIsSound) {
     ASSERT_TRUE(worker.waitForStarted());
 
     const QString library = work.filePath(QStringLiteral("data/Ondelys/bibliotheque.db"));
+    const pid_t pid = pid_t(worker.processId());
+    // The import commits by time, not by rows: on a fast machine one commit may hold most of the
+    // folder, and the import end between a read and the kill. So the worker runs in short turns,
+    // stopped while the library is read: what is read is all it committed, and the kill comes
+    // before it can go on.
     QStringList committed;
     QElapsedTimer clock;
     clock.start();
-    while (committed.size() < kKillAfter && clock.elapsed() < 60000 && worker.state() == QProcess::Running) {
+    while (committed.size() < kKillAfter && clock.elapsed() < 60000) {
+        ASSERT_EQ(::kill(pid, SIGCONT), 0);
+        QThread::msleep(2);
+        ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+        ASSERT_TRUE(WaitStopped(pid)) << "the worker ended before it could be killed";
         if (QFile::exists(library)) {
             sqlite3 *reader = nullptr;
             if (sqlite3_open_v2(QFile::encodeName(library).constData(), &reader, SQLITE_OPEN_READONLY, nullptr) ==
@@ -60,10 +93,8 @@ TEST(KillDuringImport, CommittedRowsSurviveAndTheFileIsSound) {
                 committed = Column(reader, "SELECT path FROM tracks");
             sqlite3_close(reader);
         }
-        QThread::msleep(2);
     }
-    ASSERT_EQ(worker.state(), QProcess::Running) << "the import ended before it could be killed";
-    ::kill(pid_t(worker.processId()), SIGKILL);
+    ::kill(pid, SIGKILL);
     ASSERT_TRUE(worker.waitForFinished(10000));
     EXPECT_EQ(worker.exitStatus(), QProcess::CrashExit);
     ASSERT_GE(committed.size(), kKillAfter);

@@ -12,6 +12,7 @@ Commands on stdin, one a line:
 Ends, stopping every process and removing its folder, when stdin closes, on SIGTERM,
 or after LIFETIME_S.
 """
+import atexit
 import base64
 import os
 import shutil
@@ -88,6 +89,7 @@ def http_status(port, path, auth=False):
 
 
 folder = tempfile.mkdtemp(prefix="ondelys-icecast-")
+atexit.register(shutil.rmtree, folder, True)  # also when the test fails
 processes = {}
 server = None
 ending = threading.Event()

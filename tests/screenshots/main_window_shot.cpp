@@ -42,7 +42,8 @@ int main(int argc, char **argv) {
     tk::ListSelect(ids::LibraryList, 0);
     QWidget *window = tk::detail::FindWindow(ids::MainWindow);
     window->activateWindow();
-    QTest::qWaitForWindowActive(window);
+    // A window the window manager never activates is still drawn: the picture is taken anyway.
+    (void)QTest::qWaitForWindowActive(window);
     tk::FocusControl(ids::LibraryList);
     QTest::qWait(300);
     const QRect frame = window->frameGeometry(), screen = window->screen()->availableGeometry();

@@ -1,6 +1,9 @@
 """What the desktop tests and benchmarks share as AT-SPI clients of the player: checks that
 print as they go, waiting while the GLib loop turns, finding a program on the bus, keys."""
+import atexit
 import os
+import shutil
+import sys
 import tempfile
 import time
 
@@ -24,6 +27,16 @@ def finish(name):
     """Prints the count of checks and gives the exit code."""
     print("%s checks: %d passed, %d failed" % (name, passed, len(failures)))
     return 1 if failures else 0
+
+
+# The exit code by which ctest counts a test as skipped (SKIP_RETURN_CODE).
+SKIPPED = 77
+
+
+def skip(why):
+    """Ends the test as skipped, saying why."""
+    print("skip  " + why, flush=True)
+    sys.exit(SKIPPED)
 
 
 def pump(seconds):
@@ -93,6 +106,8 @@ def private_home(prefix, folders=()):
     """A home of its own for one run of the player: data, capture output and a private runtime
     folder, plus `folders`. Gives the folder and the player's environment."""
     home = tempfile.mkdtemp(prefix=prefix)
+    # Removed however the test ends, passed or failed.
+    atexit.register(shutil.rmtree, home, True)
     for sub in ("data", "capture") + tuple(folders):
         os.makedirs(os.path.join(home, sub))
     os.makedirs(os.path.join(home, "run"), mode=0o700)

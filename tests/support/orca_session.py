@@ -13,7 +13,7 @@ import threading
 import time
 import tty
 
-from atspi_client import app_of, check, press, pump, wait_for
+from atspi_client import app_of, check, press, pump, skip, wait_for
 
 SHIFT, CONTROL, ALT = 1, 4, 8
 TAB, DOWN, UP, RIGHT, HOME, END, RETURN, ESCAPE, DELETE, ALT_KEY = (0xff09, 0xff54, 0xff52, 0xff53, 0xff50, 0xff57,
@@ -35,18 +35,33 @@ READ_EVERY = 0.02
 CATCH_UP = 2.0
 
 
+# Ways to run a program in a process space of its own: root's, then a user namespace that maps
+# the user to itself (mapped to root instead, the user would no longer be let in by the D-Bus
+# buses, which check the caller's user id).
+OWN_PROCESS_SPACES = (
+    ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"],
+    ["unshare", "--user", "--map-current-user", "--pid", "--fork", "--mount-proc", "--kill-child"],
+)
+
+
 def own_processes():
-    """A command prefix that runs a program in processes of its own, where the system allows it.
-    Orca's --replace kills every Orca of the user on the machine, and without it Orca will not
-    start beside another: in its own process space it neither kills nor sees the Orca of a test
-    run elsewhere on the machine at the same time."""
-    prefix = ["unshare", "--pid", "--fork", "--mount-proc", "--kill-child"]
-    try:
-        if subprocess.run(prefix + ["true"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
-            return prefix
-    except FileNotFoundError:
-        pass
-    return []
+    """A command prefix that runs a program in a process space of its own, and None with the
+    reason where the system allows none. Orca's --replace ends every Orca of the user that it
+    sees, and without it Orca will not start beside another: in its own process space it sees
+    none but itself, so the user's own screen reader, or the Orca of a test run elsewhere on the
+    machine, is neither ended nor disturbed."""
+    refusals = []
+    for prefix in OWN_PROCESS_SPACES:
+        try:
+            # The first process of a process space of its own is number 1 there.
+            probe = subprocess.run(prefix + ["sh", "-c", "echo $$"], capture_output=True, text=True, timeout=30)
+        except (FileNotFoundError, subprocess.TimeoutExpired) as e:
+            refusals.append("%s: %s" % (" ".join(prefix), e))
+            continue
+        if probe.returncode == 0 and probe.stdout.strip() == "1":
+            return prefix, None
+        refusals.append("%s: %s" % (" ".join(prefix), (probe.stderr.strip() or probe.stdout.strip())[:200]))
+    return None, "no process space of its own can be made here (" + "; ".join(refusals) + ")"
 
 
 def seconds_of_day(h, m, s):
@@ -60,7 +75,12 @@ class Orca:
     buffer goes out at each line: the debug file is a pseudo-terminal, read as Orca writes, and
     what comes out of it is copied to `log`."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, users_own=False):
+        """A test's Orca, started with --replace in a process space of its own; or, `users_own`,
+        one that stands for the user's own: without --replace, in a process space of its own too,
+        where it neither sees nor is seen by another Orca's start-up check (a real user's Orca, or
+        another test run's, would keep it from starting), while an Orca started with --replace in
+        the user's process space would see it and end it."""
         self.log = os.path.join(folder, "orca-debug.out")
         prefs = os.path.join(folder, "orca-prefs")
         os.makedirs(prefs, exist_ok=True)
@@ -72,10 +92,13 @@ class Orca:
         self._copy = open(self.log, "wb", buffering=0)
         self._reader = threading.Thread(target=self._read, daemon=True)
         self._reader.start()
-        prefix = own_processes()
-        self.isolated = bool(prefix)
-        self.process = subprocess.Popen(prefix + ["orca", "--replace", "-d", "speech", "-u", prefs,
-                                                  "--debug-file=" + os.ttyname(self._slave)],
+        prefix, why = own_processes()
+        if prefix is None:
+            self._close()
+            skip("Orca would end the user's own Orca: " + why)
+        command = prefix + (["orca"] if users_own else ["orca", "--replace"])
+        self.process = subprocess.Popen(command + ["-d", "speech", "-u", prefs,
+                                                   "--debug-file=" + os.ttyname(self._slave)],
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         deadline = time.time() + 60
         while "EVENT MANAGER: Activated" not in self.text() and time.time() < deadline and self.process.poll() is None:
@@ -128,9 +151,7 @@ class Orca:
         return list(self._said)
 
     def orca_pid(self):
-        """Orca's own process: ours, or the one its process space was made for."""
-        if not self.isolated:
-            return self.process.pid
+        """Orca's own process: the one its process space was made for."""
         try:
             with open("/proc/%d/task/%d/children" % (self.process.pid, self.process.pid)) as f:
                 children = f.read().split()
@@ -150,6 +171,9 @@ class Orca:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        self._close()
+
+    def _close(self):
         if self._slave is not None:
             os.close(self._slave)
             self._slave = None

@@ -24,8 +24,9 @@ Step ScriptedDialogs::next(BoxKind kind, const QString &title, const QString &te
     script.pop_front();
     EXPECT_EQ(kindName(step.kind), std::string(kindName(kind))) << "box \"" << title.toStdString() << "\"";
     EXPECT_EQ(step.title.toStdString(), title.toStdString());
-    if (step.text != "*")
+    if (step.text != "*") {
         EXPECT_EQ(step.text.toStdString(), text.toStdString()) << "box \"" << title.toStdString() << "\"";
+    }
     return step;
 }
 
@@ -78,23 +79,23 @@ DialogScript::~DialogScript() {
 }
 
 DialogScript &DialogScript::message(const QString &title, const QString &text) {
-    current_->script.push_back({BoxKind::Message, title, text});
+    current_->script.push_back({BoxKind::Message, title, text, tk::Answer::Ok, {}});
     return *this;
 }
 DialogScript &DialogScript::yesNo(const QString &title, const QString &text, bool yes) {
-    current_->script.push_back({BoxKind::YesNo, title, text, yes ? tk::Answer::Yes : tk::Answer::No});
+    current_->script.push_back({BoxKind::YesNo, title, text, yes ? tk::Answer::Yes : tk::Answer::No, {}});
     return *this;
 }
 DialogScript &DialogScript::deletion(const QString &title, const QString &text, bool yes) {
-    current_->script.push_back({BoxKind::Deletion, title, text, yes ? tk::Answer::Yes : tk::Answer::No});
+    current_->script.push_back({BoxKind::Deletion, title, text, yes ? tk::Answer::Yes : tk::Answer::No, {}});
     return *this;
 }
 DialogScript &DialogScript::yesNoCancel(const QString &title, const QString &text, tk::Answer answer) {
-    current_->script.push_back({BoxKind::YesNoCancel, title, text, answer});
+    current_->script.push_back({BoxKind::YesNoCancel, title, text, answer, {}});
     return *this;
 }
 DialogScript &DialogScript::confirmYesNoCancel(const QString &title, const QString &text, tk::Answer answer) {
-    current_->script.push_back({BoxKind::ConfirmYesNoCancel, title, text, answer});
+    current_->script.push_back({BoxKind::ConfirmYesNoCancel, title, text, answer, {}});
     return *this;
 }
 DialogScript &DialogScript::input(const QString &title, const QString &prompt, const QString &answer) {

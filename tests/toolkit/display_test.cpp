@@ -148,8 +148,9 @@ TEST_F(Display, TheFocusedRowIsFramedAndAnUnfocusedSelectionIsQuieter) {
         EXPECT_NE(inactive, active);
         EXPECT_NE(inactive, quiet.pixelColor(x, height + 1));  // still seen against the rows
         const QColor text = Strongest(quiet, QRect(2, 2, 120, height - 4), inactive);
-        if (high)
+        if (high) {
             EXPECT_GE(ContrastRatio(text, inactive), 7.0);
+        }
         // The field's focus frame in the desktop's palette holds 3:1 as well.
         const FrameSeen field = FrameLeftOf(Shot(), kField);
         EXPECT_GE(field.width, kFocusFrameWidth);

@@ -45,9 +45,10 @@ TEST(LineEditFocus, TabToAnotherLineEditReportsItsFocusFirst) {
     for (auto [object, type] : announced) {
         if (object == second)
             aboutSecond.push_back(type);
-        if (object == first)
+        if (object == first) {
             EXPECT_TRUE(type != QAccessible::TextCaretMoved && type != QAccessible::TextSelectionChanged)
                 << "the field left behind reported " << type;
+        }
     }
     ASSERT_FALSE(aboutSecond.empty());
     EXPECT_EQ(aboutSecond.front(), QAccessible::Focus) << "first of " << aboutSecond.size() << " reports";

@@ -36,6 +36,11 @@ struct Filling {
     int largeEvery;  // one large cell every so many rows, 0: none
 };
 
+// Told by its name in test names and failure reports, not as raw bytes.
+void PrintTo(const Filling &f, std::ostream *out) {
+    *out << f.name;
+}
+
 class ArenaFilling : public testing::TestWithParam<Filling> {};
 
 // A loader fills batches from one arena and hands each over to a table that has none: every

@@ -503,8 +503,9 @@ TEST_F(AutomixTest, TheEntryOnAirReadsEnCoursFirst) {
         RunTurns(200ms);
         EXPECT_EQ(MarkedRow(), s.marked);
         EXPECT_EQ(tk::ListSelectedIndex(ids::AutomixList), s.selected);
-        if (step == "advance" || step == "Escape")
+        if (step == "advance" || step == "Escape") {
             EXPECT_EQ(tk::ListSelectedRows(ids::AutomixList), (std::vector<int>{1, 2}));
+        }
     }
     EXPECT_EQ(AutomixTitles(), (QStringList{QStringLiteral("air-c.wav"), QStringLiteral("air-a.wav"),
                                             QStringLiteral("air-b.wav")}));

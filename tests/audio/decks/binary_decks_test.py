@@ -3,8 +3,10 @@
 library's first row on the main card, Ctrl+P pre-listens to the last row on the cue card
 while the main track goes on. The captured WAV files are the proof.
 Run inside scripts/test-env/desktop-session.sh. Usage: binary_decks_test.py PATH_TO_ONDELYS"""
+import atexit
 import array
 import os
+import shutil
 import sqlite3
 import subprocess
 import sys
@@ -37,6 +39,7 @@ def frames_at(samples, level):
 
 
 home = tempfile.mkdtemp(prefix="ondelys-decks-")
+atexit.register(shutil.rmtree, home, True)  # also when the test fails
 data = os.path.join(home, "data", "Ondelys")
 capture = os.path.join(home, "capture")
 for d in (data, capture, os.path.join(home, "music")):

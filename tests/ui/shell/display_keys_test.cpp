@@ -67,8 +67,9 @@ TEST_F(DisplayKeys, StepsAreSaidAndHeldAtTheEnds) {
         EXPECT_DOUBLE_EQ(QApplication::font().pointSizeF(), base * s.zoom / 100);
         const int row = list->verticalHeader()->defaultSectionSize();
         EXPECT_GE(row, list->fontMetrics().boundingRect(QStringLiteral("ÉÀÇ")).height() + 4);
-        if (s.zoom >= 200)
+        if (s.zoom >= 200) {
             EXPECT_GE(row, rowAt100 * 3 / 2) << s.zoom;
+        }
     }
 }
 

@@ -98,16 +98,18 @@ TEST_F(MainWindowTest, NoControlCoversAnotherOrLeavesTheWindow) {
         if (tk::detail::ControlNumberOf(w) >= 0 || qobject_cast<QLabel *>(w))
             widgets << w;
     for (QWidget *w : widgets)
-        if (!w->isHidden())
+        if (!w->isHidden()) {
             EXPECT_TRUE(area->rect().contains(w->geometry())) << w->metaObject()->className();
+        }
     for (int i = 0; i < widgets.size(); ++i)
         for (int j = i + 1; j < widgets.size(); ++j)
-            if (!widgets[i]->isHidden() && !widgets[j]->isHidden())
+            if (!widgets[i]->isHidden() && !widgets[j]->isHidden()) {
                 EXPECT_FALSE(widgets[i]->geometry().intersects(widgets[j]->geometry()))
                     << widgets[i]->accessibleName().toStdString() << " / "
                     << widgets[j]->accessibleName().toStdString()
                     << (qobject_cast<QLabel *>(widgets[i]) ? qobject_cast<QLabel *>(widgets[i])->text().toStdString() : "")
                     << (qobject_cast<QLabel *>(widgets[j]) ? qobject_cast<QLabel *>(widgets[j])->text().toStdString() : "");
+            }
     }
     window->resize(opened);
     for (int c : {RotationSwitch, EchoSwitch, FlangerSwitch, RotationSlider, EchoSlider, FlangerSlider})
@@ -152,7 +154,8 @@ TEST_F(MainWindowTest, TheUsersWindowSizeAndStateAreKeptAcrossAStart) {
     EXPECT_EQ(keptWindowShape().height, chosen.height());
     EXPECT_FALSE(keptWindowShape().maximised);
     window->showMaximized();
-    QTest::qWaitFor([&] { return window->isMaximized(); }, 2000);
+    // The outcome is checked below, through what the player kept.
+    (void)QTest::qWaitFor([&] { return window->isMaximized(); }, 2000);
     RunOneTurn();
     EXPECT_TRUE(keptWindowShape().maximised);
     EXPECT_EQ(keptWindowShape().width, chosen.width()) << "the size it goes back to";

@@ -81,8 +81,9 @@ TEST_P(Shortcuts, EachKeyRaisesItsCommandBeforeTheFocusedControl) {
         // The control never saw the key: its selection or text and cursor are as they were.
         EXPECT_EQ(tk::ControlText(SearchField).toStdString(), "abc");
         EXPECT_EQ(static_cast<QLineEdit *>(test::Widget(SearchField))->cursorPosition(), 1);
-        if (control != SearchField)
+        if (control != SearchField) {
             EXPECT_EQ(tk::ListSelectedRows(control), std::vector<int>{0}) << "key " << s.key;
+        }
     }
 }
 

@@ -127,7 +127,7 @@ void CheckWindow(QWidget *window, QWidget *content) {
     // window manager's to draw (Qt learns its new margins late, rounded at 200 %): there the
     // window itself is checked.
     const auto outer = [window] { return window->isMaximized() ? window->geometry() : window->frameGeometry(); };
-    QTest::qWaitFor([&] { return area.contains(outer()); }, 10000);
+    (void)QTest::qWaitFor([&] { return area.contains(outer()); }, 10000);  // checked just below
     EXPECT_TRUE(area.contains(outer())) << "frame " << outer().x() << "," << outer().y() << " " << outer().width()
                                         << "x" << outer().height() << " on " << area.width() << "x" << area.height();
     const QSize least = window->minimumSizeHint(), most = window->maximumSize();
