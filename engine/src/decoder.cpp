@@ -275,7 +275,8 @@ std::unique_ptr<Decoder> Decoder::open_hls(const std::string &url, const FormatR
     d->cancel_ = cancel;
     d->deadline_ = std::chrono::steady_clock::now() + connect_timeout;
     const auto failed = [&](int averror) {
-        error = open_error_code(averror, d->opening_cancelled(), std::chrono::steady_clock::now() > d->deadline_);
+        error = open_error_code(averror, d->opening_cancelled(), std::chrono::steady_clock::now() > d->deadline_,
+                                d->timed_out_code());
         return nullptr;
     };
     d->format_ = avformat_alloc_context();

@@ -153,7 +153,10 @@ TEST_F(DiskFullTest, SmallFilesKeepTheirOldBytesAndSayWhy) {
              QFile starter(QStringLiteral(":/radio/radio.json"));
              EXPECT_TRUE(starter.open(QIODevice::ReadOnly));
              // A directory of its own, so that its bytes differ from the one stored.
-             return StoreDownloadedDirectory({true, starter.readAll() + "\n", {}});
+             HttpReply reply;
+             reply.ok = true;
+             reply.body = starter.readAll() + "\n";
+             return StoreDownloadedDirectory(reply);
          },
          QStringLiteral("Enregistrement de la liste des radios impossible : disque plein")},
         {"favourites", FavouritesFilePath,

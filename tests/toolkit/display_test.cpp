@@ -176,9 +176,10 @@ TEST_F(Display, APlainListsUnfocusedSelectionIsQuieterInEveryPalette) {
         const QColor inactive = quiet.pixelColor(inRow);
         EXPECT_NE(inactive, active);
         EXPECT_NE(inactive, view->palette().color(QPalette::Active, QPalette::Base));
-        if (high)
-            EXPECT_GE(ContrastRatio(Strongest(quiet, view->visualRect(view->model()->index(0, 0)), inactive), inactive),
-                      7.0);
+        if (high) {
+            const QRect row = view->visualRect(view->model()->index(0, 0));
+            EXPECT_GE(ContrastRatio(Strongest(quiet, row, inactive), inactive), 7.0);
+        }
     }
 }
 
