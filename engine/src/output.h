@@ -1,6 +1,7 @@
 // Where a device's mix goes: a PulseAudio sink, a sound card through SDL, or a WAV file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -11,6 +12,29 @@
 namespace ondelys::audio {
 
 class Mixer;
+
+// Whether the sound server behind an output answers. An output that talks to a server
+// (PulseAudio, PipeWire) holds one and tells it, from its own thread, when the server stops
+// answering and when its sound plays again; neither call allocates, locks or waits. The
+// process's outputs add up to one state that any thread may read (server_state()).
+class ServerLink {
+public:
+    ServerLink() = default;
+    ServerLink(const ServerLink &) = delete;
+    ServerLink &operator=(const ServerLink &) = delete;
+    ~ServerLink() { came_back(); } // an output closed while away no longer counts
+    void went_away();
+    void came_back();
+    bool away() const { return away_.load(); }
+
+private:
+    std::atomic<bool> away_{false};
+};
+struct ServerState {
+    bool away;        // some output looks for its server
+    uint32_t outages; // times the outputs went from all reaching their server to not
+};
+ServerState server_state();
 
 class Output {
 public:
