@@ -74,6 +74,14 @@ uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds) {
     return convert ? convert(handle, seconds) : 0;
 }
 
+ServerState AudioServerState() {
+    auto state = reinterpret_cast<decltype(&BASS_GetServerState)>(base::LibraryFunction(library, "BASS_GetServerState"));
+    ServerState s;
+    if (state)
+        s.away = state(&s.outages) != 0;
+    return s;
+}
+
 void AudioCancelURLs() {
     auto cancel = reinterpret_cast<decltype(&BASS_StreamCancelURLs)>(base::LibraryFunction(library, "BASS_StreamCancelURLs"));
     if (cancel)

@@ -95,6 +95,7 @@ void MoveOnToPrepared() {
 
 void CheckAutomix() {
     ReleaseFadedChannels();
+    FollowSoundServer();
     FollowLostMainCard();
     DeckState &main = player().main;
     if (automix.prepared.stream && main.channel != automix.prepared.against)

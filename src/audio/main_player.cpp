@@ -13,6 +13,7 @@ void ClearDeck(DeckId id) {
     ReleaseChannel(d.channel);
     d.playing = false;
     d.paused = false;
+    d.held = false;
 }
 
 void PlayOnDeck(DeckId id, uint32_t channel, const QString &path) {
