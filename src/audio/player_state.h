@@ -52,6 +52,8 @@ struct DeckDisplay {
     // What the screen reader is to hear of an automatic change, oldest first; the view
     // takes it (TakeDeckNews).
     QStringList news;
+    // What it hears whatever the speech options: a track that can no longer be read.
+    QStringList alerts;
 };
 
 struct PlayerState {
@@ -76,3 +78,5 @@ void SetClockToLength(uint32_t channel);
 // Automatic news, said by the view at its next turn.
 void SayLater(const QString &news);
 QStringList TakeDeckNews();
+void AlertLater(const QString &alert);
+QStringList TakeDeckAlerts();
