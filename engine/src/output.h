@@ -36,10 +36,17 @@ struct ServerState {
 };
 ServerState server_state();
 
+// An output on a sound server takes part in its outages thus: it holds a ServerLink; when
+// the server stops answering it calls went_away() and keeps the device open (never lost()),
+// answering revise() by bringing its mix in line (Mixer::revise with the frame heard as the
+// server went, not running, so positions stand still); it looks for the server again on a
+// timer of its own, however long it takes, with every wait bounded; on a new stream it plays
+// first the queue's frames from what was heard, then calls came_back(). Only a server that
+// answers without the output's sink makes it lost(), as a card unplugged.
 class Output {
 public:
     virtual ~Output() = default; // stops the output thread; no render runs after it
-    // Any thread: the sound card went away (unplugged, sink unloaded).
+    // Any thread: the sound card went away (unplugged, sink unloaded), not its server.
     virtual bool lost() const { return false; }
     // Whether lost() can ever become true, so it is worth watching.
     virtual bool can_be_lost() const { return false; }

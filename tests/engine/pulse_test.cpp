@@ -429,15 +429,18 @@ TEST_F(Pulse, AStreamPlaysOnFromWhereItWasHeardHoweverLongTheServerIsAway)
         restart.join();
         const auto back = std::chrono::steady_clock::now();
         engine_test::StampedRecorder after("cartea", 5);
+        // The device's stream is on the server again at its next look (every 200 ms).
+        EXPECT_TRUE(wait_until([&] { return api.BASS_GetServerState(nullptr) == 0; }, 500ms)) << "not back on the server";
         ASSERT_TRUE(wait_until([&] { return after.first_frame(0.5f, 0).has_value(); }, 4000ms)) << "never heard again";
         const std::size_t first = *after.first_frame(0.5f, 0);
         const double late = std::chrono::duration<double>(after.played_at(first) - back).count();
-        EXPECT_LT(late, 2.0) << "heard again " << late << " s after the server was back";
+        // A null sink just loaded plays nothing of any client for its first cycle, up to 2 s
+        // (the test server's keep-alive streams wait as long): the rest is its margin.
+        EXPECT_LT(late, 2.3) << "heard again " << late << " s after the server was back";
         ASSERT_TRUE(wait_until([&] { return after.frames() > first + 4410; }, 2000ms));
         const std::vector<float> resumed = after.samples();
         const double from = seconds_at(resumed, first);
         EXPECT_NEAR(from, heard_until, 0.1) << "heard until " << heard_until << " s, on from " << from << " s";
-        EXPECT_TRUE(wait_until([&] { return api.BASS_GetServerState(nullptr) == 0; }, 1000ms));
         uint32_t outages = 0;
         api.BASS_GetServerState(&outages);
         EXPECT_EQ(outages, outages_before + 1);

@@ -260,11 +260,13 @@ TEST_F(PulseDecks, TheAutomixGoesOnWhenTheSoundServerComesBack) {
         const auto back = std::chrono::steady_clock::now();
         EXPECT_NEAR(reached(), stood, 0.1) << "the track moved on while the server was away";
         engine_test::StampedRecorder onA("cartea", 5);
+        // Said as soon as the decks' streams are on the server again (it is looked for every 200 ms).
+        EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Son rétabli")); }, 600ms));
         ASSERT_TRUE(RunTurnsUntil([&] { return onA.first_frame(0.5f, 0).has_value(); }, 4000ms)) << "never heard again";
         const std::size_t resumed = *onA.first_frame(0.5f, 0);
         const double late = std::chrono::duration<double>(onA.played_at(resumed) - back).count();
-        EXPECT_LT(late, 2.0) << "heard again " << late << " s after the server was back";
-        EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Son rétabli")); }, 3000ms));
+        // A null sink just loaded plays nothing of any client for its first cycle, up to 2 s.
+        EXPECT_LT(late, 2.3) << "heard again " << late << " s after the server was back";
         EXPECT_EQ(heard.count(QStringLiteral("Serveur de son perdu")), 1);
         ASSERT_TRUE(RunTurnsUntil([&] { return onA.first_frame(0.5f, resumed + 4410, true).has_value(); }, 8000ms))
             << "no handover";
