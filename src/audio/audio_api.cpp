@@ -6,6 +6,8 @@ namespace {
 
 // The engine, loaded and unloaded on the UI thread; audio() is filled from it then.
 void *library = nullptr;
+// Asked every turn, so looked up once with the table; UI thread only.
+decltype(&BASS_GetServerState) serverState = nullptr;
 
 template <typename F>
 bool Resolve(F &slot, const char *name) {
@@ -49,12 +51,14 @@ bool LoadAudioApi(const QString &path) {
         UnloadAudioApi();
         return false;
     }
+    Resolve(serverState, "BASS_GetServerState");
     return true;
 }
 
 void UnloadAudioApi() {
     base::FreeLibrary(library);
     library = nullptr;
+    serverState = nullptr;
     audio() = AudioApi{};
 }
 
@@ -75,10 +79,9 @@ uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds) {
 }
 
 ServerState AudioServerState() {
-    auto state = reinterpret_cast<decltype(&BASS_GetServerState)>(base::LibraryFunction(library, "BASS_GetServerState"));
     ServerState s;
-    if (state)
-        s.away = state(&s.outages) != 0;
+    if (serverState)
+        s.away = serverState(&s.outages) != 0;
     return s;
 }
 
