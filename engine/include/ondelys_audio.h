@@ -97,9 +97,11 @@ typedef void (*SyncRoutine)(uint32_t sync, uint32_t channel, uint32_t data, void
  * On PulseAudio a device keeps a deep queue on the server (~0.4 s, against a
  * machine that stalls) and rewrites its part not heard yet when a stream
  * starts, stops, seeks, is freed or changes volume, so each is heard within
- * ~10 ms; with nothing to play it sleeps. A server that goes away is looked for
- * again for 3 s, its streams playing on once it answers, before the device
- * counts as lost.
+ * ~10 ms; with nothing to play it sleeps. A server that goes away (restarted,
+ * crashed) is looked for again for as long as it takes: meanwhile the device
+ * stays open, its streams stand where they were heard, and once the server
+ * answers they play on from there (BASS_GetServerState tells of it). A server
+ * back without the device's sink counts it lost after 3 s, as a card unplugged.
  * Thread contract for these: any non-audio thread; they serialise with
  * every other call. The current device belongs to the calling thread: once a
  * thread has chosen one (BASS_Init or BASS_SetDevice), another thread's choice
@@ -128,6 +130,14 @@ ONDELYS_AUDIO_API int BASS_GetDevice(void);
  * reached by no number any more (BASS_Init opens the number afresh); its
  * streams keep their handles until freed. */
 ONDELYS_AUDIO_API int BASS_GetDeviceInfo(int device, AudioDeviceInfo *info);
+
+/* Ours: whether the sound server behind the open devices answers: 1 while some
+ * device looks for it, 0 when all reach it (and on backends without a server).
+ * `outages`, when not NULL, is set to how many times the devices went from all
+ * reaching their server to not, since the library was loaded, so that an outage
+ * shorter than the caller's look is not missed. Any thread, from a sync routine
+ * too; takes no lock and never waits. */
+ONDELYS_AUDIO_API int BASS_GetServerState(uint32_t *outages);
 
 /* Loads a format plug-in (libondelys_audio_aac.so: MP4, M4A and AAC files and
  * radio streams). Returns its handle, the same one if loaded again; plug-ins

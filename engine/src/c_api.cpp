@@ -87,6 +87,14 @@ uint32_t BASS_StreamCreateURL(const char *url, uint32_t offset, uint32_t flags, 
     return guarded(0u, [&] { return Engine::instance().create_url(url, flags); });
 }
 
+int BASS_GetServerState(uint32_t *outages)
+{
+    const ondelys::audio::ServerState state = ondelys::audio::server_state();
+    if (outages) *outages = state.outages;
+    set_last_error(AUDIO_OK);
+    return state.away ? 1 : 0;
+}
+
 void BASS_StreamCancelURLs(void)
 {
     guarded(0, [&] {

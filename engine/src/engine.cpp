@@ -136,7 +136,9 @@ bool Engine::use_capture()
 
 void Engine::refresh_walk()
 {
-    const std::vector<std::string> last = std::move(walk_names_);
+    std::vector<std::string> last = std::move(walk_names_);
+    std::vector<uint32_t> last_flags = std::move(walk_flags_);
+    std::vector<std::string> last_sinks = std::move(sdl_names_);
     walk_names_.assign(1, kDefaultName);
     walk_flags_.assign(1, AUDIO_DEVICE_ENABLED);
     sdl_names_.assign(1, std::string());
@@ -157,7 +159,15 @@ void Engine::refresh_walk()
         if (sinks || !devices_.empty()) {
             walk_pulse_ = true;
             walk_driver_ = "pulse";
-            if (sinks) walk_pulse(*sinks);
+            if (sinks) {
+                walk_pulse(*sinks);
+            } else if (last.size() == last_flags.size() && last.size() == last_sinks.size()) {
+                // The server is away (restarting): its sinks are taken to be what they were,
+                // so that no deck leaves its card for an outage.
+                walk_names_ = std::move(last);
+                walk_flags_ = std::move(last_flags);
+                sdl_names_ = std::move(last_sinks);
+            }
             return;
         }
     }

@@ -1,6 +1,7 @@
 // Where a device's mix goes: a PulseAudio sink, a sound card through SDL, or a WAV file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,10 +13,40 @@ namespace ondelys::audio {
 
 class Mixer;
 
+// Whether the sound server behind an output answers. An output that talks to a server
+// (PulseAudio, PipeWire) holds one and tells it, from its own thread, when the server stops
+// answering and when its sound plays again; neither call allocates, locks or waits. The
+// process's outputs add up to one state that any thread may read (server_state()).
+class ServerLink {
+public:
+    ServerLink() = default;
+    ServerLink(const ServerLink &) = delete;
+    ServerLink &operator=(const ServerLink &) = delete;
+    ~ServerLink() { came_back(); } // an output closed while away no longer counts
+    void went_away();
+    void came_back();
+    bool away() const { return away_.load(); }
+
+private:
+    std::atomic<bool> away_{false};
+};
+struct ServerState {
+    bool away;        // some output looks for its server
+    uint32_t outages; // times the outputs went from all reaching their server to not
+};
+ServerState server_state();
+
+// An output on a sound server takes part in its outages thus: it holds a ServerLink; when
+// the server stops answering it calls went_away() and keeps the device open (never lost()),
+// answering revise() by bringing its mix in line (Mixer::revise with the frame heard as the
+// server went, not running, so positions stand still); it looks for the server again on a
+// timer of its own, however long it takes, with every wait bounded; on a new stream it plays
+// first the queue's frames from what was heard, then calls came_back(). Only a server that
+// answers without the output's sink makes it lost(), as a card unplugged.
 class Output {
 public:
     virtual ~Output() = default; // stops the output thread; no render runs after it
-    // Any thread: the sound card went away (unplugged, sink unloaded).
+    // Any thread: the sound card went away (unplugged, sink unloaded), not its server.
     virtual bool lost() const { return false; }
     // Whether lost() can ever become true, so it is worth watching.
     virtual bool can_be_lost() const { return false; }

@@ -36,8 +36,9 @@ constexpr std::size_t kChunk = 4096;          // frames rendered per write
 constexpr std::size_t kStartPad = kRate / 200; // 5 ms
 constexpr auto kConnectBound = std::chrono::milliseconds(3000);
 constexpr auto kTimingEvery = std::chrono::milliseconds(100);
-// A server that went away is looked for this long, every kRetryEvery, before the
-// device counts as lost.
+// A server that went away is looked for every kRetryEvery for as long as it takes. Once it
+// answers, our sink may take this long to appear (PipeWire lists its cards after its
+// socket is up) before the device counts as lost, as a card unplugged.
 constexpr auto kServerBack = std::chrono::milliseconds(3000);
 constexpr auto kRetryEvery = std::chrono::milliseconds(200);
 // What a sink may still hold once the server has run out of our sound.
@@ -189,23 +190,60 @@ private:
         stream_ = nullptr;
     }
 
-    // Output thread: the server went away (restarted, or its user's session moved). It is
-    // looked for again for a while, the streams waiting meanwhile, before the device is lost.
+    // Output thread: the server went away (restarted, crashed, its user's session moved).
+    // The streams stand where they were heard, commands given meanwhile still answered,
+    // and the server is looked for every kRetryEvery however long it takes; a wake-up
+    // between two looks only revises. Returns 0 once the stream is back, else how long
+    // to sleep (µs).
     int find_server_again()
     {
         const auto now = Clock::now();
-        if (gone_at_ == Clock::time_point{}) gone_at_ = now;
-        if (now - gone_at_ > kServerBack) {
-            lost_.store(true);
-            return -1;
+        if (!link_.away()) {
+            link_.went_away();
+            // What the server took with it unheard is played again from the queue.
+            gone_heard_ = std::min(heard_, mixer_.end());
+            next_look_ = now;
+            sink_missing_since_ = {};
+            drop_stream();
         }
-        if (server_.connect(kRetryEvery) && connect_stream(kRetryEvery)) {
-            gone_at_ = {};
+        mixer_.revise(gone_heard_, false);
+        revised_ = true;
+        if (now < next_look_)
+            return int(std::chrono::duration_cast<std::chrono::microseconds>(next_look_ - now).count()) + 1;
+        next_look_ = now + kRetryEvery;
+        const bool server = (server_.context && pa_context_get_state(server_.context) == PA_CONTEXT_READY)
+                            || server_.connect(kRetryEvery);
+        if (server && connect_stream(kRetryEvery)) {
+            resume_queue();
+            link_.came_back();
             return 0;
         }
         drop_stream();
-        server_.drop_context();
+        if (server) {
+            // The server answers without our sink: a card that does not come back with it.
+            if (sink_missing_since_ == Clock::time_point{}) sink_missing_since_ = now;
+            if (now - sink_missing_since_ >= kServerBack) {
+                lost_.store(true);
+                link_.came_back();
+                return -1;
+            }
+        } else {
+            server_.drop_context();
+        }
         return int(std::chrono::duration_cast<std::chrono::microseconds>(kRetryEvery).count());
+    }
+
+    // Output thread, on a new stream after an outage: it starts with the queue's frames
+    // from what was heard when the server went, so nothing is skipped.
+    void resume_queue()
+    {
+        if (!mixer_.wanted() || gone_heard_ >= mixer_.end()) return;
+        std::fill(block_.begin(), block_.begin() + kStartPad * 2, 0.0f);
+        pa_stream_write(stream_, block_.data(), kStartPad * 8, nullptr, 0, PA_SEEK_RELATIVE);
+        base_ = int64_t(gone_heard_) - int64_t(kStartPad);
+        heard_ = gone_heard_;
+        write_queued(gone_heard_, mixer_.end());
+        primed_ = true;
     }
 
     // The output thread: sleeps in the loop's poll until the server asks for sound, a
@@ -231,7 +269,7 @@ private:
     int pass()
     {
         if (each_pass_) each_pass_();
-        if (!server_.context || pa_context_get_state(server_.context) != PA_CONTEXT_READY) {
+        if (link_.away() || !server_.context || pa_context_get_state(server_.context) != PA_CONTEXT_READY) {
             const int wait_us = find_server_again();
             if (wait_us != 0) return wait_us;
         }
@@ -240,7 +278,7 @@ private:
             return -1;
         }
         const bool wanted = mixer_.wanted();
-        if (wanted && corked_) {
+        if (wanted && corked_ && !primed_) {
             // A sink that starts a stream may drop a millisecond or two of what it is given
             // first: that is silence ahead of the mix.
             std::fill(block_.begin(), block_.begin() + kStartPad * 2, 0.0f);
@@ -268,6 +306,7 @@ private:
                 // empty has the first frames it is then given dropped by the sink.
                 pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
                 corked_ = false;
+                primed_ = false;
                 ask_timing();
             }
         } else if (heard_ >= mixer_.end() + kLead || (ran_out_ && Clock::now() >= ran_out_at_ + kSinkPlaysOut)) {
@@ -325,7 +364,11 @@ private:
     pa_stream *stream_ = nullptr;                // the output thread's once it runs
     std::string sink_;                           // set before the thread starts
     int64_t base_ = 0;                           // output thread: the mix's frame at the stream's byte 0
-    Clock::time_point gone_at_{};                // output thread: when the server went away
+    ServerLink link_;                            // set by the output thread
+    uint64_t gone_heard_ = 0;                    // output thread: the frame heard as the server went
+    Clock::time_point next_look_{};              // output thread: the next look for a server away
+    Clock::time_point sink_missing_since_{};     // output thread: the server back without our sink
+    bool primed_ = false;                        // output thread: the corked stream holds the mix already
     uint64_t depth_ = kDepth;                    // set before the thread starts
     std::vector<float> block_;                   // output thread only
     uint64_t heard_ = 0;                         // output thread only

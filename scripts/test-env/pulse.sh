@@ -5,7 +5,8 @@
 #
 # Use by sourcing:   . scripts/test-env/pulse.sh; pulse_start; ...; pulse_stop
 # or run a command:  scripts/test-env/pulse.sh run COMMAND [ARGS...]
-# Inside that:       scripts/test-env/pulse.sh restart   (kills and restarts the server)
+# Inside that:       scripts/test-env/pulse.sh restart [SECONDS]   (kills the server and
+#                    starts it again, at once or that many seconds later)
 #
 # pulse_start exports XDG_RUNTIME_DIR (a fresh private folder, removed by
 # pulse_stop), PULSE_RUNTIME_PATH, PULSE_SERVER and SDL_AUDIODRIVER=pulseaudio.
@@ -48,7 +49,8 @@ pulse_daemon() {
 
 # A server that goes away and comes back, as after a crash: killed, then started again
 # with the same sinks in the same place. Its keep-alive streams end with the old server
-# and are not replaced (pulse_stop still stops the new server by its pid).
+# and are not replaced (pulse_stop still stops the new server by its pid). $1: the seconds
+# it stays away (none: it comes back at once).
 pulse_restart() {
   local p
   p=$(cat "$PULSE_RUNTIME_PATH/pid") || return 1
@@ -57,6 +59,7 @@ pulse_restart() {
   # daemon would take its pid file for a running server's.
   for _ in $(seq 50); do pactl info >/dev/null 2>&1 || break; sleep 0.02; done
   rm -f "$PULSE_RUNTIME_PATH/pid"
+  if [ -n "${1:-}" ]; then sleep "$1"; fi
   PULSE_SETTLE=0 pulse_daemon
 }
 
@@ -74,7 +77,7 @@ pulse_stop() {
 }
 
 if [ "${BASH_SOURCE[0]}" = "$0" ] && [ "${1:-}" = restart ]; then
-  pulse_restart
+  pulse_restart "${2:-}"
   exit $?
 fi
 

@@ -6,6 +6,8 @@ namespace {
 
 // The engine, loaded and unloaded on the UI thread; audio() is filled from it then.
 void *library = nullptr;
+// Asked every turn, so looked up once with the table; UI thread only.
+decltype(&BASS_GetServerState) serverState = nullptr;
 
 template <typename F>
 bool Resolve(F &slot, const char *name) {
@@ -49,12 +51,14 @@ bool LoadAudioApi(const QString &path) {
         UnloadAudioApi();
         return false;
     }
+    Resolve(serverState, "BASS_GetServerState");
     return true;
 }
 
 void UnloadAudioApi() {
     base::FreeLibrary(library);
     library = nullptr;
+    serverState = nullptr;
     audio() = AudioApi{};
 }
 
@@ -72,6 +76,13 @@ uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds) {
     auto convert =
         reinterpret_cast<decltype(&BASS_ChannelSeconds2Bytes)>(base::LibraryFunction(library, "BASS_ChannelSeconds2Bytes"));
     return convert ? convert(handle, seconds) : 0;
+}
+
+ServerState AudioServerState() {
+    ServerState s;
+    if (serverState)
+        s.away = serverState(&s.outages) != 0;
+    return s;
 }
 
 void AudioCancelURLs() {

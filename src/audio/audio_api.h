@@ -46,3 +46,10 @@ int AudioCurrentDevice();
 uint64_t AudioSeconds2Bytes(uint32_t handle, double seconds);
 // Gives up every URL opening under way on other threads (nothing without an engine).
 void AudioCancelURLs();
+// Whether the sound server is away now, and how many times it went since the engine was
+// loaded (BASS_GetServerState); never away without an engine.
+struct ServerState {
+    bool away = false;
+    uint32_t outages = 0;
+};
+ServerState AudioServerState();

@@ -3,6 +3,7 @@
 #include "audio/audio_api.h"
 #include "audio/crossfade.h"
 #include "audio/deck.h"
+#include "audio/main_player.h"
 #include "audio/output_devices.h"
 #include "audio/player_state.h"
 #include "audio/track_news.h"
@@ -45,7 +46,10 @@ EntryStart StartEntry(const TrackEntry &entry) {
     const uint32_t before = player().main.channel;
     StartCrossfade(entry.path, entry.title);
     // A file the engine cannot open leaves the track before on air.
-    automix.onAir = player().main.channel != before ? player().main.channel : 0;
+    const bool started = player().main.channel != before;
+    automix.onAir = started ? player().main.channel : 0;
+    if (!started)
+        return {EntryStart::Unreadable, UnreadableNews(entry.path)};
     return {EntryStart::Started, NewsOf(entry)};
 }
 
@@ -78,7 +82,8 @@ bool PrepareNext(uint64_t length) {
     ++automix.position;
     automix.onAir = 0;
     automix.queue.select(automix.position);
-    ShowEntry(next);
+    SetNowPlaying(next.title);
+    AlertLater(UnreadableNews(next.path));
     return false;
 }
 
@@ -95,7 +100,9 @@ void MoveOnToPrepared() {
 
 void CheckAutomix() {
     ReleaseFadedChannels();
+    FollowSoundServer();
     FollowLostMainCard();
+    FollowUnreadableTracks();
     DeckState &main = player().main;
     if (automix.prepared.stream && main.channel != automix.prepared.against)
         CancelAutomixAdvance();  // the channel it was to follow is gone

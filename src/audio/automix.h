@@ -31,7 +31,8 @@ std::optional<double> AutomixHandoverSeconds();
 
 // What starting an entry did; `news` is what the screen reader hears of a started one.
 struct EntryStart {
-    enum Result { None, FileMissing, Started } result = None;
+    // Unreadable: the file is there but the engine cannot open it; the track before plays on.
+    enum Result { None, FileMissing, Unreadable, Started } result = None;
     QString news;
 };
 // The entry at `row` starts with a crossfade and becomes the position; a file without a

@@ -21,11 +21,24 @@ bool OpenDevice(int device) {
     return audio().SetDevice(device) || audio().Init(device, 44100, 0, nullptr, nullptr);
 }
 
+namespace {
+
+// The default output plays on the card the other deck chose by name: the programme would
+// reach the headphones, or the pre-listen the audience.
+bool DefaultIsOtherDecksCard(DeckId id) {
+    const DeckState &other = deck(id == DeckId::Main ? DeckId::Cue : DeckId::Main);
+    return other.device > 0 && !other.card.name.isEmpty() && other.card.name == player().defaultCard;
+}
+
+}  // namespace
+
 bool SelectDeckDevice(DeckId id) {
     const DeckState &d = deck(id);
-    if (id == DeckId::Cue)
-        return !d.card.missing && OpenDevice(d.device);
-    return OpenDevice(d.device) || OpenDevice(-1);
+    if (d.device > 0 && !d.card.away && OpenDevice(d.device))
+        return true;
+    if (id == DeckId::Cue && (d.card.missing || d.device > 0))
+        return false;
+    return !DefaultIsOtherDecksCard(id) && OpenDevice(-1);
 }
 
 bool CueCardPresent() { return !player().cue.card.missing; }
@@ -44,6 +57,7 @@ void RecreateDeck(DeckId id, uint64_t position, bool play) {
     DeckState &d = deck(id);
     ReleaseChannel(d.channel);
     d.playing = false;
+    d.held = false;
     if (d.trackPath.isEmpty())
         return;
     d.channel = CreateDeckStream(id, d.trackPath);

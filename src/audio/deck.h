@@ -12,7 +12,8 @@ void ReleaseChannel(uint32_t &channel);
 // Playing or stalled: the channel sounds or will.
 bool ChannelActive(uint32_t channel);
 // Makes the deck's device current, opening it when needed. The main player falls back to
-// the default output; the cue player plays on its own card or nowhere. False: no device.
+// the default output; the cue player plays on its own card or nowhere. Neither plays on
+// the default output when it is the card the other deck chose. False: no device.
 bool SelectDeckDevice(DeckId id);
 // Makes `device` current, opening it when needed (-1: the default output).
 bool OpenDevice(int device);

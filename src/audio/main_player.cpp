@@ -4,8 +4,43 @@
 #include "audio/crossfade.h"
 #include "audio/deck.h"
 #include "audio/player_state.h"
+#include "base/os_services.h"
+
+#include <QFileInfo>
 
 namespace {
+
+// A second of sound in the engine's bytes: a length corrected by less is no cut.
+constexpr uint64_t kCutBytes = 352800;
+
+// What a deck's channel was when first seen; UI thread only.
+struct WatchedTrack {
+    uint32_t channel = 0;
+    QString path;
+    uint64_t length = 0;
+    int64_t size = -1;
+    int64_t stamp = -1;
+    bool told = false;
+};
+WatchedTrack watched[2];
+
+void FollowUnreadable(DeckId id, WatchedTrack &w) {
+    const DeckState &d = deck(id);
+    if (d.channel != w.channel || d.trackPath != w.path) {
+        w = {d.channel, d.trackPath, d.channel ? audio().ChannelGetLength(d.channel, AUDIO_POS_BYTE) : 0,
+             base::FileSize(d.trackPath), base::FileStamp(d.trackPath), false};
+        return;
+    }
+    if (!w.channel || w.told || w.length == uint64_t(-1))
+        return;
+    const uint64_t now = audio().ChannelGetLength(w.channel, AUDIO_POS_BYTE);
+    if (now == uint64_t(-1) || now + kCutBytes > w.length)
+        return;
+    if (base::FileSize(w.path) == w.size && base::FileStamp(w.path) == w.stamp)
+        return;
+    w.told = true;
+    AlertLater(UnreadableNews(w.path));
+}
 
 // The deck is left without a track; an ended channel would otherwise linger.
 void ClearDeck(DeckId id) {
@@ -13,6 +48,7 @@ void ClearDeck(DeckId id) {
     ReleaseChannel(d.channel);
     d.playing = false;
     d.paused = false;
+    d.held = false;
 }
 
 void PlayOnDeck(DeckId id, uint32_t channel, const QString &path) {
@@ -91,6 +127,13 @@ bool MainPaused() {
     return main.paused && main.channel && !ChannelActive(main.channel);
 }
 
+
+void FollowUnreadableTracks() {
+    FollowUnreadable(DeckId::Main, watched[0]);
+    FollowUnreadable(DeckId::Cue, watched[1]);
+}
+
+QString UnreadableNews(const QString &path) { return QStringLiteral("Fichier illisible : ") + QFileInfo(path).fileName(); }
 
 std::optional<double> MainRemainingSeconds() {
     const std::optional<DeckTimes> times = DeckPlayTimes(DeckId::Main);

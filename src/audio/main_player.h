@@ -22,6 +22,13 @@ bool PauseMainPlayer();
 // Plays on from the pause; false when the main player is not paused.
 bool ResumeMainPlayer();
 bool MainPaused();
+// Every turn: a deck's file cut short while it plays (truncated, or overwritten with zeros)
+// is said: "Fichier illisible : NAME". The engine ends such a track early, with its length
+// made what it could decode; only a file changed since it started counts, so a length the
+// container only guessed is not taken for one.
+void FollowUnreadableTracks();
+// The text said of a file that cannot be read.
+QString UnreadableNews(const QString &path);
 // The main player's remaining time in seconds while its channel sounds and has a length.
 std::optional<double> MainRemainingSeconds();
 

@@ -5,6 +5,8 @@
 #include "audio/deck.h"
 #include "audio/effects.h"
 
+#include <utility>
+
 namespace {
 
 struct WalkedDevice {
@@ -18,7 +20,33 @@ using Walk = std::vector<WalkedDevice>;
 struct Walks {
     QString signature;
     base::ChangeCount changes;
+    base::Shown heldLooked;  // the walk a held main player last looked for a card in
 } walks;
+
+// The sound server's outages as last told, and the outputs' news; UI thread only.
+struct OutputNews {
+    uint32_t outages = 0;
+    bool toldAway = false;
+    QStringList news;
+} outputNews;
+
+QString CardLostText(DeckId id) {
+    return id == DeckId::Main ? QStringLiteral("Carte son principal perdue") : QStringLiteral("Carte de préécoute perdue");
+}
+
+QString CardBackText(DeckId id, const QString &name) {
+    return (id == DeckId::Main ? QStringLiteral("Carte son principal rétablie : ")
+                               : QStringLiteral("Carte de préécoute rétablie : ")) +
+           name;
+}
+
+// The default output's card in this walk, for the decks' fallback.
+void NoteDefaultCard(const Walk &walk) {
+    player().defaultCard.clear();
+    for (std::size_t n = 1; n < walk.size(); ++n)
+        if (walk[n].listed() && (walk[n].flags & AUDIO_DEVICE_DEFAULT))
+            player().defaultCard = walk[n].name;
+}
 
 Walk TakeWalk() {
     Walk walk;
@@ -43,6 +71,7 @@ void TakeCardName(DeckState &d, const Walk &walk) {
                       ? walk[std::size_t(d.device)].name
                       : QString();
     d.card.missing = false;
+    d.card.away = false;
     d.card.takenFor = d.device;
 }
 
@@ -58,6 +87,10 @@ void FollowCard(DeckId id, const Walk &walk) {
     // The main player goes on on the default output while its card is away; the cue
     // player has nowhere to go. Either takes its card back when it returns.
     d.card.missing = found < 0 && id == DeckId::Cue;
+    if ((found < 0) != d.card.away) {
+        d.card.away = found < 0;
+        outputNews.news.push_back(d.card.away ? CardLostText(id) : CardBackText(id, d.card.name));
+    }
     if (found >= 0)
         d.device = found;
     else if (id == DeckId::Main)
@@ -68,12 +101,15 @@ void FollowCard(DeckId id, const Walk &walk) {
 }  // namespace
 
 QString BuildDeviceSignature() {
-    walks.signature = SignatureOf(TakeWalk());
+    const Walk walk = TakeWalk();
+    NoteDefaultCard(walk);
+    walks.signature = SignatureOf(walk);
     return walks.signature;
 }
 
 std::vector<ListedOutput> ListOutputs(DeckId id) {
     const Walk walk = TakeWalk();
+    NoteDefaultCard(walk);
     TakeCardName(deck(id), walk);
     std::vector<ListedOutput> listed;
     for (int n = 0; n < int(walk.size()); ++n)
@@ -96,6 +132,7 @@ bool FollowDeviceChange() {
         return false;
     walks.signature = std::move(now);
     walks.changes.note();
+    NoteDefaultCard(walk);
     for (DeckId id : {DeckId::Main, DeckId::Cue})
         FollowCard(id, walk);
     return true;
@@ -128,11 +165,36 @@ void FollowLostMainCard() {
         return;
     if (!DeckWasPlaying(DeckId::Main)) {
         main.playing = false;  // it ended by itself
+        main.held = false;
         return;
     }
+    // Held for want of a card: looked at again when the walk changes.
+    if (main.held && !walks.heldLooked.changed(DeviceWalkChanges()))
+        return;
     const uint64_t position = audio().ChannelGetPosition(main.channel, AUDIO_POS_BYTE);
     FollowDeviceChange();
+    walks.heldLooked.catchUp(DeviceWalkChanges());
     // Its effects went with the lost channel: the switches say so.
-    SwitchOffAllEffects();
-    RecreateDeck(DeckId::Main, position, true);
+    if (!main.held)
+        SwitchOffAllEffects();
+    // No card it may play on: it keeps its stopped channel, and so its place.
+    main.held = !SelectDeckDevice(DeckId::Main);
+    if (!main.held)
+        RecreateDeck(DeckId::Main, position, true);
 }
+
+void FollowSoundServer() {
+    const ServerState state = AudioServerState();
+    if (state.outages != outputNews.outages) {
+        outputNews.outages = state.outages;
+        if (!outputNews.toldAway)
+            outputNews.news.push_back(QStringLiteral("Serveur de son perdu"));
+        outputNews.toldAway = true;
+    }
+    if (!state.away && outputNews.toldAway) {
+        outputNews.news.push_back(QStringLiteral("Son rétabli"));
+        outputNews.toldAway = false;
+    }
+}
+
+QStringList TakeOutputNews() { return std::exchange(outputNews.news, {}); }

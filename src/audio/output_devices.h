@@ -6,6 +6,7 @@
 #include "base/counted.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <vector>
 
@@ -37,4 +38,13 @@ OutputSwitch SwitchDeckOutput(DeckId id, int device, const QString &cardName);
 
 // Every turn: a main player stopped short of its end by its card going away goes on
 // from there, on the default output unless its card is back; its effects are switched off.
+// The default output is no fallback when it is the cue player's card: the main player
+// then waits, held where it stopped, until its card or another default comes.
 void FollowLostMainCard();
+// Every turn: the sound server's outages, said once each ("Serveur de son perdu" as it
+// goes, "Son rétabli" once every output reaches it again). The engine holds the decks
+// where they were heard meanwhile and plays them on from there.
+void FollowSoundServer();
+// What the screen reader is to hear of the outputs (the sound server, a deck's card gone
+// or back), oldest first; the view takes it.
+QStringList TakeOutputNews();

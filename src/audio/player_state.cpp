@@ -27,3 +27,5 @@ void SetClockToLength(uint32_t channel) {
 void SayLater(const QString &news) { player().display.news.push_back(news); }
 
 QStringList TakeDeckNews() { return std::exchange(player().display.news, {}); }
+void AlertLater(const QString &alert) { player().display.alerts.push_back(alert); }
+QStringList TakeDeckAlerts() { return std::exchange(player().display.alerts, {}); }

@@ -18,6 +18,7 @@ struct DeckCard {
     QString name;
     bool missing = false;
     int takenFor = INT_MIN;  // the device number the name was read for
+    bool away = false;       // the card named is not in the last walk (said once when it goes)
 };
 
 struct DeckState {
@@ -31,6 +32,9 @@ struct DeckState {
     bool playing = false;
     // Paused by the user: stopped where it was, to play on from there (main player only).
     bool paused = false;
+    // Stopped short by its card going away with no other card it may play on: it plays on
+    // from there once one can be had (main player only).
+    bool held = false;
     // Count the tracks started on the deck and the jumps in them (seeks), so that a second
     // view of the player can tell a new track from the same one played on.
     uint32_t starts = 0;
@@ -48,12 +52,17 @@ struct DeckDisplay {
     // What the screen reader is to hear of an automatic change, oldest first; the view
     // takes it (TakeDeckNews).
     QStringList news;
+    // What it hears whatever the speech options: a track that can no longer be read.
+    QStringList alerts;
 };
 
 struct PlayerState {
     DeckState main;
     DeckState cue;
     DeckDisplay display;
+    // The card the default output plays on, as the last walk marked it ("" when none is
+    // marked): a deck never falls back to it when it is the other deck's own.
+    QString defaultCard;
 };
 
 // The decks' state. UI thread only: the engine's threads see the channels through the
@@ -69,3 +78,5 @@ void SetClockToLength(uint32_t channel);
 // Automatic news, said by the view at its next turn.
 void SayLater(const QString &news);
 QStringList TakeDeckNews();
+void AlertLater(const QString &alert);
+QStringList TakeDeckAlerts();

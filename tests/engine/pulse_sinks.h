@@ -126,6 +126,13 @@ public:
         return samples_.size() / 2;
     }
 
+    // Interleaved stereo floats received so far.
+    std::vector<float> samples() const
+    {
+        std::lock_guard lock(mutex_);
+        return samples_;
+    }
+
     // The first frame from `from` whose left channel is within 0.01 of `level` (or, with
     // `away`, is not), if one came.
     std::optional<std::size_t> first_frame(float level, std::size_t from, bool away = false) const

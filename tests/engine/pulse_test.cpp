@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -385,6 +386,69 @@ TEST_F(Pulse, AStreamPlaysOnWhenTheServerComesBack)
     EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_PLAYING));
     std::printf("heard again %.3f s after the server went\n", back);
     api.BASS_StreamFree(s);
+}
+
+// A sound server away for a while, however long (a crash, then a restart by hand): the
+// device stays open, the stream stands where it was heard, and once the server is back it
+// is heard again within 2 s, on from where it was heard, nothing skipped, nothing asked of
+// the player. The outage is told: away while it lasts, counted once.
+TEST_F(Pulse, AStreamPlaysOnFromWhereItWasHeardHoweverLongTheServerIsAway)
+{
+    const std::string ramp = (dir / "ramp.wav").string();
+    // The right channel carries the track's own time: 0.5 * t / 64.
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.5|0.5*t/64:s=44100:d=40' -c:a pcm_f32le " + ramp), 0);
+    const int a = device_named("Carte_A");
+    ASSERT_GT(a, 0);
+    ASSERT_TRUE(api.BASS_SetDevice(a) || api.BASS_Init(a, 44100, 0, nullptr, nullptr));
+    const auto seconds_at = [](const std::vector<float> &s, std::size_t frame) { return 64.0 * s[2 * frame + 1] / s[2 * frame]; };
+    for (const int away : {2, 5, 10}) {
+        SCOPED_TRACE("away " + std::to_string(away) + " s");
+        const uint32_t s = api.open(ramp);
+        ASSERT_NE(s, 0u);
+        uint32_t outages_before = 0;
+        EXPECT_EQ(api.BASS_GetServerState(&outages_before), 0);
+        std::optional<engine_test::StampedRecorder> before(std::in_place, "cartea", 5);
+        ASSERT_TRUE(wait_until([&] { return before->frames() > 4410; }, 3000ms)) << "parec records nothing";
+        ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+        ASSERT_TRUE(wait_until([&] { return before->first_frame(0.5f, 0).has_value(); }, 2000ms));
+        std::this_thread::sleep_for(1000ms);
+        std::thread restart([&] {
+            shell(std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart " + std::to_string(away));
+        });
+        EXPECT_TRUE(wait_until([&] { return api.BASS_GetServerState(nullptr) == 1; }, 2000ms)) << "the outage is not told";
+        before->stop();
+        const std::vector<float> heard = before->samples();
+        std::size_t last = heard.size() / 2;
+        while (last > 0 && std::fabs(heard[2 * (last - 1)] - 0.5f) > 0.01f) --last;
+        ASSERT_GT(last, 0u) << "nothing heard before the server went";
+        const double heard_until = seconds_at(heard, last - 1);
+        // While it is away the stream stands where it was heard.
+        std::this_thread::sleep_for(std::chrono::milliseconds(away * 1000 / 2));
+        EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_PLAYING));
+        EXPECT_NEAR(api.BASS_ChannelBytes2Seconds(s, api.BASS_ChannelGetPosition(s, AUDIO_POS_BYTE)), heard_until, 0.2);
+        restart.join();
+        const auto back = std::chrono::steady_clock::now();
+        engine_test::StampedRecorder after("cartea", 5);
+        // The device's stream is on the server again at its next look (every 200 ms).
+        EXPECT_TRUE(wait_until([&] { return api.BASS_GetServerState(nullptr) == 0; }, 500ms)) << "not back on the server";
+        ASSERT_TRUE(wait_until([&] { return after.first_frame(0.5f, 0).has_value(); }, 4000ms)) << "never heard again";
+        const std::size_t first = *after.first_frame(0.5f, 0);
+        const double late = std::chrono::duration<double>(after.played_at(first) - back).count();
+        // A null sink just loaded plays nothing of any client for its first cycle, up to 2 s
+        // (the test server's keep-alive streams wait as long): the rest is its margin.
+        EXPECT_LT(late, 2.3) << "heard again " << late << " s after the server was back";
+        ASSERT_TRUE(wait_until([&] { return after.frames() > first + 4410; }, 2000ms));
+        const std::vector<float> resumed = after.samples();
+        const double from = seconds_at(resumed, first);
+        EXPECT_NEAR(from, heard_until, 0.1) << "heard until " << heard_until << " s, on from " << from << " s";
+        uint32_t outages = 0;
+        api.BASS_GetServerState(&outages);
+        EXPECT_EQ(outages, outages_before + 1);
+        EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_PLAYING));
+        std::printf("away %d s: heard again %.3f s after its return, %+.3f s from where it was heard\n", away, late,
+                    from - heard_until);
+        api.BASS_StreamFree(s);
+    }
 }
 
 // A track's end is queued ahead of what is heard: it plays, its position moving on, until

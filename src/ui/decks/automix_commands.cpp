@@ -23,12 +23,16 @@ void StartAutomixCommand() {
     const EntryStart start = StartAutomixEntry(row);
     if (start.result == EntryStart::FileMissing)
         tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Fichier introuvable"));
+    else if (start.result == EntryStart::Unreadable)
+        tk::MessageBox(QStringLiteral("Erreur"), QStringLiteral("Fichier illisible"));
     else if (start.result == EntryStart::Started)
         ShowDeckDisplay(start.news);
 }
 
 void CrossfadeNextCommand() {
     const EntryStart start = CrossfadeToNextEntry();
+    if (start.result == EntryStart::Unreadable)
+        tk::Announce(start.news);
     if (start.result != EntryStart::Started)
         return;
     ShowDeckDisplay(start.news);
@@ -43,6 +47,8 @@ void PlayAutomixRow() {
     const EntryStart start = StartAutomixEntry(row);
     if (start.result == EntryStart::Started)
         ShowDeckDisplay(start.news);
+    else if (start.result == EntryStart::Unreadable)
+        tk::Announce(start.news);
 }
 
 void AddSelectionToAutomix() {

@@ -66,6 +66,7 @@ void UpdateDeckViews() {
     // The user may have asked to hear no crossfade news; the display still follows.
     if (!speechOptions().crossfadeNews)
         news.clear();
+    news += TakeDeckAlerts();
     ShowDisplay(news);
     UpdateTimeDisplay();
 }

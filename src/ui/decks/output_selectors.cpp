@@ -1,6 +1,7 @@
 #include "ui/decks/output_selectors.h"
 
 #include "audio/output_devices.h"
+#include "toolkit/announce.h"
 #include "toolkit/controls.h"
 #include "toolkit/dialogs.h"
 #include "ui/shell/ids.h"
@@ -67,6 +68,10 @@ void CheckDeviceChange() {
 }
 
 void ShowDeviceChanges() {
+    // Said whatever the speech options: without them the presenter would not know why
+    // the sound stopped.
+    for (const QString &news : TakeOutputNews())
+        tk::Announce(news);
     if (!shownWalks.changed(DeviceWalkChanges()))
         return;
     for (Selector &s : selectors)

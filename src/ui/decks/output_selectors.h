@@ -9,5 +9,6 @@ void SwitchCueOutput();
 // Timer 50: when the devices changed, each deck follows its card and both selectors
 // are filled again.
 void CheckDeviceChange();
-// Every turn: both selectors filled again when a walk changed since.
+// Every turn: the outputs' news said (the sound server, a deck's card gone or back), and
+// both selectors filled again when a walk changed since.
 void ShowDeviceChanges();

@@ -4,6 +4,7 @@
 
 #include "app/settings.h"
 #include "audio/audio_api.h"
+#include "audio/automix.h"
 #include "audio/player_state.h"
 #include "main_window_fixture.h"
 #include "toolkit/announce.h"
@@ -13,7 +14,10 @@
 #include "ui/shell/ids.h"
 #include "ui/shell/main_loop.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <cmath>
 
 using namespace decks;
@@ -340,6 +344,82 @@ TEST_F(PlayerTest, AFileThatCannotOpenIsSaidAndNotAnnouncedAsPlaying) {
     }
     tk::SetAnnouncementWitness(nullptr);
     EXPECT_EQ(heard, QStringList{});
+}
+
+// A file of zeros the size of a track, started from the automix list with Enter: a box
+// says it cannot be read, nothing announces it as playing, the track before plays on.
+TEST_F(PlayerTest, AZeroFilledFileStartedFromTheAutomixIsSaidUnreadable) {
+    const QString good = MakeRamp(QStringLiteral("good.wav"), 0.5, 20);
+    QTemporaryDir dir;
+    const QString zeros = dir.filePath(QStringLiteral("zeros.mp3"));
+    {
+        QFile file(zeros);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(400000, '\0'));
+    }
+    ImportTracks({good, zeros});
+    SelectLibraryTrack(good);
+    DispatchCommand(Command::Play);
+    const uint32_t channel = player().main.channel;
+    ASSERT_NE(channel, 0u);
+    AddToAutomix(zeros);
+    tk::SetAnnouncementWitness(Hear);
+    heard.clear();
+    boxes.message(QStringLiteral("Erreur"), QStringLiteral("Fichier illisible"));
+    tk::ListSelect(ids::AutomixList, AutomixEntries().size() - 1);
+    test::Focus(ids::AutomixList);
+    DispatchCommand(Command::StartAutomix);
+    RunTurns(kTurnSound * 3);
+    tk::SetAnnouncementWitness(nullptr);
+    EXPECT_EQ(heard, QStringList{});
+    EXPECT_EQ(player().main.channel, channel);
+    EXPECT_EQ(audio().ChannelIsActive(channel), uint32_t(AUDIO_ACTIVE_PLAYING));
+}
+
+// A playing file cut short under the player (truncated, or overwritten with zeros as a
+// full disk or a bad copy leaves it) is said once: "Fichier illisible : NAME".
+TEST_F(PlayerTest, APlayingFileThatCanNoLongerBeReadIsSaid) {
+    struct Case {
+        const char *name;
+        const char *codec;
+        bool zeros;  // else truncated to half its size
+    };
+    QTemporaryDir dir;
+    for (const Case &c : {Case{"cut.wav", "pcm_f32le", false}, Case{"zeroed.mp3", "libmp3lame", true}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QProcess ffmpeg;
+        ffmpeg.start(QStringLiteral("ffmpeg"), {QStringLiteral("-nostdin"), QStringLiteral("-v"), QStringLiteral("error"),
+                                                QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                                                QStringLiteral("-i"), QStringLiteral("sine=f=440:d=30"),
+                                                QStringLiteral("-ac"), QStringLiteral("2"), QStringLiteral("-c:a"),
+                                                QString::fromLatin1(c.codec), path});
+        ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+        ImportTracks({path});
+        SelectLibraryTrack(path);
+        DispatchCommand(Command::Play);
+        ASSERT_NE(player().main.channel, 0u);
+        RunTurns(kTurnSound * 5);
+        tk::SetAnnouncementWitness(Hear);
+        heard.clear();
+        {
+            QFile file(path);
+            const qint64 size = file.size();
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            if (c.zeros)
+                file.write(QByteArray(size, '\0'));
+            else
+                file.resize(size / 2);
+            // A later stamp, as any write but one in the second the track started has.
+            file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+        }
+        const QString said = QStringLiteral("Fichier illisible : ") + QString::fromLatin1(c.name);
+        EXPECT_TRUE(RunTurnsUntil([&] { return heard.contains(said); }, 20000ms)) << heard.join('|').toStdString();
+        RunTurns(kTurnSound * 5);
+        tk::SetAnnouncementWitness(nullptr);
+        EXPECT_EQ(heard.count(said), 1);
+        DispatchCommand(Command::Stop);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include "pulse_sinks.h"
 
 #include "audio/audio_api.h"
+#include "audio/automix.h"
+#include "audio/deck.h"
 #include "audio/player_state.h"
+#include "toolkit/announce.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
 #include "toolkit/events.h"
@@ -15,7 +18,9 @@
 #include "ui/shell/ids.h"
 
 #include <QTemporaryDir>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace decks;
 using namespace std::chrono_literals;
@@ -32,6 +37,16 @@ std::size_t FramesAt(const Recorder &r, float level) {
         count += std::fabs(s[i] - level) < 1e-3f;
     return count;
 }
+
+// What the player announces while one lives.
+QStringList heard;
+struct Hearing {
+    Hearing() {
+        heard.clear();
+        tk::SetAnnouncementWitness([](const QString &text) { heard << text; });
+    }
+    ~Hearing() { tk::SetAnnouncementWitness(nullptr); }
+};
 
 QString Shown(int selector) {
     const int row = tk::ListSelectedIndex(selector);
@@ -211,6 +226,110 @@ TEST_F(PulseDecks, TheMainPlayerGoesOnOnTheDefaultOutputWhenItsCardGoes) {
 
     speakers.load("Carte_D");
     ExpectCardTakenBack(ids::MainOutputSelector, "Carte_D", Command::Play, a, 0.5f);
+}
+
+// The sound server killed for 2, 5 and 10 s while the automix plays: both announcements,
+// the main track heard again on its card within 2 s of the server's return, on from where
+// it was, and the handover to the next entry on time, at 6 s before the track's end.
+TEST_F(PulseDecks, TheAutomixGoesOnWhenTheSoundServerComesBack) {
+    const QString first = MakeRamp(QStringLiteral("first.wav"), 0.5, 12);
+    const QString second = MakeSignal(QStringLiteral("second.wav"), QStringLiteral("0.25"), QStringLiteral("0.25"), 12);
+    const auto rampSeconds = [](const std::vector<float> &s, std::size_t frame) {
+        return kRampSpan * s[2 * frame + 1] / s[2 * frame];
+    };
+    for (const int away : {2, 5, 10}) {
+        SCOPED_TRACE("away " + std::to_string(away) + " s");
+        ResetDecks();
+        Hearing hearing;
+        AddToAutomix(first);
+        AddToAutomix(second);
+        ASSERT_EQ(StartAutomixEntry(0).result, EntryStart::Started);
+        const uint32_t channel = player().main.channel;
+        const auto reached = [&] { return audio().ChannelBytes2Seconds(channel, audio().ChannelGetPosition(channel, AUDIO_POS_BYTE)); };
+        ASSERT_TRUE(RunTurnsUntil([&] { return reached() > 1.5; }, 4000ms));
+        std::atomic<bool> restarted{false};
+        std::thread restart([&] {
+            engine_test::shell(std::string(PULSE_ENV_SCRIPT) + " restart " + std::to_string(away));
+            restarted = true;
+        });
+        EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Serveur de son perdu")); }, 3000ms));
+        RunTurns(500ms);
+        const double stood = reached();
+        ASSERT_TRUE(RunTurnsUntil([&] { return restarted.load(); }, std::chrono::milliseconds(away * 1000 + 5000)));
+        restart.join();
+        const auto back = std::chrono::steady_clock::now();
+        EXPECT_NEAR(reached(), stood, 0.1) << "the track moved on while the server was away";
+        engine_test::StampedRecorder onA("cartea", 5);
+        // Said as soon as the decks' streams are on the server again (it is looked for every 200 ms).
+        EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Son rétabli")); }, 600ms));
+        ASSERT_TRUE(RunTurnsUntil([&] { return onA.first_frame(0.5f, 0).has_value(); }, 4000ms)) << "never heard again";
+        const std::size_t resumed = *onA.first_frame(0.5f, 0);
+        const double late = std::chrono::duration<double>(onA.played_at(resumed) - back).count();
+        // A null sink just loaded plays nothing of any client for its first cycle, up to 2 s.
+        EXPECT_LT(late, 2.3) << "heard again " << late << " s after the server was back";
+        EXPECT_EQ(heard.count(QStringLiteral("Serveur de son perdu")), 1);
+        ASSERT_TRUE(RunTurnsUntil([&] { return onA.first_frame(0.5f, resumed + 4410, true).has_value(); }, 8000ms))
+            << "no handover";
+        const std::vector<float> samples = onA.samples();
+        const double from = rampSeconds(samples, resumed + 441);
+        EXPECT_NEAR(from, stood, 0.2) << "on from " << from << " s, where it stood at " << stood << " s";
+        const std::size_t fade = *onA.first_frame(0.5f, resumed + 4410, true);
+        // The incoming track's sound spoils the ramp's reading once the fade begins; the
+        // recording runs on without a gap, so the fade's frame tells its time. The old track's
+        // left channel is 0.01 down 60 ms into the fade.
+        const double handover = from + double(fade - (resumed + 441)) / kRate - 0.06;
+        EXPECT_NEAR(handover, 6.0, 0.15) << "the next entry came at " << handover << " s of the track";
+        EXPECT_TRUE(RunTurnsUntil([] { return AutomixPosition() == 1; }, 1000ms)) << "the automix did not move on";
+        std::printf("away %d s: heard again %.3f s after the server's return; handover at %.3f s\n", away, late, handover);
+    }
+}
+
+// The main player's card unloaded while the server's default output is the cue player's
+// card: the programme waits where it was rather than reach the headphones, and the
+// pre-listen goes on on its own card only; the card back, the programme plays on there.
+TEST_F(PulseDecks, NeitherDeckEverPlaysOnTheOtherDecksCard) {
+    Hearing hearing;
+    RuntimeSink speakers("carted", "Carte_D");
+    ASSERT_TRUE(speakers.loaded());
+    Choose(ids::MainOutputSelector, QStringLiteral("Carte_D"));
+    ASSERT_EQ(engine_test::shell("pactl set-default-sink carteb"), 0);
+    struct Restore {
+        ~Restore() { engine_test::shell("pactl set-default-sink cartea"); }
+    } restore;
+    ASSERT_TRUE(RunTurnsUntil([] { return player().defaultCard == QStringLiteral("Carte_B"); }, 3500ms));
+    Recorder onA("cartea", File("a.raw")), onB("carteb", File("b.raw"));
+    RunTurns(300ms);
+    Start(Command::Play, a);
+    Start(Command::Cue, b);
+    RunTurns(1000ms);
+    const double reached = audio().ChannelBytes2Seconds(player().main.channel,
+                                                        audio().ChannelGetPosition(player().main.channel, AUDIO_POS_BYTE));
+    ASSERT_TRUE(speakers.unload());
+    EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Carte son principal perdue")); }, 3500ms));
+    EXPECT_TRUE(RunTurnsUntil([] { return player().main.held; }, 3000ms)) << "the main player did not wait";
+    RunTurns(1000ms);
+    speakers.load("Carte_D");
+    Recorder onD("carted", File("d.raw"));
+    EXPECT_TRUE(RunTurnsUntil(
+        [] { return heard.contains(QStringLiteral("Carte son principal rétablie : Carte_D")); }, 3500ms));
+    ASSERT_TRUE(RunTurnsUntil([] { return ChannelActive(player().main.channel); }, 3500ms)) << "not back on its card";
+    RunTurns(1000ms);
+    onA.stop();
+    onB.stop();
+    onD.stop();
+    EXPECT_EQ(FramesAt(onB, 0.5f), 0u) << "the programme reached the cue card";
+    EXPECT_EQ(FramesAt(onA, 0.5f), 0u) << "the programme reached another card";
+    EXPECT_GT(FramesAt(onB, 0.25f), 44100u) << "the pre-listen went on on its card";
+    EXPECT_EQ(FramesAt(onD, 0.25f), 0u) << "the pre-listen reached the main card";
+    const std::vector<float> s = onD.samples();
+    std::size_t first = s.size();
+    for (std::size_t i = 0; i < s.size() && first == s.size(); i += 2)
+        if (std::fabs(s[i] - 0.5f) < 1e-3f)
+            first = i;
+    ASSERT_LT(first, s.size()) << "the programme is not back on its card";
+    const double resumed = kRampSpan * s[first + 1] / s[first];
+    EXPECT_NEAR(resumed, reached, 0.6) << "it went on from where it was";
+    EXPECT_FALSE(player().main.held);
 }
 
 TEST_F(PulseDecks, ACardLoadedAtRunTimeAppearsInBothSelectorsWithinThreeSeconds) {
