@@ -1,5 +1,6 @@
 #include "app/start_parts.h"
 
+#include "analysis/track_measures.h"
 #include "app/engine_images.h"
 #include "app/settings.h"
 #include "audio/audio_api.h"
@@ -51,6 +52,8 @@ StartReport StartParts() {
         report.problems.push_back({QStringLiteral("Erreur"), QStringLiteral("Impossible de charger libtag_c-2.dll")});
     for (StartProblem &problem : OpenLibraryDatabaseTelling())
         report.problems.push_back(std::move(problem));
+    // Both cores' idle time measures the library; the player never waits for it.
+    analysis::StartTrackMeasures();
 
     PlayerState &p = player();
     p.main.channel = p.cue.channel = 0;

@@ -96,6 +96,8 @@ QString SpeakNowAndNext() {
         // After a pause the next entry waits for the track to play on: no time to give.
         if (times && handover && !paused)
             next.startAt = ClockAfter(speakingClock.timeOfDay(), times->length - times->position - *handover);
+        if (const std::optional<AutomixNext> how = AutomixNextEntry(); how && how->start != AutomixNext::Unmeasured)
+            next.cold = how->start == AutomixNext::Cold;
     }
     return Say(NowAndNextAnswer(playing, next, paused));
 }

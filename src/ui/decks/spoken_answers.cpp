@@ -59,6 +59,8 @@ QString NowAndNextAnswer(const QString &playing, const NextEntry &next, bool pau
     text += QStringLiteral(". Ensuite : ") + next.track;
     if (next.startAt)
         text += QStringLiteral(", à ") + SpokenClockTime(*next.startAt);
+    if (next.cold)
+        text += *next.cold ? QStringLiteral(", départ franc") : QStringLiteral(", en fondu");
     return text;
 }
 

@@ -1,5 +1,6 @@
 #include "ui/shell/main_loop.h"
 
+#include "analysis/track_measures.h"
 #include "app/lifecycle.h"
 #include "app/settings.h"
 #include "audio/automix.h"
@@ -20,6 +21,7 @@
 #include "ui/radio/radio_window.h"
 
 void AdvanceEachTurn() {
+    analysis::AdvanceTrackMeasures();
     CheckAutomix();
     UpdateDeckViews();
     WatchEndOfTrack();

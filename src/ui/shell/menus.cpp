@@ -4,6 +4,7 @@
 #include "ui/shell/command.h"
 #include "ui/shell/display_commands.h"
 #include "ui/shell/ids.h"
+#include "ui/decks/automix_choices.h"
 #include "ui/decks/speaking_keys.h"
 
 #include <vector>
@@ -45,6 +46,7 @@ const std::vector<Menu> kMenus = {
       Item(Command::VolumeDown),
       kSeparator, SubMenu("Pré-écoute..."), Item(Command::Cue), Item(Command::CueSeekBack),
       Item(Command::CueSeekForward), Item(Command::CueVolumeUp), Item(Command::CueVolumeDown), kSubMenuEnd,
+      kSeparator, Item(Command::SkipSilences), Item(Command::LevelLoudness), Item(Command::MeasureProgress),
       kSeparator}},
     {"Streaming Radio", {Item(Command::OpenRadio), kSeparator}},
     {"Annonces",
@@ -88,6 +90,7 @@ void AddMenus(const std::vector<Menu> &menus) {
 void CreateMainMenus() {
     AddMenus(kMenus);
     ShowSpeechChoices();
+    ShowAutomixChoices();
     ShowDisplayChoices();
 }
 
