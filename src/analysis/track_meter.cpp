@@ -125,7 +125,6 @@ std::optional<TrackMarks> TrackMeter::finish() {
             last = k;
     const double chunkSeconds = double(kChunk) / kRate;
     if (first == blockCount) {
-        // Shorter than one block: the whole of it.
         m.soundStart = 0;
         m.soundEnd = double(s.chunks.size()) * chunkSeconds;
     } else {
@@ -135,10 +134,13 @@ std::optional<TrackMarks> TrackMeter::finish() {
             ++c;
         m.soundStart = double(c < blockEnd ? c : blockFirstChunk(first)) * chunkSeconds;
         const std::size_t lastEnd = std::min((last + 1) * kChunksPerHop, s.chunks.size());
+        // The weighting filter rings on after an abrupt end (down to some 37 LU under it
+        // for 400 ms): a last block of silence alone is looked through, one block back.
+        const std::size_t floorChunk = blockFirstChunk(last) > kChunksPerBlock ? blockFirstChunk(last) - kChunksPerBlock : 0;
         std::size_t e = lastEnd;
-        while (e > blockFirstChunk(last) && !(chunkDb(e - 1) > endAt))
+        while (e > floorChunk && !(chunkDb(e - 1) > endAt))
             --e;
-        m.soundEnd = double(e > blockFirstChunk(last) ? e : lastEnd) * chunkSeconds;
+        m.soundEnd = double(e > floorChunk ? e : lastEnd) * chunkSeconds;
         // The tail after the last hop (under 100 ms) has no block of its own.
         if (last + 1 == blockCount)
             for (std::size_t t = lastEnd; t < s.chunks.size(); ++t)
