@@ -23,8 +23,12 @@ struct Job {
     int64_t stamp;
 };
 
+void StopWorkers();
+
 // Shared by the UI thread and the workers, under `mutex`; `workers` is the UI thread's.
 struct Queue {
+    // A process that ends without StopMeasuring (a test) joins its idle workers here.
+    ~Queue() { StopWorkers(); }
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;          // the front is measured first
@@ -102,7 +106,11 @@ void StartMeasuring(int workers) {
         queue.workers.emplace_back(Work);
 }
 
-void StopMeasuring() {
+void StopMeasuring() { StopWorkers(); }
+
+namespace {
+
+void StopWorkers() {
     {
         std::lock_guard lock(queue.mutex);
         queue.stopping = true;
@@ -115,6 +123,8 @@ void StopMeasuring() {
         t.join();
     queue.workers.clear();
 }
+
+}  // namespace
 
 void MeasureFirst(const QString &path, int64_t stamp) {
     {
