@@ -131,6 +131,41 @@ TEST_F(CaptureApi, EachThreadKeepsTheDeviceItChose)
     EXPECT_EQ(api.BASS_GetDevice(), 2);
 }
 
+// A decode-only stream needs no device, gives every frame a played stream would, in the
+// pieces asked for, then ENDED; it is reached only by GetData and Free.
+TEST_F(CaptureApi, ADecodeOnlyStreamGivesEveryFrameOnTheCallingThread)
+{
+    for (int d = 0; d < 3; ++d)
+        if (api.BASS_SetDevice(d)) api.BASS_Free();
+    for (const char *name : {"tone_wav.wav", "tone_mp3.mp3", "tone_ogg.ogg"}) {
+        SCOPED_TRACE(name);
+        const uint32_t s = api.open(fixture(name), AUDIO_SAMPLE_FLOAT | AUDIO_STREAM_DECODE);
+        ASSERT_NE(s, 0u) << api.BASS_ErrorGetCode();
+        std::vector<float> all, piece(1001 * 2);
+        for (;;) {
+            // An odd size: only whole frames come back.
+            const uint32_t got = api.BASS_ChannelGetData(s, piece.data(), uint32_t(piece.size() * 4 + 5));
+            if (got == UINT32_MAX) break;
+            ASSERT_EQ(got % 8, 0u);
+            all.insert(all.end(), piece.begin(), piece.begin() + got / 4);
+        }
+        EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_ENDED);
+        EXPECT_LE(std::llabs(int64_t(all.size() * 4) - int64_t(kToneBytes)), 8 * 1152);
+        float peak = 0;
+        for (float x : all) peak = std::max(peak, std::fabs(x));
+        EXPECT_GT(peak, 0.05f);
+        EXPECT_EQ(api.BASS_ChannelGetData(s, piece.data(), 8), UINT32_MAX);
+        // Not a playing stream: play and the position refuse it.
+        EXPECT_FALSE(api.BASS_ChannelPlay(s, 0));
+        EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
+        EXPECT_TRUE(api.BASS_StreamFree(s));
+        EXPECT_EQ(api.BASS_ChannelGetData(s, piece.data(), 8), UINT32_MAX);
+        EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
+    }
+    EXPECT_EQ(api.open(fixture("missing.wav"), AUDIO_STREAM_DECODE), 0u);
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_OPEN);
+}
+
 TEST_F(CaptureApi, LengthsOfTheFourFormatsAreExact)
 {
     ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
