@@ -9,7 +9,9 @@
 #include "audio/player_state.h"
 #include "audio/track_marks.h"
 #include "toolkit/controls.h"
+#include "ui/decks/automix_choices.h"
 #include "ui/decks/automix_commands.h"
+#include "ui/decks/speaking_keys.h"
 #include "ui/shell/commands.h"
 #include "ui/shell/dispatch.h"
 #include "ui/shell/ids.h"
@@ -197,6 +199,88 @@ TEST_F(MeasuredAutomixTest, LevelledLoudnessBringsTwoTracksTwelveDecibelsApartTo
     for (int64_t f = from; f < cap.frames(); ++f)
         peak = std::max({peak, std::fabs(cap.left(f)), std::fabs(cap.right(f))});
     EXPECT_LE(20 * std::log10(peak), -1.0);
+}
+
+}  // namespace
+
+namespace {
+
+// F5 says how the next entry comes in once it is measured, and the end warning counts to
+// the handover that comes 6 s before the end of sound, not of the file.
+TEST_F(MeasuredAutomixTest, F5SaysHowTheNextComesInAndTheHandoverCountsFromTheEndOfSound) {
+    const QString a = MakeTone(QStringLiteral("quiet_edges_a.wav"), true, kTone, 3, 13, 21);
+    const QString cold = MakeTone(QStringLiteral("quiet_edges_b.wav"), false, kTone, 2, 12, 16);
+    const QString rising = MakeSignal(QStringLiteral("rising.wav"), QStringLiteral("0"),
+                                      QStringLiteral("min(1\\,t/4)*%1*sin(2*PI*1000*t)").arg(kTone), 12);
+    const struct {
+        QString next;
+        bool skip;
+        const char *said;  // how F5 ends; none: it says nothing of how
+        double handover;   // the main player's remaining time at the handover
+    } cases[] = {
+        {cold, true, ", départ franc", 6.0 + (21.0 - 13.0)},
+        {rising, true, ", en fondu", 6.0 + (21.0 - 13.0)},
+        // As before the measures: nothing said of it, 6 s before the end of the file.
+        {cold, false, nullptr, 6.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.said ? c.said : "nothing said");
+        ResetDecks();
+        QueueMeasured({a, c.next});
+        automixChoices().skipSilences = c.skip;
+        StartFirst();
+        RunTurns(400ms);
+        const QString said = SpeakNowAndNext();
+        if (c.said)
+            EXPECT_TRUE(said.endsWith(QString::fromUtf8(c.said))) << said.toStdString();
+        else
+            EXPECT_FALSE(said.contains(QStringLiteral("départ")) || said.contains(QStringLiteral("fondu")))
+                << said.toStdString();
+        ASSERT_TRUE(AutomixHandoverSeconds().has_value());
+        EXPECT_NEAR(*AutomixHandoverSeconds(), c.handover, 0.02);
+    }
+}
+
+// The library is measured in the background: a new import joins, and a restart of the
+// workers goes on from what the library holds.
+TEST_F(MeasuredAutomixTest, TheLibraryIsMeasuredInTheBackgroundAndANewImportJoinsIt) {
+    QStringList files;
+    for (int i = 0; i < 5; ++i)
+        files << MakeTone(QStringLiteral("library_%1.wav").arg(i), i % 2, 0.1 + 0.05 * i, 0.5, 2.5, 3);
+    const auto allMeasured = [] {
+        const analysis::MeasureProgress p = analysis::TrackMeasureProgress();
+        return p.tracks > 0 && p.measured == p.tracks;
+    };
+    ImportTracks(files.mid(0, 3));
+    ASSERT_TRUE(RunTurnsUntil(allMeasured, 60000ms));
+    const analysis::MeasureProgress done = analysis::TrackMeasureProgress();
+    EXPECT_EQ(SpeakMeasureProgress(),
+              QStringLiteral("Analyse : %1 morceaux sur %1").arg(FrenchCount(done.tracks)));
+    for (const QString &f : files.mid(0, 3))
+        EXPECT_TRUE(TrackMarksOf(f).has_value()) << f.toStdString();
+
+    ImportTracks({files[3]});
+    EXPECT_EQ(analysis::TrackMeasureProgress().tracks, done.tracks + 1);
+    ASSERT_TRUE(RunTurnsUntil(allMeasured, 60000ms)) << "a new import is not measured";
+    EXPECT_TRUE(TrackMarksOf(files[3]).has_value());
+
+    analysis::StopTrackMeasures();
+    ImportTracks({files[4]});
+    RunTurns(1000ms);
+    EXPECT_FALSE(TrackMarksOf(files[4]).has_value());
+    analysis::StartTrackMeasures(2);
+    ASSERT_TRUE(RunTurnsUntil(allMeasured, 60000ms)) << "not resumed";
+    EXPECT_NEAR(TrackMarksOf(files[4])->soundStart, 0.5, 0.02);
+    EXPECT_NEAR(TrackMarksOf(files[4])->soundEnd, 2.5, 0.02);
+}
+
+TEST(FrenchCount, GroupsThousandsAsTheyAreRead) {
+    const struct {
+        int n;
+        const char *text;
+    } cases[] = {{0, "0"}, {999, "999"}, {1200, "1 200"}, {20000, "20 000"}, {1234567, "1 234 567"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FrenchCount(c.n), QString::fromUtf8(c.text));
 }
 
 }  // namespace
