@@ -132,7 +132,9 @@ QVariantMap RootProperties() {
         {QStringLiteral("SupportedMimeTypes"),
          QStringList{QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp4"), QStringLiteral("audio/x-m4a"),
                      QStringLiteral("audio/aac"), QStringLiteral("audio/ogg"), QStringLiteral("audio/x-vorbis+ogg"),
-                     QStringLiteral("audio/wav"), QStringLiteral("audio/x-wav")}},
+                     QStringLiteral("audio/wav"), QStringLiteral("audio/x-wav"), QStringLiteral("audio/flac"),
+                     QStringLiteral("audio/x-flac"), QStringLiteral("audio/opus"), QStringLiteral("audio/x-opus+ogg"),
+                     QStringLiteral("audio/aiff"), QStringLiteral("audio/x-aiff"), QStringLiteral("audio/x-wavpack")}},
     };
 }
 
