@@ -35,6 +35,11 @@ TrackFacts DeckTrack(const PlayerFacts &facts) {
         t.title = row->title;
         t.artist = row->artist;
         t.album = row->album;
+        t.albumArtist = QString::fromUtf8(row->extra.albumArtist);
+        t.genre = QString::fromUtf8(row->extra.genre);
+        t.trackNumber = row->extra.trackNumber;
+        t.discNumber = row->extra.discNumber;
+        t.year = row->extra.year;
     }
     if (t.title.isEmpty())
         t.title = FileNamePart(facts.path);
