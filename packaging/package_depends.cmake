@@ -1,5 +1,5 @@
 # Read by cpack: the package's Depends, from what the player and its embedded engine link,
-# plus what the player loads with dlopen.
+# plus what the player loads with dlopen (nothing now).
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -13,6 +13,6 @@ execute_process(COMMAND ${DPKG_SHLIBDEPS} -O ${CPACK_ONDELYS_ELF_FILES}
 if(failed OR NOT shlibdeps MATCHES "shlibs:Depends=([^\n]+)")
   message(FATAL_ERROR "dpkg-shlibdeps failed: ${shlibdeps_errors}")
 endif()
-# TagLib's C binding is opened by name at run time (libtag_c.so.0).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}, libtagc0")
+# TagLib is linked now, so dpkg-shlibdeps names it with the rest.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${CMAKE_MATCH_1}")
 file(REMOVE_RECURSE ${work})

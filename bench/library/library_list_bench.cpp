@@ -42,18 +42,17 @@ void MakeBigLibrary() {
     sqlite3 *db = Connection(UpsertConnection);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO tracks VALUES (?,?,?,?,?,?)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO tracks (path,artist,title,album,duration,modified) VALUES (?,?,?,?,?,?)", -1, &insert, nullptr);
     for (int i = 0; i < kRows; ++i) {
         const QByteArray path = QStringLiteral("/musique/dossier %1/morceau %2.mp3").arg(i % 500).arg(i).toUtf8();
         const QByteArray artist = QStringLiteral("Artiste %1 é").arg((i * 7919) % 20000).toUtf8();
         const QByteArray title = QStringLiteral("Titre du morceau numéro %1").arg(i).toUtf8();
         const QByteArray album = QStringLiteral("Album %1").arg(i % 3000).toUtf8();
-        const QByteArray duration = QStringLiteral("%1:%2").arg(i % 12, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')).toUtf8();
         sqlite3_bind_text(insert, 1, path.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, artist.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 3, title.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 4, album.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, duration.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 5, (i % 12) * 60 + i % 60);
         sqlite3_bind_int64(insert, 6, i);
         sqlite3_step(insert);
         sqlite3_reset(insert);

@@ -8,22 +8,14 @@ namespace analysis {
 
 namespace {
 
-constexpr const char *kTable =
-    "CREATE TABLE IF NOT EXISTS track_measures (path TEXT PRIMARY KEY,stamp INTEGER,loudness REAL,"
-    "loudness_range REAL,true_peak REAL,sound_start REAL,sound_end REAL,cold_start INTEGER,fades_out INTEGER)";
-
 sqlite3 *Db() { return Connection(QueryConnection); }
 
 // A prepared statement finalised when it goes.
 struct Statement {
     sqlite3_stmt *s = nullptr;
     Statement(sqlite3 *db, const char *sql) {
-        if (!db)
-            return;
-        // A library made before the measures, replaced, or restored from a backup, gets
-        // the table on first use.
-        if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK &&
-            sqlite3_exec(db, kTable, nullptr, nullptr, nullptr) == SQLITE_OK)
+        // The table is the library schema's (its third version).
+        if (db)
             sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
     }
     ~Statement() { sqlite3_finalize(s); }

@@ -226,7 +226,6 @@ EntryStart CrossfadeToNextEntry() {
 void AddToAutomix(const QString &path) {
     TrackEntry entry;
     entry.path = path;
-    entry.gain = 1.0f;
     ResolveTrack(entry);
     automix.queue.add(std::move(entry));
     EntriesChanged();

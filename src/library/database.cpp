@@ -1,6 +1,7 @@
 #include "library/database.h"
 
 #include "library/row_loading.h"
+#include "library/schema.h"
 #include "base/os_services.h"
 
 #include <QDir>
@@ -25,12 +26,6 @@ const char *const kSettings[] = {
     "PRAGMA temp_store=MEMORY",
 };
 
-const char *const kTables[] = {
-    "CREATE TABLE IF NOT EXISTS tracks (path TEXT PRIMARY KEY,artist TEXT,title TEXT,album TEXT,duration TEXT,modified INTEGER)",
-    "CREATE TABLE IF NOT EXISTS playlists (id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT UNIQUE)",
-    "CREATE TABLE IF NOT EXISTS playlist_tracks (playlist_id INTEGER,track_path TEXT)",
-};
-
 void RunIgnoringResult(sqlite3 *db, const char *sql) {
     sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
@@ -47,19 +42,20 @@ bool OpenOne(LibraryConnection which, bool createTables) {
         return false;
     }
     c.error.clear();
+    // A newer program's file is left as it is: not even its journal mode is set.
+    if (createTables && StoredLibraryVersion(c.db, nullptr) > LibraryVersion()) {
+        c.error = NewerLibraryText();
+        sqlite3_close(c.db);
+        c.db = nullptr;
+        return false;
+    }
     // The other connection may hold the file for a moment (a checkpoint, an outside reader).
     sqlite3_busy_timeout(c.db, 2000);
     for (const char *sql : kSettings)
         RunIgnoringResult(c.db, sql);
-    if (createTables) {
-        for (const char *sql : kTables)
-            RunIgnoringResult(c.db, sql);
-        // A file that is not a database opens without complaint; reading it is what tells.
-        if (sqlite3_exec(c.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-            c.error = QString::fromUtf8(sqlite3_errmsg(c.db));
-            return false;
-        }
-    }
+    // A file that is not a database opens without complaint; reading it is what tells.
+    if (createTables && PrepareLibrarySchema(c.db, &c.error) != SchemaResult::Current)
+        return false;
     return true;
 }
 

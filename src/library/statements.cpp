@@ -1,7 +1,9 @@
 #include "library/statements.h"
 
 #include "library/database.h"
+#include "library/track_upsert.h"
 
+#include <cmath>
 #include <sqlite3.h>
 
 namespace {
@@ -63,6 +65,8 @@ public:
         return QString::fromUtf8(bytes, sqlite3_column_bytes(statement_, column));
     }
     int64_t columnInteger(int column) const { return sqlite3_column_int64(statement_, column); }
+    bool columnNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    double columnGain(int column) const { return columnNull(column) ? NAN : sqlite3_column_double(statement_, column); }
 
 private:
     LibraryConnection connection_;
@@ -82,12 +86,26 @@ std::vector<ExportedTrack> TakeExported(Run &run, bool *ok) {
 }  // namespace
 
 std::optional<StoredTrack> SelectTrack(const QString &path) {
-    Run run(QueryConnection, "SELECT artist,title,album,duration,modified FROM tracks WHERE path=?");
+    Run run(QueryConnection,
+            "SELECT artist,title,album,duration,modified,album_artist,track_number,disc_number,year,genre,"
+            "track_gain,track_peak,album_gain,album_peak,missing FROM tracks WHERE path=?");
     run.text(1, path);
     if (!run.nextRow())
         return std::nullopt;
-    return StoredTrack{run.columnText(0), run.columnText(1), run.columnText(2), run.columnText(3),
-                       run.columnInteger(4)};
+    StoredTrack track{run.columnText(0), run.columnText(1), run.columnText(2),
+                      run.columnNull(3) ? -1 : int(run.columnInteger(3)), run.columnInteger(4)};
+    ExtraTags &extra = track.extra;
+    extra.albumArtist = run.columnText(5).toUtf8();
+    extra.trackNumber = int(run.columnInteger(6));
+    extra.discNumber = int(run.columnInteger(7));
+    extra.year = int(run.columnInteger(8));
+    extra.genre = run.columnText(9).toUtf8();
+    extra.trackGain = run.columnGain(10);
+    extra.trackPeak = run.columnGain(11);
+    extra.albumGain = run.columnGain(12);
+    extra.albumPeak = run.columnGain(13);
+    track.missing = run.columnInteger(14) != 0;
+    return track;
 }
 
 bool TrackExists(const QString &path) {
@@ -97,17 +115,13 @@ bool TrackExists(const QString &path) {
 }
 
 bool UpsertTrack(const TrackEntry &entry, int64_t stamp) {
-    Run run(UpsertConnection,
-            "INSERT OR REPLACE INTO tracks (path,artist,title,album,duration,modified) VALUES (?,?,?,?,?,?)");
-    run.text(1, entry.path).text(2, entry.artist).text(3, entry.title).text(4, entry.album);
-    run.text(5, entry.duration).integer(6, stamp);
-    return run.execute();
+    return UpsertRow(RowOf(entry, stamp));
 }
 
 namespace {
 
 // The column name cannot be bound; only these fixed texts ever reach the statement. Names sort
-// as French speakers sort them; durations ("03:25") in their byte order.
+// as French speakers sort them; durations (whole seconds) as numbers.
 const char *LibraryRowsSql(const QString &column, bool words) {
     static const char *const kSql[4][2] = {
         {"SELECT artist,title,album,duration,path FROM tracks ORDER BY artist COLLATE french",

@@ -11,8 +11,11 @@
 #include <vector>
 
 struct StoredTrack {
-    QString artist, title, album, duration;
+    QString artist, title, album;
+    int seconds = -1;  // -1 when unknown
     int64_t modified = 0;
+    ExtraTags extra;
+    bool missing = false;  // a followed folder no longer holds the file
 };
 
 struct ExportedTrack {
@@ -24,7 +27,7 @@ std::optional<StoredTrack> SelectTrack(const QString &path);
 bool TrackExists(const QString &path);
 bool UpsertTrack(const TrackEntry &entry, int64_t stamp);
 // `column` is "artist", "title", "album" or "duration"; any other word gives no rows. Names
-// in French order (base::CompareFrench), durations in byte order. Needs the list's functions
+// in French order (base::CompareFrench), durations as numbers. Needs the list's functions
 // on the connection (RegisterListFunctions).
 RowQuery LibraryRowsQuery(const QString &column);
 // The same, only the rows where each word of `words` begins a word of the artist, the title

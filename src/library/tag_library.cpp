@@ -2,65 +2,101 @@
 
 #include "library/mpeg_frames.h"
 
-#include "base/os_services.h"
-
 #include <QByteArrayView>
 #include <QFile>
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <taglib/audioproperties.h>
+#include <taglib/fileref.h>
+#include <taglib/infotag.h>
+#include <taglib/tdebuglistener.h>
+#include <taglib/tfile.h>
+#include <taglib/tag.h>
+#include <taglib/tiostream.h>
+#include <taglib/tpropertymap.h>
+
 namespace {
 
-// The binding's handles are opaque.
-using TagLib_File = void;
-using TagLib_Tag = void;
-using TagLib_AudioProperties = void;
-
-// Signatures of the C binding's functions; its strings are UTF-8 once
-// taglib_set_strings_unicode(1) has been called.
-struct TagFunctions {
-    void (*setStringsUnicode)(int) = nullptr;
-    TagLib_File *(*fileNew)(const char *) = nullptr;
-    TagLib_Tag *(*fileTag)(const TagLib_File *) = nullptr;
-    char *(*tagTitle)(const TagLib_Tag *) = nullptr;
-    char *(*tagArtist)(const TagLib_Tag *) = nullptr;
-    char *(*tagAlbum)(const TagLib_Tag *) = nullptr;
-    int (*fileIsValid)(const TagLib_File *) = nullptr;
-    void (*fileFree)(TagLib_File *) = nullptr;
-    void (*free)(void *) = nullptr;
-    void (*setStringManagement)(int) = nullptr;
-    const TagLib_AudioProperties *(*audioProperties)(const TagLib_File *) = nullptr;
-    int (*length)(const TagLib_AudioProperties *) = nullptr;
-};
-
-// Written once by LoadTagLibrary on the UI thread, before any import starts the read-ahead
-// workers, which only read them.
-TagFunctions gTag;
-bool gLoaded = false;
 // Counted by whichever thread opens a file.
 std::atomic<long> gOpened{0};
 
-template <typename F>
-bool Resolve(void *library, const char *name, F &target) {
-    target = reinterpret_cast<F>(base::LibraryFunction(library, name));
-    return target != nullptr;
-}
+// TagLib prints to stderr on every damaged file; an import of a damaged collection
+// would flood the terminal.
+class QuietListener : public TagLib::DebugListener {
+public:
+    void printMessage(const TagLib::String &) override {}
+};
 
-// The binding reads an .mp3 as MPEG audio and scans all of it for a frame: a file
-// without frames near its start (zero-filled, random bytes, another format renamed)
-// is not opened, and is stored without tags like any file the binding cannot read.
-// `fd` is a descriptor of the file, or -1 to open it here.
-bool LooksLikeAudio(const QString &path, const QByteArray &native, int fd) {
+// A WAV's INFO chunk has no encoding of its own: TagLib reads it as Latin-1, but taggers
+// (ffmpeg among them) write UTF-8. Texts that are valid UTF-8 are read as UTF-8.
+class InfoTexts : public TagLib::RIFF::Info::StringHandler {
+public:
+    TagLib::String parse(const TagLib::ByteVector &data) const override {
+        TagLib::ByteVector bytes = data;
+        while (!bytes.isEmpty() && bytes[bytes.size() - 1] == '\0')
+            bytes.resize(bytes.size() - 1);
+        if (QByteArrayView(bytes.data(), bytes.size()).isValidUtf8())
+            return TagLib::String(bytes, TagLib::String::UTF8);
+        return TagLib::String(bytes, TagLib::String::Latin1);
+    }
+};
+
+// A read-only TagLib stream over a descriptor the caller holds: reads with pread at our
+// own position, so the descriptor's offset is never moved, and nothing is ever written.
+class DescriptorStream : public TagLib::IOStream {
+public:
+    DescriptorStream(int fd, const QByteArray &name) : fd_(fd), name_(name) {
+        struct stat seen {};
+        length_ = fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode) ? long(seen.st_size) : 0;
+    }
+    TagLib::FileName name() const override { return name_.constData(); }
+    TagLib::ByteVector readBlock(unsigned long length) override {
+        if (position_ >= length_)
+            return {};
+        length = std::min<unsigned long>(length, (unsigned long)(length_ - position_));
+        TagLib::ByteVector bytes(static_cast<unsigned int>(length), '\0');
+        ssize_t got;
+        do
+            got = ::pread(fd_, bytes.data(), length, position_);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return {};
+        bytes.resize(static_cast<unsigned int>(got));
+        position_ += got;
+        return bytes;
+    }
+    void writeBlock(const TagLib::ByteVector &) override {}
+    void insert(const TagLib::ByteVector &, unsigned long, unsigned long) override {}
+    void removeBlock(unsigned long, unsigned long) override {}
+    bool readOnly() const override { return true; }
+    bool isOpen() const override { return fd_ >= 0; }
+    void seek(long offset, Position from) override {
+        const long base = from == Beginning ? 0 : from == Current ? position_ : length_;
+        position_ = std::max(0L, base + offset);
+    }
+    long tell() const override { return position_; }
+    long length() override { return length_; }
+    void truncate(long) override {}
+
+private:
+    int fd_;
+    QByteArray name_;
+    long length_ = 0;
+    long position_ = 0;
+};
+
+// The binding of old read an .mp3 as MPEG audio and scanned all of it for a frame, and so
+// does TagLib's C++ reader: a file without frames near its start (zero-filled, random
+// bytes, another format renamed) is not handed to it, and is stored without tags like
+// any file TagLib cannot read.
+bool LooksLikeAudio(const QString &path, int fd) {
     if (!IsMp3Name(path))
         return true;
-    const bool own = fd < 0;
-    if (own)
-        fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     auto readAt = [fd](qint64 at, qint64 size) {
         QByteArray bytes(size, Qt::Uninitialized);
         const ssize_t got = ::pread(fd, bytes.data(), size_t(size), at);
@@ -90,48 +126,61 @@ bool LooksLikeAudio(const QString &path, const QByteArray &native, int fd) {
             break;
         audio += size;
     }
-    const bool audible = HoldsMpegFrames(bytesAt(audio, kFirst)) || HoldsMpegFrames(readAt(audio, kWindow));
-    if (own)
-        ::close(fd);
-    return audible;
+    return HoldsMpegFrames(bytesAt(audio, kFirst)) || HoldsMpegFrames(readAt(audio, kWindow));
+}
+
+// Kept as a trip through QString leaves it: valid UTF-8 without a byte order mark.
+QByteArray CleanUtf8(const TagLib::String &text) {
+    QByteArray bytes = QByteArray::fromStdString(text.to8Bit(true));
+    if (bytes.startsWith("\xEF\xBB\xBF") || !QByteArrayView(bytes).isValidUtf8())
+        bytes = QString::fromUtf8(bytes).toUtf8();
+    return bytes;
+}
+
+// The first value of a property; `has` false when the file has none.
+QByteArray First(const TagLib::PropertyMap &properties, const char *key, bool *has = nullptr) {
+    const auto found = properties.find(key);
+    const bool there = found != properties.end() && !found->second.isEmpty();
+    if (has)
+        *has = there;
+    return there ? CleanUtf8(found->second.front()) : QByteArray();
+}
+
+void ReadExtra(const TagLib::PropertyMap &properties, ExtraTags &extra) {
+    extra.albumArtist = First(properties, "ALBUMARTIST");
+    // APE taggers' spellings, which TagLib leaves as they are.
+    for (const char *key : {"ALBUM ARTIST", "ALBUM_ARTIST"})
+        if (extra.albumArtist.isEmpty())
+            extra.albumArtist = First(properties, key);
+    extra.genre = First(properties, "GENRE");
+    extra.trackNumber = LeadingNumber(First(properties, "TRACKNUMBER"));
+    extra.discNumber = LeadingNumber(First(properties, "DISCNUMBER"));
+    extra.year = LeadingNumber(First(properties, "DATE"));
+    extra.trackGain = GainNumber(First(properties, "REPLAYGAIN_TRACK_GAIN"));
+    extra.trackPeak = GainNumber(First(properties, "REPLAYGAIN_TRACK_PEAK"));
+    extra.albumGain = GainNumber(First(properties, "REPLAYGAIN_ALBUM_GAIN"));
+    extra.albumPeak = GainNumber(First(properties, "REPLAYGAIN_ALBUM_PEAK"));
+    // Opus's gains: Q7.8 dB against -23 LUFS, on top of the header's gain, which the
+    // decoder applies already; 5 dB more reach ReplayGain's -18 LUFS.
+    auto r128 = [&](const char *key, double &into) {
+        bool has = false;
+        const QByteArray text = First(properties, key, &has);
+        bool number = false;
+        const int q78 = text.trimmed().toInt(&number);
+        if (has && number && std::isnan(into))
+            into = q78 / 256.0 + 5.0;
+    };
+    r128("R128_TRACK_GAIN", extra.trackGain);
+    r128("R128_ALBUM_GAIN", extra.albumGain);
 }
 
 }  // namespace
 
 bool LoadTagLibrary() {
-    if (gLoaded)
-        return true;
-    void *library = nullptr;
-    for (const char *name : {"libtag_c.so.0", "libtag_c.so.2", "libtag_c.so.1", "libtag_c.so"}) {
-        library = base::LoadLibrary(QString::fromLatin1(name));
-        if (library)
-            break;
-    }
-    if (!library)
-        return false;
-    TagFunctions f;
-    bool ok = Resolve(library, "taglib_set_strings_unicode", f.setStringsUnicode) &&
-              Resolve(library, "taglib_file_new", f.fileNew) &&
-              Resolve(library, "taglib_file_tag", f.fileTag) &&
-              Resolve(library, "taglib_tag_title", f.tagTitle) &&
-              Resolve(library, "taglib_tag_artist", f.tagArtist) &&
-              Resolve(library, "taglib_tag_album", f.tagAlbum) &&
-              Resolve(library, "taglib_file_is_valid", f.fileIsValid) &&
-              Resolve(library, "taglib_file_free", f.fileFree) &&
-              Resolve(library, "taglib_free", f.free) &&
-              Resolve(library, "taglib_set_string_management_enabled", f.setStringManagement) &&
-              Resolve(library, "taglib_file_audioproperties", f.audioProperties) &&
-              Resolve(library, "taglib_audioproperties_length", f.length);
-    if (!ok) {
-        base::FreeLibrary(library);
-        return false;
-    }
-    f.setStringsUnicode(1);
-    // taglib_tag_free_strings frees every string of every thread at once; with the
-    // binding's bookkeeping off each caller frees its own, so reads may run in parallel.
-    f.setStringManagement(0);
-    gTag = f;
-    gLoaded = true;
+    static QuietListener listener;
+    TagLib::setDebugListener(&listener);
+    static InfoTexts infoTexts;
+    TagLib::RIFF::Info::Tag::setStringHandler(&infoTexts);
     return true;
 }
 
@@ -143,49 +192,86 @@ bool IsMp3Name(const QString &path) {
     return path.endsWith(QLatin1String(".mp3"), Qt::CaseInsensitive);
 }
 
+int LeadingNumber(const QByteArray &text) {
+    int value = 0, digits = 0;
+    for (char c : text.trimmed()) {
+        if (c < '0' || c > '9' || digits == 9)
+            break;
+        value = value * 10 + (c - '0');
+        ++digits;
+    }
+    return value;
+}
+
+double GainNumber(const QByteArray &text) {
+    QByteArray number = text.trimmed();
+    if (number.endsWith("dB") || number.endsWith("DB") || number.endsWith("db"))
+        number.chop(2);
+    bool ok = false;
+    const double value = number.trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : NAN;
+}
+
 FileTags ReadFileTags(const QString &path) {
-    FileTags tags;
-    if (!gLoaded)
-        return tags;
     const QByteArray native = QFile::encodeName(path);
-    // The binding opens whatever the name leads to and would wait for ever on a pipe
-    // (or read a folder): a file swapped for one since the walk saw it is skipped.
+    // Without blocking, as the name may lead to a pipe, which is then closed unread.
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
     struct stat seen {};
-    if (stat(native.constData(), &seen) != 0 || !S_ISREG(seen.st_mode))
-        return tags;
-    return ReadRegularFileTags(path, native);
+    FileTags tags;
+    if (fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode))
+        tags = ReadRegularFileTags(path, native, fd);
+    ::close(fd);
+    return tags;
 }
 
 FileTags ReadRegularFileTags(const QString &path, const QByteArray &native, int fd) {
+    if (fd >= 0)
+        return ReadTagsFrom(fd, path);
+    fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    FileTags tags = ReadTagsFrom(fd, path);
+    ::close(fd);
+    return tags;
+}
+
+FileTags ReadTagsFrom(int fd, const QString &path) {
     FileTags tags;
-    if (!gLoaded || !LooksLikeAudio(path, native, fd))
+    if (!LooksLikeAudio(path, fd))
         return tags;
     gOpened.fetch_add(1);
-    TagLib_File *file = gTag.fileNew(native.constData());
-    if (!file)
+    DescriptorStream stream(fd, QFile::encodeName(path));
+    TagLib::FileRef file(&stream, true, TagLib::AudioProperties::Fast);
+    if (file.isNull() || !file.file()->isValid())
         return tags;
-    if (!gTag.fileIsValid(file)) {
-        gTag.fileFree(file);
-        return tags;
-    }
     tags.opened = true;
-    if (const TagLib_Tag *tag = gTag.fileTag(file)) {
-        auto take = [](char *text, bool &has, QByteArray &into) {
-            if (!text)
-                return;
-            has = true;
-            into = QByteArray(text);
-            // Kept as a trip through QString leaves it: valid UTF-8 without a byte order mark.
-            if (into.startsWith("\xEF\xBB\xBF") || !QByteArrayView(into).isValidUtf8())
-                into = QString::fromUtf8(into).toUtf8();
-            gTag.free(text);
+    const TagLib::PropertyMap properties = file.file()->properties();
+    tags.title = First(properties, "TITLE", &tags.hasTitle);
+    tags.artist = First(properties, "ARTIST", &tags.hasArtist);
+    tags.album = First(properties, "ALBUM", &tags.hasAlbum);
+    ReadExtra(properties, tags.extra);
+    // Some formats' property maps leave out a tag their plain view has (a WAV's INFO
+    // chunk beside its ID3 one): the plain view fills what the map lacks.
+    if (const TagLib::Tag *plain = file.tag()) {
+        auto fill = [](const TagLib::String &text, bool &has, QByteArray &into) {
+            if (!has && !text.isEmpty()) {
+                has = true;
+                into = CleanUtf8(text);
+            }
         };
-        take(gTag.tagTitle(tag), tags.hasTitle, tags.title);
-        take(gTag.tagArtist(tag), tags.hasArtist, tags.artist);
-        take(gTag.tagAlbum(tag), tags.hasAlbum, tags.album);
+        fill(plain->title(), tags.hasTitle, tags.title);
+        fill(plain->artist(), tags.hasArtist, tags.artist);
+        fill(plain->album(), tags.hasAlbum, tags.album);
+        bool hasGenre = !tags.extra.genre.isEmpty();
+        fill(plain->genre(), hasGenre, tags.extra.genre);
+        if (tags.extra.year == 0)
+            tags.extra.year = int(std::min(plain->year(), 9999u));
+        if (tags.extra.trackNumber == 0)
+            tags.extra.trackNumber = int(std::min(plain->track(), 99999u));
     }
-    if (const TagLib_AudioProperties *properties = gTag.audioProperties(file))
-        tags.lengthSeconds = gTag.length(properties);
-    gTag.fileFree(file);
+    if (const TagLib::AudioProperties *audio = file.audioProperties())
+        tags.lengthSeconds = audio->lengthInSeconds();
     return tags;
 }

@@ -4,6 +4,7 @@
 #include "base/os_services.h"
 #include "library/database.h"
 #include "library/library_paths.h"
+#include "library/schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,7 +67,8 @@ TEST(MeasureStore, ALibraryFromBeforeTheMeasuresOpensKeepsEverythingAndStoresThe
         f.write("x");
     }
     WriteOldLibrary(file, tracks);
-    const QStringList before = Rows(file, "SELECT * FROM tracks ORDER BY path");
+    const char *kTracks = "SELECT path,artist,title,album,modified FROM tracks ORDER BY path";
+    const QStringList before = Rows(file, kTracks);
     const QStringList lists = Rows(file, "SELECT * FROM playlists ORDER BY id");
     const QStringList members = Rows(file, "SELECT * FROM playlist_tracks ORDER BY playlist_id,track_path");
 
@@ -106,11 +108,13 @@ TEST(MeasureStore, ALibraryFromBeforeTheMeasuresOpensKeepsEverythingAndStoresThe
 
     QString error;
     ASSERT_TRUE(CheckpointLibrary(&error)) << error.toStdString();
-    EXPECT_EQ(Rows(file, "SELECT * FROM tracks ORDER BY path"), before);
+    EXPECT_EQ(Rows(file, kTracks), before);
+    EXPECT_EQ(Rows(file, "SELECT DISTINCT duration FROM tracks"), QStringList{"180"});
+    EXPECT_EQ(Rows(file, "PRAGMA user_version"), QStringList{QString::number(LibraryVersion())});
     EXPECT_EQ(Rows(file, "SELECT * FROM playlists ORDER BY id"), lists);
     EXPECT_EQ(Rows(file, "SELECT * FROM playlist_tracks ORDER BY playlist_id,track_path"), members);
 
-    // The library replaced by another made before the measures: its table comes on first use.
+    // The library replaced by another made before the measures: migrated as it opens.
     CloseLibraryDatabase();
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(file + QLatin1String(suffix));

@@ -301,6 +301,48 @@ TEST_F(CaptureApi, SteppedCaptureWritesWhatEachAdvanceAsksAndTheFileToTheSample)
     api.BASS_StreamFree(s);
 }
 
+// FLAC, AIFF and WavPack decode to the very samples ffmpeg gives; Opus and Vorbis (also as
+// .oga) to the same sound, as loud, for as long.
+TEST_F(CaptureApi, TheOtherLibraryFormatsPlayWhole)
+{
+    setenv("ONDELYS_AUDIO_OUTPUT", ("capture-stepped:" + dir.string()).c_str(), 1);
+    ASSERT_TRUE(api.BASS_Init(1, 44100, 0, nullptr, nullptr));
+    const struct {
+        const char *name;
+        bool lossless;
+    } cases[] = {{"sweep.flac", true}, {"sweep.aiff", true}, {"sweep.wv", true}, {"sweep.opus", false}, {"sweep.oga", false}};
+    std::size_t asked = 0;
+    auto rms = [](const float *s, std::size_t n) {
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+        return std::sqrt(sum / double(n));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ref = engine_test::reference_decode(fixture(c.name));
+        ASSERT_GT(ref.size(), 2u * 44100);
+        const uint32_t s = api.open(fixture(c.name));
+        ASSERT_NE(s, 0u) << "error " << api.BASS_ErrorGetCode();
+        EXPECT_NEAR(api.BASS_ChannelBytes2Seconds(s, api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE)), 3.0, 0.03);
+        ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+        const uint32_t frames = 44100 * 4;
+        ASSERT_TRUE(api.BASS_SetConfig(AUDIO_CONFIG_CAPTURE_ADVANCE, frames));
+        const auto wav = capture(1);
+        ASSERT_GE(wav.size(), 2 * asked + ref.size());
+        const float *played = wav.data() + 2 * asked;
+        asked += frames;
+        if (c.lossless) {
+            double worst = 0;
+            for (std::size_t i = 0; i < ref.size(); ++i) worst = std::max(worst, double(std::fabs(played[i] - ref[i])));
+            EXPECT_LE(worst, 1e-6);
+        } else {
+            EXPECT_NEAR(rms(played, ref.size()), rms(ref.data(), ref.size()), 0.05 * rms(ref.data(), ref.size()));
+        }
+        EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_STOPPED));
+        api.BASS_StreamFree(s);
+    }
+}
+
 TEST_F(CaptureApi, SeekThenPlayStartsOnTheTargetSample)
 {
     ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));

@@ -6,6 +6,7 @@
 #include "audio/main_player.h"
 #include "audio/player_state.h"
 #include "audio/track_news.h"
+#include "library/duration_text.h"
 #include "library/track_import.h"
 #include "radio/radio_player.h"
 #include "radio/radio_state.h"
@@ -110,7 +111,7 @@ QString SpeakQueue() {
     const AutomixList &queue = AutomixEntries();
     QStringList durations;
     for (int i = std::max(0, AutomixPosition() + 1); i < queue.size(); ++i)
-        durations << queue.at(i).duration;
+        durations << DurationCell(queue.at(i).seconds);
     std::optional<double> remaining;
     if (times)
         remaining = times->length - times->position;

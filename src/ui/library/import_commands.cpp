@@ -68,10 +68,18 @@ int ImportFolder(const QString &folder, std::optional<int> playlist) {
     return RunFolderImport(import, false);
 }
 
+QString AudioFilesFilter() {
+    QStringList patterns;
+    for (const QString &extension : AudioFileExtensions())
+        patterns << QStringLiteral("*.") + extension;
+    const QString list = patterns.join(QLatin1Char(';'));
+    return QStringLiteral("Audio (%1)|%1").arg(list);
+}
+
 void ImportChosenFiles() {
     const QStringList files = tk::dialogs().openFiles(
         QStringLiteral("Choisissez quelques fichiers"), QString(),
-        QStringLiteral("Audio (*.mp3;*.wav;*.m4a;*.ogg)|*.mp3;*.wav;*.m4a;*.ogg"));
+        AudioFilesFilter());
     if (files.isEmpty())
         return;
     ForgetStoreFailures();

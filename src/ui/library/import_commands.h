@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+// The file box's filter: every extension the library imports.
+QString AudioFilesFilter();
 void ImportChosenFiles();
 void ImportFolderCommand();
 void PasteFiles();
