@@ -3,6 +3,7 @@
 #include "analysis/measure_store.h"
 #include "base/os_services.h"
 #include "library/database.h"
+#include "library/library_files.h"
 #include "library/library_paths.h"
 #include "library/schema.h"
 
@@ -114,12 +115,15 @@ TEST(MeasureStore, ALibraryFromBeforeTheMeasuresOpensKeepsEverythingAndStoresThe
     EXPECT_EQ(Rows(file, "SELECT * FROM playlists ORDER BY id"), lists);
     EXPECT_EQ(Rows(file, "SELECT * FROM playlist_tracks ORDER BY playlist_id,track_path"), members);
 
-    // The library replaced by another made before the measures: migrated as it opens.
-    CloseLibraryDatabase();
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(file + QLatin1String(suffix));
-    WriteOldLibrary(file, tracks);
-    ASSERT_TRUE(ReopenLibraryDatabase(&error)) << error.toStdString();
+    // A backup holds the measures; a library replaced by one made before them (Ctrl+O) is
+    // migrated as it comes in, and stores its own.
+    const QString backup = dir + QStringLiteral("/copie.db");
+    ASSERT_EQ(BackupLibraryTo(backup), std::nullopt);
+    EXPECT_EQ(Rows(backup, "SELECT path,loudness FROM track_measures WHERE loudness IS NOT NULL ORDER BY path"),
+              (QStringList{tracks[0] + QStringLiteral("|-12.5"), tracks[2] + QStringLiteral("|-12.5")}));
+    const QString older = dir + QStringLiteral("/ancienne.db");
+    WriteOldLibrary(older, tracks);
+    ASSERT_EQ(ReplaceLibraryWith(older), std::nullopt);
     EXPECT_EQ(analysis::CountMeasures().measured, 0);
     ASSERT_TRUE(analysis::StoreMeasure(tracks[0], stamp, m));
     EXPECT_EQ(analysis::CountMeasures().measured, 1);

@@ -230,12 +230,13 @@ TEST_F(KillTest, AKilledMigrationLeavesTheOldOrTheNewLibraryWhole) {
         const QString library = LibraryIn(*work);
         EXPECT_EQ(Column(library, "PRAGMA integrity_check"), QStringList{"ok"});
         const QStringList version = Column(library, "PRAGMA user_version");
-        // 0 and 1 are the first layout (1 only names it), 2 the new one.
-        EXPECT_TRUE(version == QStringList{"0"} || version == QStringList{"1"} || version == QStringList{"2"})
+        // 0 and 1 are the first layout (1 only names it), 2 the new one, 3 with the measures.
+        EXPECT_TRUE(version == QStringList{"0"} || version == QStringList{"1"} || version == QStringList{"2"} ||
+                    version == QStringList{"3"})
             << version.join(',').toStdString();
         if (done)
-            EXPECT_EQ(version, QStringList{"2"});
-        migrated += version == QStringList{"2"};
+            EXPECT_EQ(version, QStringList{"3"});
+        migrated += version == QStringList{"3"};
         const QString tracks = QString::number(kBigLibrary);
         EXPECT_EQ(Column(library, "SELECT count(*) FROM tracks"), QStringList{tracks});
         EXPECT_EQ(Column(library, "SELECT count(*) FROM tracks WHERE duration IN ('03:00', 180)"), QStringList{tracks});
