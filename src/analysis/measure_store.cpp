@@ -75,6 +75,22 @@ bool StoreMeasure(const QString &path, int64_t stamp, const std::optional<TrackM
     return sqlite3_step(q.s) == SQLITE_DONE;
 }
 
+bool StoreMeasures(const std::vector<MeasureRow> &rows) {
+    sqlite3 *db = Db();
+    if (!db || rows.empty())
+        return rows.empty();
+    // Inside a transaction already (none of ours spans a turn), each row commits with it.
+    const bool own = sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = true;
+    for (const MeasureRow &row : rows)
+        ok = StoreMeasure(row.path, row.stamp, row.marks) && ok;
+    if (own && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+    return ok;
+}
+
 QStringList TracksToMeasure(int limit) {
     Statement q(Db(), "SELECT t.path FROM tracks t LEFT JOIN track_measures m ON m.path=t.path "
                       "WHERE m.path IS NULL OR m.stamp IS NOT t.modified ORDER BY t.path LIMIT ?");

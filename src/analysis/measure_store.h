@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace analysis {
 
@@ -20,6 +21,13 @@ struct StoredMeasure {
 // The stored measure of `path`, none when there is none.
 std::optional<StoredMeasure> LoadMeasure(const QString &path);
 bool StoreMeasure(const QString &path, int64_t stamp, const std::optional<TrackMarks> &marks);
+// Several in one transaction (what the workers finished in a turn): one commit, not one each.
+struct MeasureRow {
+    QString path;
+    int64_t stamp = 0;
+    std::optional<TrackMarks> marks;
+};
+bool StoreMeasures(const std::vector<MeasureRow> &rows);
 // Library tracks with no measure or one of another stamp, at most `limit`, in the
 // library's order of paths.
 QStringList TracksToMeasure(int limit);

@@ -63,12 +63,14 @@ void StopTrackMeasures() {
 void AdvanceTrackMeasures() {
     if (!owner.started)
         return;
-    for (const Measured &m : TakeMeasured()) {
+    std::vector<MeasureRow> rows;
+    for (Measured &m : TakeMeasured()) {
+        Learn(m.path, m.marks);
         // A file that cannot be read now (gone, or its folder unmounted) is not stored.
         if (m.marks || base::FileSize(m.path) > 0)
-            StoreMeasure(m.path, m.stamp, m.marks);
-        Learn(m.path, m.marks);
+            rows.push_back({std::move(m.path), m.stamp, m.marks});
     }
+    StoreMeasures(rows);
     Feed();
 }
 

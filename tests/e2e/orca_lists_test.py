@@ -154,7 +154,10 @@ try:
                     rows = db.execute("SELECT artist, title, album, duration FROM tracks ORDER BY artist").fetchall()
                 with open(rows_file, "w", encoding="utf-8") as f:
                     f.write("Artiste\tTitre\tAlbum\tDurée\n")
-                    f.writelines("\t".join(r) + "\n" for r in rows)
+                    # Lengths are stored in seconds; the list shows them as mm:ss.
+                    f.writelines("\t".join(list(r[:3]) + [c if isinstance(c, str) else
+                                                          "" if c is None else "%02d:%02d" % divmod(c, 60)
+                                                          for c in r[3:]]) + "\n" for r in rows)
             elif os.path.exists(rows_file):
                 keys, downs_ = bare_script(rows_file)
                 check(run_keys(orca, [BARE, rows_file, "Table nue"], keys), "the bare table is on the bus")
