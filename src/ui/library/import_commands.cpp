@@ -1,6 +1,7 @@
 #include "ui/library/import_commands.h"
 
 #include "audio/automix.h"
+#include "library/folder_following.h"
 #include "library/folder_import.h"
 #include "library/track_import.h"
 #include "toolkit/clipboard_files.h"
@@ -12,6 +13,8 @@
 #include "ui/library/library_news.h"
 #include "ui/library/library_view.h"
 #include "ui/library/playlist_commands.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -76,6 +79,21 @@ QString AudioFilesFilter() {
     return QStringLiteral("Audio (%1)|%1").arg(list);
 }
 
+void FollowImportedFolder(const QString &folder) {
+    const FollowedFolder followed{QFileInfo(folder).absoluteFilePath(), RecurseSubfolders()};
+    RememberFolder(followed.path, followed.subfolders);
+    folderFollowing().follow(followed);
+}
+
+void StartFollowingFolders() {
+    folderFollowing().start();
+}
+
+void FollowFolderChanges() {
+    if (folderFollowing().advance())
+        ReloadShownView();
+}
+
 void ImportChosenFiles() {
     const QStringList files = tk::dialogs().openFiles(
         QStringLiteral("Choisissez quelques fichiers"), QString(),
@@ -111,6 +129,7 @@ void ImportFolderCommand() {
         imported = RunFolderImport(import, true);
     }
     CloseImportProgress();
+    FollowImportedFolder(folder);
     LoadLibraryView(QStringLiteral("artist"));
     ReportStoreFailures();
     TellImported(imported);
@@ -121,6 +140,7 @@ int ImportPastedPath(const QString &path) {
     int imported = 0;
     if (base::IsFolder(path)) {
         imported = ImportFolder(path, ShownImportTarget());
+        FollowImportedFolder(path);
     } else {
         const FileImport file = ImportFile(path, ShownImportTarget());
         ShowMembershipError(file.membershipError);

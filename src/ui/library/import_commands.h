@@ -7,6 +7,11 @@
 // The file box's filter: every extension the library imports.
 QString AudioFilesFilter();
 void ImportChosenFiles();
+// The folders imported (by the folder box or a paste) are remembered and followed: brought
+// up to date at start-up, then watched each turn, the list reloaded when a row changed.
+void FollowImportedFolder(const QString &folder);
+void StartFollowingFolders();
+void FollowFolderChanges();
 void ImportFolderCommand();
 void PasteFiles();
 
