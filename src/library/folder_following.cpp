@@ -136,6 +136,18 @@ void FolderFollowing::follow(const FollowedFolder &folder) {
     watchTree(folder.path, folder.subfolders);
 }
 
+void FolderFollowing::unfollow(const QString &folder) {
+    const QString under = JoinPath(WithoutTrailingSlash(folder), QString());
+    for (auto it = watches_.begin(); it != watches_.end();) {
+        if (it->second.folder == WithoutTrailingSlash(folder) || it->second.folder.startsWith(under)) {
+            inotify_rm_watch(fd_, it->first);
+            it = watches_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void FolderFollowing::stop() {
     if (fd_ >= 0)
         ::close(fd_);

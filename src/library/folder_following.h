@@ -31,6 +31,8 @@ public:
     void start();
     // Watches one more folder, just imported (and remembered), from now on.
     void follow(const FollowedFolder &folder);
+    // Stops watching a forgotten folder and its sub-folders.
+    void unfollow(const QString &folder);
     // Reads the events that came, without waiting, and brings what they name up to date;
     // true when a row changed.
     bool advance();

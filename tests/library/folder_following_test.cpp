@@ -134,12 +134,27 @@ TEST_F(FolderFollowingTest, AFolderAbsentAtStartUpMarksNothingMissing) {
     EXPECT_EQ(FollowedFolders().size(), 1u);
 }
 
+// The menu's "Dossiers suivis..." shows them; the one chosen is forgotten once confirmed.
 TEST_F(FolderFollowingTest, AForgottenFolderIsNoLongerFollowed) {
+    {
+        test::DialogScript script;
+        script.message(QStringLiteral("Dossiers suivis"), QStringLiteral("Aucun dossier suivi"));
+        FollowedFoldersCommand();
+    }
     ImportFollowedFolder();
-    ForgetFolder(folder_ + QLatin1Char('/'));
+    {
+        test::DialogScript script;
+        script.choose(QStringLiteral("Dossiers suivis"), 0);
+        script.yesNo(QStringLiteral("Dossiers suivis"), QStringLiteral("Ne plus suivre %1 ? Ses morceaux restent dans "
+                                                                       "la bibliothèque.").arg(folder_), false);
+        script.choose(QStringLiteral("Dossiers suivis"), 0);
+        script.yesNo(QStringLiteral("Dossiers suivis"), QStringLiteral("Ne plus suivre %1 ? Ses morceaux restent dans "
+                                                                       "la bibliothèque.").arg(folder_), true);
+        FollowedFoldersCommand();
+        EXPECT_EQ(FollowedFolders().size(), 1u) << "kept when the user says no";
+        FollowedFoldersCommand();
+    }
     EXPECT_TRUE(FollowedFolders().empty());
-    folderFollowing().stop();
-    StartFollowingFolders();
     ASSERT_TRUE(QFile::remove(In(QStringLiteral("a.flac"))));
     ASSERT_TRUE(Tone(QStringLiteral("f.flac"), QStringLiteral("Six")));
     // The kernel has queued any event by the time the calls above returned.

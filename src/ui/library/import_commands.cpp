@@ -94,6 +94,27 @@ void FollowFolderChanges() {
         ReloadShownView();
 }
 
+void FollowedFoldersCommand() {
+    const std::vector<FollowedFolder> folders = FollowedFolders();
+    if (folders.empty()) {
+        tk::MessageBox(QStringLiteral("Dossiers suivis"), QStringLiteral("Aucun dossier suivi"));
+        return;
+    }
+    QStringList names;
+    for (const FollowedFolder &folder : folders)
+        names << (folder.subfolders ? folder.path + QStringLiteral(" (et ses sous-dossiers)") : folder.path);
+    const int chosen = tk::dialogs().chooseFromList(QStringLiteral("Dossiers suivis"), names);
+    if (chosen < 0 || chosen >= int(folders.size()))
+        return;
+    const QString &path = folders[size_t(chosen)].path;
+    if (tk::dialogs().askYesNo(QStringLiteral("Dossiers suivis"),
+                               QStringLiteral("Ne plus suivre %1 ? Ses morceaux restent dans la bibliothèque.")
+                                   .arg(path)) != tk::Answer::Yes)
+        return;
+    ForgetFolder(path);
+    folderFollowing().unfollow(path);
+}
+
 void ImportChosenFiles() {
     const QStringList files = tk::dialogs().openFiles(
         QStringLiteral("Choisissez quelques fichiers"), QString(),

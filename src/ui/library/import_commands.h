@@ -12,6 +12,9 @@ void ImportChosenFiles();
 void FollowImportedFolder(const QString &folder);
 void StartFollowingFolders();
 void FollowFolderChanges();
+// Shows the followed folders; the one chosen is forgotten once the user says so (its
+// tracks stay in the library).
+void FollowedFoldersCommand();
 void ImportFolderCommand();
 void PasteFiles();
 
