@@ -25,7 +25,15 @@ void ShowMembershipError(const std::optional<QString> &error) {
 
 // Runs the import to its end; the progress window, when open, follows it.
 // Gives the files imported.
+// Folder imports under way (their repaints run the loop's work): the followed folders wait
+// for them, as their batch holds the library's write lock. UI thread only.
+int gImportsRunning = 0;
+
 int RunFolderImport(FolderImport &import, bool showProgress) {
+    ++gImportsRunning;
+    struct Done {
+        ~Done() { --gImportsRunning; }
+    } done;
     ImportRepaints repaints;
     while (!import.finished()) {
         ShowMembershipError(import.step());
@@ -90,7 +98,7 @@ void StartFollowingFolders() {
 }
 
 void FollowFolderChanges() {
-    if (folderFollowing().advance())
+    if (gImportsRunning == 0 && folderFollowing().advance())
         ReloadShownView();
 }
 
