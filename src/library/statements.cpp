@@ -118,23 +118,30 @@ bool UpsertTrack(const TrackEntry &entry, int64_t stamp) {
     return UpsertRow(RowOf(entry, stamp));
 }
 
+// The list's cells: a file that a followed folder no longer holds says so in its title,
+// which the screen reader reads when the row is reached.
+#define kRowColumns "SELECT artist,CASE WHEN missing THEN title||' (introuvable)' ELSE title END,album,duration,path"
+#define kPlaylistRowColumns                                                                                   \
+    "SELECT tracks.artist, CASE WHEN tracks.missing THEN tracks.title||' (introuvable)' ELSE tracks.title END, " \
+    "tracks.album, tracks.duration, tracks.path"
+
 namespace {
 
 // The column name cannot be bound; only these fixed texts ever reach the statement. Names sort
 // as French speakers sort them; durations (whole seconds) as numbers.
 const char *LibraryRowsSql(const QString &column, bool words) {
     static const char *const kSql[4][2] = {
-        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY artist COLLATE french",
-         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+        {kRowColumns " FROM tracks ORDER BY artist COLLATE french",
+         kRowColumns " FROM tracks WHERE words_match(?1,artist,title,album) "
          "ORDER BY artist COLLATE french"},
-        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY title COLLATE french",
-         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+        {kRowColumns " FROM tracks ORDER BY title COLLATE french",
+         kRowColumns " FROM tracks WHERE words_match(?1,artist,title,album) "
          "ORDER BY title COLLATE french"},
-        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY album COLLATE french",
-         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+        {kRowColumns " FROM tracks ORDER BY album COLLATE french",
+         kRowColumns " FROM tracks WHERE words_match(?1,artist,title,album) "
          "ORDER BY album COLLATE french"},
-        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY duration",
-         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+        {kRowColumns " FROM tracks ORDER BY duration",
+         kRowColumns " FROM tracks WHERE words_match(?1,artist,title,album) "
          "ORDER BY duration"},
     };
     const int which = column == QLatin1String("artist")     ? 0
@@ -197,14 +204,14 @@ bool InsertMembership(int playlistId, const QString &path, QString *error) {
 }
 
 RowQuery PlaylistRowsQuery(int playlistId) {
-    return {"SELECT tracks.artist, tracks.title, tracks.album, tracks.duration, tracks.path FROM tracks "
+    return {kPlaylistRowColumns " FROM tracks "
             "INNER JOIN playlist_tracks ON tracks.path = playlist_tracks.track_path "
             "WHERE playlist_tracks.playlist_id = ?1 ORDER BY tracks.artist COLLATE french",
             playlistId, {}};
 }
 
 RowQuery PlaylistWordsQuery(int playlistId, const QString &words) {
-    return {"SELECT tracks.artist, tracks.title, tracks.album, tracks.duration, tracks.path FROM tracks "
+    return {kPlaylistRowColumns " FROM tracks "
             "INNER JOIN playlist_tracks ON tracks.path = playlist_tracks.track_path "
             "WHERE playlist_tracks.playlist_id = ?1 AND words_match(?2, tracks.artist, tracks.title, tracks.album) "
             "ORDER BY tracks.artist COLLATE french",

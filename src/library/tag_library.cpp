@@ -255,17 +255,21 @@ FileTags ReadTagsFrom(int fd, const QString &path) {
     // Some formats' property maps leave out a tag their plain view has (a WAV's INFO
     // chunk beside its ID3 one): the plain view fills what the map lacks.
     if (const TagLib::Tag *plain = file.tag()) {
-        auto fill = [](const TagLib::String &text, bool &has, QByteArray &into) {
-            if (!has && !text.isEmpty()) {
+        // Asked only for what is missing: each answer is a copy of the text.
+        auto fill = [plain](TagLib::String (TagLib::Tag::*read)() const, bool &has, QByteArray &into) {
+            if (has)
+                return;
+            const TagLib::String text = (plain->*read)();
+            if (!text.isEmpty()) {
                 has = true;
                 into = CleanUtf8(text);
             }
         };
-        fill(plain->title(), tags.hasTitle, tags.title);
-        fill(plain->artist(), tags.hasArtist, tags.artist);
-        fill(plain->album(), tags.hasAlbum, tags.album);
+        fill(&TagLib::Tag::title, tags.hasTitle, tags.title);
+        fill(&TagLib::Tag::artist, tags.hasArtist, tags.artist);
+        fill(&TagLib::Tag::album, tags.hasAlbum, tags.album);
         bool hasGenre = !tags.extra.genre.isEmpty();
-        fill(plain->genre(), hasGenre, tags.extra.genre);
+        fill(&TagLib::Tag::genre, hasGenre, tags.extra.genre);
         if (tags.extra.year == 0)
             tags.extra.year = int(std::min(plain->year(), 9999u));
         if (tags.extra.trackNumber == 0)

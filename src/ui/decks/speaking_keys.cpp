@@ -93,6 +93,7 @@ QString SpeakNowAndNext() {
     if (following >= 0 && following < queue.size()) {
         const TrackEntry &entry = queue.at(following);
         next.track = TrackNews(entry.artist, entry.title, entry.path);
+        next.album = entry.album;
         const std::optional<double> handover = AutomixHandoverSeconds();
         // After a pause the next entry waits for the track to play on: no time to give.
         if (times && handover && !paused)

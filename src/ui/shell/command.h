@@ -12,6 +12,7 @@ enum class Command : int {
     ImportM3u = 15,
     ImportFiles = 16,
     ImportFolder = 17,
+    FollowedFolders = 18,
     ExportM3u = 19,
     AudioSettings = 25,
     Quit = 27,

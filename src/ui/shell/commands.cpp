@@ -73,6 +73,7 @@ const CommandEntry kCommands[] = {
      {Key(Qt::Key_I, kCtrlShift)}},
     {Command::ExportM3u, ExportM3uCommand, "&Exporter une PlayList...\tCtrl+Shift+E", ids::MainWindow,
      {Key(Qt::Key_E, kCtrlShift)}},
+    {Command::FollowedFolders, FollowedFoldersCommand, "&Dossiers suivis...", ids::MainWindow},
     {Command::BackupLibrary, BackupLibrary, "&Sauver la Bibliothèque...\tCtrl+S", ids::MainWindow,
      {Key(Qt::Key_S, kCtrl)}},
     {Command::Quit, QuitConfirmation, "&Quitter"},

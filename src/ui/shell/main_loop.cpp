@@ -15,6 +15,7 @@
 #include "ui/shell/ids.h"
 #include "ui/shell/keyboard_navigation.h"
 #include "ui/shell/main_window.h"
+#include "ui/library/import_commands.h"
 #include "ui/library/library_view.h"
 #include "ui/desktop/mpris_face.h"
 #include "ui/shell/quit.h"
@@ -26,6 +27,7 @@ void AdvanceEachTurn() {
     UpdateDeckViews();
     WatchEndOfTrack();
     AdvanceLibraryLoad();
+    FollowFolderChanges();
     UpdateMprisFace();
 }
 
