@@ -51,6 +51,10 @@ const Migration kMigrations[] = {
      "CREATE TABLE folders ("
      " path TEXT PRIMARY KEY,"          // absolute path, UTF-8, without a trailing '/'
      " subfolders INTEGER NOT NULL"     // 1: its sub-folders are followed too
+     ");"
+     // Files the user removed from the library: following a folder does not bring them back.
+     "CREATE TABLE removed ("
+     " path TEXT PRIMARY KEY"           // absolute path, UTF-8
      ");"},
 };
 
@@ -61,6 +65,7 @@ const char *const kColumnsCheck[] = {
     "SELECT id,name FROM playlists LIMIT 0",
     "SELECT playlist_id,track_path FROM playlist_tracks LIMIT 0",
     "SELECT path,subfolders FROM folders LIMIT 0",
+    "SELECT path FROM removed LIMIT 0",
 };
 
 bool Exec(sqlite3 *db, const char *sql, QString *error) {
