@@ -1,4 +1,4 @@
-// Library list figures at 100,000 rows: loading the list against the bare query on a connection
+// Library list figures at 100,000 rows (ONDELYS_BENCH_ROWS): loading the list against the bare query on a connection
 // of its own (in pairs, the order swapped each pair, a ratio per pair), one prefix-search
 // keystroke, resident memory; and the migration of a first-layout library of 500,000 rows
 // (ONDELYS_BENCH_MIGRATED_ROWS) to this version, against copying its table in the same run.
@@ -29,7 +29,9 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+// ONDELYS_BENCH_ROWS sets it (500000 for the figures at scale).
+const int kRows = qEnvironmentVariableIntValue("ONDELYS_BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("ONDELYS_BENCH_ROWS")
+                                                                          : 100000;
 
 void FreshLibrary() {
     CloseLibraryDatabase();
@@ -38,7 +40,7 @@ void FreshLibrary() {
     OpenLibraryDatabase();
 }
 
-// 100,000 rows, written in one transaction to keep the set-up short.
+// The rows, written in one transaction to keep the set-up short.
 void MakeBigLibrary() {
     FreshLibrary();
     sqlite3 *db = Connection(UpsertConnection);

@@ -2,10 +2,12 @@
 
 #include "library/database.h"
 #include "library/folder_import.h"
+#include "library/statements.h"
 #include "library/track_import.h"
 #include "base/os_services.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -94,21 +96,46 @@ std::vector<FollowedFolder> FollowedFolders() {
     return folders;
 }
 
-bool RefreshFolder(const FollowedFolder &folder) {
-    if (!base::IsFolder(folder.path) || QDir(folder.path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-        return false;
+namespace {
+
+// An absent folder, or an empty one (how a mount point looks without its disk), is not
+// walked: nothing in it is marked missing.
+bool Walkable(const FollowedFolder &folder) {
+    return base::IsFolder(folder.path) &&
+           !QDir(folder.path).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+// The folder's files but those the user removed from the library.
+FolderWalk WalkFollowed(const FollowedFolder &folder) {
     const bool recurse = RecurseSubfolders();
     SetRecurseSubfolders(folder.subfolders);
     FolderWalk walk = WalkFolder(folder.path);
     SetRecurseSubfolders(recurse);
+    walk.files.removeIf([](const QString &path) { return RemovedByUser(path); });
+    return walk;
+}
+
+// After the walk's files are stored: those it did not find are missing, those it found not.
+bool MarkMissing(const FollowedFolder &folder, const QSet<QString> &present) {
+    bool changed = false;
+    for (const QString &path : StoredUnder(folder.path, folder.subfolders))
+        changed |= SetMissing(path, !present.contains(path));
+    return changed;
+}
+
+}  // namespace
+
+bool RefreshFolder(const FollowedFolder &folder) {
+    if (!Walkable(folder))
+        return false;
+    FolderWalk walk = WalkFollowed(folder);
     const QSet<QString> present(walk.files.begin(), walk.files.end());
     {
         FolderImport import(std::move(walk), std::nullopt);
         while (!import.finished())
             import.step();
     }
-    for (const QString &path : StoredUnder(folder.path, folder.subfolders))
-        SetMissing(path, !present.contains(path));
+    MarkMissing(folder, present);
     return true;
 }
 
@@ -123,8 +150,41 @@ void FolderFollowing::start() {
         // Watched first, so that nothing written while it is read is missed.
         if (base::IsFolder(folder.path))
             watchTree(folder.path, folder.subfolders);
-        RefreshFolder(folder);
+        pending_.push_back(folder);
     }
+}
+
+bool FolderFollowing::refreshSome() {
+    // A few milliseconds a turn: the loop's other work and the keys go on meanwhile.
+    constexpr qint64 kTurnNs = 5'000'000;
+    QElapsedTimer spent;
+    spent.start();
+    bool changed = false;
+    while (spent.nsecsElapsed() < kTurnNs) {
+        if (!refresh_) {
+            if (pending_.empty())
+                break;
+            refreshed_ = pending_.front();
+            pending_.pop_front();
+            if (!Walkable(refreshed_))
+                continue;
+            FolderWalk walk = WalkFollowed(refreshed_);
+            present_ = QSet<QString>(walk.files.begin(), walk.files.end());
+            refresh_ = std::make_unique<FolderImport>(std::move(walk), std::nullopt);
+        }
+        if (!refresh_->finished()) {
+            refresh_->step();
+            continue;
+        }
+        // Its batch committed before the marks, which go through the other connection.
+        changed |= refresh_->stored() > 0;
+        refresh_.reset();
+        changed |= MarkMissing(refreshed_, present_);
+        present_.clear();
+    }
+    if (refresh_)
+        refresh_->commit();
+    return changed;
 }
 
 void FolderFollowing::follow(const FollowedFolder &folder) {
@@ -149,6 +209,8 @@ void FolderFollowing::unfollow(const QString &folder) {
 }
 
 void FolderFollowing::stop() {
+    refresh_.reset();
+    pending_.clear();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -170,7 +232,7 @@ void FolderFollowing::watchTree(const QString &folder, bool subfolders) {
 }
 
 bool FolderFollowing::fileChanged(const QString &path) {
-    if (!IsAudioFileName(path) || base::FileSize(path) < 1)
+    if (!IsAudioFileName(path) || base::FileSize(path) < 1 || RemovedByUser(path))
         return false;
     // Read again whatever its stamp: a file rewritten within the same second keeps it.
     TrackEntry entry;
@@ -184,9 +246,9 @@ bool FolderFollowing::fileGone(const QString &path) {
 }
 
 bool FolderFollowing::advance() {
+    bool changed = refreshSome();
     if (fd_ < 0)
-        return false;
-    bool changed = false;
+        return changed;
     alignas(inotify_event) char buffer[16 * 1024];
     for (;;) {
         const ssize_t got = ::read(fd_, buffer, sizeof buffer);

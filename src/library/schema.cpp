@@ -51,6 +51,10 @@ const Migration kMigrations[] = {
      "CREATE TABLE folders ("
      " path TEXT PRIMARY KEY,"          // absolute path, UTF-8, without a trailing '/'
      " subfolders INTEGER NOT NULL"     // 1: its sub-folders are followed too
+     ");"
+     // Files the user removed from the library: following a folder does not bring them back.
+     "CREATE TABLE removed ("
+     " path TEXT PRIMARY KEY"           // absolute path, UTF-8
      ");"},
     // Each file's measure, beside its track row (not joined to it: an automix entry may lie
     // outside the library).
@@ -75,6 +79,7 @@ const char *const kColumnsCheck[] = {
     "SELECT id,name FROM playlists LIMIT 0",
     "SELECT playlist_id,track_path FROM playlist_tracks LIMIT 0",
     "SELECT path,subfolders FROM folders LIMIT 0",
+    "SELECT path FROM removed LIMIT 0",
     "SELECT path,stamp,loudness,loudness_range,true_peak,sound_start,sound_end,cold_start,fades_out "
     "FROM track_measures LIMIT 0",
 };

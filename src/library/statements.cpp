@@ -167,8 +167,33 @@ void DeleteTrackRows(const QString &path) {
         Run run(QueryConnection, "DELETE FROM playlist_tracks WHERE track_path=?");
         run.text(1, path).execute();
     }
+    {
+        // Removed by the user: a followed folder that holds the file does not bring it back.
+        Run run(QueryConnection, "INSERT OR REPLACE INTO removed (path) VALUES (?)");
+        run.text(1, path).execute();
+    }
     Run run(QueryConnection, "DELETE FROM tracks WHERE path=?");
     run.text(1, path).execute();
+}
+
+bool RemovedByUser(const QString &path) {
+    Run run(QueryConnection, "SELECT 1 FROM removed WHERE path=?");
+    run.text(1, path);
+    return run.nextRow();
+}
+
+void ForgetRemoval(const QString &path) {
+    Run run(QueryConnection, "DELETE FROM removed WHERE path=?");
+    run.text(1, path).execute();
+}
+
+void ForgetRemovalsUnder(const QString &folder) {
+    // Every path under the folder sorts between "folder/" and "folder0" ('0' follows '/').
+    QString from = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QString to = from;
+    to.back() = QLatin1Char('0');
+    Run run(QueryConnection, "DELETE FROM removed WHERE path>=? AND path<?");
+    run.text(1, from).text(2, to).execute();
 }
 
 QStringList SelectPlaylistNames() {
@@ -242,7 +267,8 @@ std::vector<ExportedTrack> SelectLibraryExport(bool *ok) {
 
 bool EmptyAllTables(QString *error) {
     bool ok = true;
-    for (const char *sql : {"DELETE FROM playlist_tracks", "DELETE FROM playlists", "DELETE FROM tracks", "VACUUM",
+    for (const char *sql : {"DELETE FROM playlist_tracks", "DELETE FROM playlists", "DELETE FROM tracks",
+                            "DELETE FROM folders", "DELETE FROM removed", "VACUUM",
                             "DELETE FROM sqlite_sequence WHERE name='playlists'"}) {
         Run run(QueryConnection, sql);
         if (!run.execute() && ok) {

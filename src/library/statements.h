@@ -33,8 +33,14 @@ RowQuery LibraryRowsQuery(const QString &column);
 // The same, only the rows where each word of `words` begins a word of the artist, the title
 // or the album, case and accents aside (base::HasWordStartingWith).
 RowQuery LibraryWordsQuery(const QString &column, const QString &words);
-// Memberships first, then the track.
+// Memberships first, then the track, which is noted as removed by the user (RemovedByUser).
 void DeleteTrackRows(const QString &path);
+// Whether the user removed the file from the library and has not imported it since.
+bool RemovedByUser(const QString &path);
+// An import the user asks for brings the file back: it is no longer noted as removed.
+void ForgetRemoval(const QString &path);
+// The same for every file under `folder`.
+void ForgetRemovalsUnder(const QString &folder);
 
 // Playlists.
 QStringList SelectPlaylistNames();
@@ -52,6 +58,6 @@ void DeletePlaylistRows(int playlistId);
 std::vector<ExportedTrack> SelectPlaylistExport(int playlistId, bool *ok);
 std::vector<ExportedTrack> SelectLibraryExport(bool *ok);
 
-// Deletes every membership, playlist and track, compacts the file and restarts
+// Deletes every membership, playlist, track, followed folder and removal, compacts the file and restarts
 // playlist numbering at 1. Runs every step; false with the first error text when one failed.
 bool EmptyAllTables(QString *error);

@@ -137,41 +137,71 @@ QByteArray CleanUtf8(const TagLib::String &text) {
     return bytes;
 }
 
-// The first value of a property; `has` false when the file has none.
-QByteArray First(const TagLib::PropertyMap &properties, const char *key, bool *has = nullptr) {
-    const auto found = properties.find(key);
-    const bool there = found != properties.end() && !found->second.isEmpty();
-    if (has)
-        *has = there;
-    return there ? CleanUtf8(found->second.front()) : QByteArray();
+// The tags the library keeps, by their names in TagLib's property map. APE taggers'
+// spellings of the album artist are kept as TagLib leaves them.
+enum class Field { Title, Artist, Album, AlbumArtist, AlbumArtistOther, Genre, Track, Disc, Date,
+                   TrackGain, TrackPeak, AlbumGain, AlbumPeak, R128Track, R128Album };
+const struct {
+    const char *name;
+    Field field;
+} kFields[] = {
+    {"TITLE", Field::Title}, {"ARTIST", Field::Artist}, {"ALBUM", Field::Album},
+    {"ALBUMARTIST", Field::AlbumArtist}, {"ALBUM ARTIST", Field::AlbumArtistOther},
+    {"ALBUM_ARTIST", Field::AlbumArtistOther}, {"GENRE", Field::Genre}, {"TRACKNUMBER", Field::Track},
+    {"DISCNUMBER", Field::Disc}, {"DATE", Field::Date}, {"REPLAYGAIN_TRACK_GAIN", Field::TrackGain},
+    {"REPLAYGAIN_TRACK_PEAK", Field::TrackPeak}, {"REPLAYGAIN_ALBUM_GAIN", Field::AlbumGain},
+    {"REPLAYGAIN_ALBUM_PEAK", Field::AlbumPeak}, {"R128_TRACK_GAIN", Field::R128Track},
+    {"R128_ALBUM_GAIN", Field::R128Album},
+};
+
+// Opus's gains: Q7.8 dB against -23 LUFS, on top of the header's gain, which the decoder
+// applies already; 5 dB more reach ReplayGain's -18 LUFS. NaN when not a number.
+double R128Gain(const QByteArray &text) {
+    bool number = false;
+    const int q78 = text.trimmed().toInt(&number);
+    return number ? q78 / 256.0 + 5.0 : NAN;
 }
 
-void ReadExtra(const TagLib::PropertyMap &properties, ExtraTags &extra) {
-    extra.albumArtist = First(properties, "ALBUMARTIST");
-    // APE taggers' spellings, which TagLib leaves as they are.
-    for (const char *key : {"ALBUM ARTIST", "ALBUM_ARTIST"})
-        if (extra.albumArtist.isEmpty())
-            extra.albumArtist = First(properties, key);
-    extra.genre = First(properties, "GENRE");
-    extra.trackNumber = LeadingNumber(First(properties, "TRACKNUMBER"));
-    extra.discNumber = LeadingNumber(First(properties, "DISCNUMBER"));
-    extra.year = LeadingNumber(First(properties, "DATE"));
-    extra.trackGain = GainNumber(First(properties, "REPLAYGAIN_TRACK_GAIN"));
-    extra.trackPeak = GainNumber(First(properties, "REPLAYGAIN_TRACK_PEAK"));
-    extra.albumGain = GainNumber(First(properties, "REPLAYGAIN_ALBUM_GAIN"));
-    extra.albumPeak = GainNumber(First(properties, "REPLAYGAIN_ALBUM_PEAK"));
-    // Opus's gains: Q7.8 dB against -23 LUFS, on top of the header's gain, which the
-    // decoder applies already; 5 dB more reach ReplayGain's -18 LUFS.
-    auto r128 = [&](const char *key, double &into) {
-        bool has = false;
-        const QByteArray text = First(properties, key, &has);
-        bool number = false;
-        const int q78 = text.trimmed().toInt(&number);
-        if (has && number && std::isnan(into))
-            into = q78 / 256.0 + 5.0;
-    };
-    r128("R128_TRACK_GAIN", extra.trackGain);
-    r128("R128_ALBUM_GAIN", extra.albumGain);
+// One pass over the map, comparing names in place: looking each name up would make a
+// TagLib string of it for every file.
+void ReadProperties(const TagLib::PropertyMap &properties, FileTags &tags) {
+    ExtraTags &extra = tags.extra;
+    QByteArray otherAlbumArtist;
+    double r128Track = NAN, r128Album = NAN;
+    for (const auto &[key, values] : properties) {
+        if (values.isEmpty())
+            continue;
+        for (const auto &known : kFields) {
+            if (key != known.name)
+                continue;
+            const QByteArray text = CleanUtf8(values.front());
+            switch (known.field) {
+            case Field::Title: tags.title = text; tags.hasTitle = true; break;
+            case Field::Artist: tags.artist = text; tags.hasArtist = true; break;
+            case Field::Album: tags.album = text; tags.hasAlbum = true; break;
+            case Field::AlbumArtist: extra.albumArtist = text; break;
+            case Field::AlbumArtistOther: otherAlbumArtist = text; break;
+            case Field::Genre: extra.genre = text; break;
+            case Field::Track: extra.trackNumber = LeadingNumber(text); break;
+            case Field::Disc: extra.discNumber = LeadingNumber(text); break;
+            case Field::Date: extra.year = LeadingNumber(text); break;
+            case Field::TrackGain: extra.trackGain = GainNumber(text); break;
+            case Field::TrackPeak: extra.trackPeak = GainNumber(text); break;
+            case Field::AlbumGain: extra.albumGain = GainNumber(text); break;
+            case Field::AlbumPeak: extra.albumPeak = GainNumber(text); break;
+            case Field::R128Track: r128Track = R128Gain(text); break;
+            case Field::R128Album: r128Album = R128Gain(text); break;
+            }
+            break;
+        }
+    }
+    if (extra.albumArtist.isEmpty())
+        extra.albumArtist = otherAlbumArtist;
+    // ReplayGain's own tags come first where a file has both.
+    if (std::isnan(extra.trackGain))
+        extra.trackGain = r128Track;
+    if (std::isnan(extra.albumGain))
+        extra.albumGain = r128Album;
 }
 
 }  // namespace
@@ -248,10 +278,7 @@ FileTags ReadTagsFrom(int fd, const QString &path) {
         return tags;
     tags.opened = true;
     const TagLib::PropertyMap properties = file.file()->properties();
-    tags.title = First(properties, "TITLE", &tags.hasTitle);
-    tags.artist = First(properties, "ARTIST", &tags.hasArtist);
-    tags.album = First(properties, "ALBUM", &tags.hasAlbum);
-    ReadExtra(properties, tags.extra);
+    ReadProperties(properties, tags);
     // Some formats' property maps leave out a tag their plain view has (a WAV's INFO
     // chunk beside its ID3 one): the plain view fills what the map lacks.
     if (const TagLib::Tag *plain = file.tag()) {

@@ -10,6 +10,7 @@ FileImport ImportFile(const QString &path, std::optional<int> playlist) {
         return {};
     TrackEntry entry;
     entry.path = path;
+    ForgetRemoval(path);
     // ResolveTrack leaves the row holding exactly the entry's values and stamp, so
     // writing it once more would change nothing.
     ResolveTrack(entry);

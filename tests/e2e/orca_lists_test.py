@@ -151,13 +151,13 @@ try:
                 results["automix"].append(figures(keys, queue))
                 with sqlite3.connect("file:%s?mode=ro" % os.path.join(home, "data", "Ondelys", "bibliotheque.db"),
                                      uri=True) as db:
-                    rows = db.execute("SELECT artist, title, album, duration FROM tracks ORDER BY artist").fetchall()
+                    # The length is stored in seconds; the list shows it as "mm:ss".
+                    rows = db.execute("SELECT artist, title, album, CASE WHEN duration IS NULL THEN '' ELSE "
+                                      "printf('%02d:%02d', duration / 60, duration % 60) END "
+                                      "FROM tracks ORDER BY artist").fetchall()
                 with open(rows_file, "w", encoding="utf-8") as f:
                     f.write("Artiste\tTitre\tAlbum\tDurée\n")
-                    # Lengths are stored in seconds; the list shows them as mm:ss.
-                    f.writelines("\t".join(list(r[:3]) + [c if isinstance(c, str) else
-                                                          "" if c is None else "%02d:%02d" % divmod(c, 60)
-                                                          for c in r[3:]]) + "\n" for r in rows)
+                    f.writelines("\t".join(r) + "\n" for r in rows)
             elif os.path.exists(rows_file):
                 keys, downs_ = bare_script(rows_file)
                 check(run_keys(orca, [BARE, rows_file, "Table nue"], keys), "the bare table is on the bus")

@@ -7,6 +7,7 @@
 
 #include "library/folder_following.h"
 #include "library/statements.h"
+#include "library/track_import.h"
 #include "ui/library/import_commands.h"
 
 #include <QDeadlineTimer>
@@ -53,6 +54,11 @@ protected:
             QThread::msleep(10);
         }
         return true;
+    }
+    // Start-up: the folders are watched at once and brought up to date turn by turn.
+    static void StartAndSettle() {
+        StartFollowingFolders();
+        EXPECT_TRUE(TurnUntil([] { return !folderFollowing().refreshing(); }));
     }
     static QString Title(const QString &path) {
         const std::optional<StoredTrack> track = SelectTrack(path);
@@ -110,10 +116,28 @@ TEST_F(FolderFollowingTest, AtStartUpTheFolderIsBroughtUpToDate) {
     // While the player is away.
     ASSERT_TRUE(QFile::remove(In(QStringLiteral("a.flac"))));
     ASSERT_TRUE(Tone(QStringLiteral("sous/e.flac"), QStringLiteral("Cinq")));
-    StartFollowingFolders();
+    StartAndSettle();
     EXPECT_TRUE(Missing(In(QStringLiteral("a.flac"))));
     EXPECT_FALSE(Missing(In(QStringLiteral("sous/b.opus"))));
     EXPECT_EQ(Title(In(QStringLiteral("sous/e.flac"))), QStringLiteral("Cinq"));
+}
+
+// A track the user removed from the library stays out: at start-up, when its file changes,
+// until the user imports it again.
+TEST_F(FolderFollowingTest, ATrackTheUserRemovedIsNotBroughtBack) {
+    ImportFollowedFolder();
+    const QString removed = In(QStringLiteral("a.flac"));
+    DeleteTrack(removed);
+    folderFollowing().stop();
+    StartAndSettle();
+    EXPECT_EQ(Title(removed), QStringLiteral("<none>"));
+    ASSERT_TRUE(Tone(QStringLiteral("a.flac"), QStringLiteral("Premier, retouché")));
+    // A change to another file shows that the events were read.
+    ASSERT_TRUE(Tone(QStringLiteral("sous/b.opus"), QStringLiteral("Deuxième, retouché")));
+    EXPECT_TRUE(TurnUntil([&] { return Title(In(QStringLiteral("sous/b.opus"))) == QStringLiteral("Deuxième, retouché"); }));
+    EXPECT_EQ(Title(removed), QStringLiteral("<none>"));
+    ImportFollowedFolder();
+    EXPECT_EQ(Title(removed), QStringLiteral("Premier, retouché"));
 }
 
 // A disk or share not mounted: its folder is absent, or an empty mount point. Nothing is
@@ -127,7 +151,7 @@ TEST_F(FolderFollowingTest, AFolderAbsentAtStartUpMarksNothingMissing) {
         SCOPED_TRACE(emptyMountPoint);
         if (emptyMountPoint)
             ASSERT_TRUE(QDir().mkpath(folder_));
-        StartFollowingFolders();
+        StartAndSettle();
         EXPECT_EQ(Query(QStringLiteral("SELECT count(*), sum(missing) FROM tracks")), QStringList{"2|0"});
         folderFollowing().stop();
     }

@@ -67,7 +67,7 @@ TEST_F(SchemaTest, ANewFileGetsTheWholeLayoutAtThisVersion) {
     EXPECT_EQ(Query(QStringLiteral("PRAGMA user_version")), QStringList{QString::number(LibraryVersion())});
     EXPECT_EQ(Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' "
                                    "ORDER BY name")),
-              (QStringList{"folders", "playlist_tracks", "playlists", "track_measures", "tracks"}));
+              (QStringList{"folders", "playlist_tracks", "playlists", "removed", "track_measures", "tracks"}));
 }
 
 TEST_F(SchemaTest, TheFirstLayoutIsMigratedInPlaceWithEveryRow) {

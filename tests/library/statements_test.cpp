@@ -247,7 +247,7 @@ TEST_F(StatementsTest, StartingWithoutAFileCreatesTheTables) {
     EXPECT_EQ(Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
                                    "ORDER BY name")),
               (QStringList{QStringLiteral("folders"), QStringLiteral("playlist_tracks"), QStringLiteral("playlists"),
-                           QStringLiteral("track_measures"), QStringLiteral("tracks")}));
+                           QStringLiteral("removed"), QStringLiteral("track_measures"), QStringLiteral("tracks")}));
 }
 
 TEST_F(StatementsTest, AnUnusableLibraryIsReportedAndStatementsFailQuietly) {

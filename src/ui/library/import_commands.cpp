@@ -3,6 +3,7 @@
 #include "audio/automix.h"
 #include "library/folder_following.h"
 #include "library/folder_import.h"
+#include "library/statements.h"
 #include "library/track_import.h"
 #include "toolkit/clipboard_files.h"
 #include "toolkit/controls.h"
@@ -90,6 +91,7 @@ QString AudioFilesFilter() {
 void FollowImportedFolder(const QString &folder) {
     const FollowedFolder followed{QFileInfo(folder).absoluteFilePath(), RecurseSubfolders()};
     RememberFolder(followed.path, followed.subfolders);
+    ForgetRemovalsUnder(followed.path);
     folderFollowing().follow(followed);
 }
 
