@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fails when src/ breaks its layering.
 
-Layers, bottom to top: base, toolkit, library, playlists, audio, radio, app, ui. A file
+Layers, bottom to top: base, toolkit, library, playlists, audio, analysis, radio, app, ui. A file
 includes headers of its own folder and of folders below; each folder's library links only
 libraries below it. The parts and app/ (everything but toolkit/ and ui/) never reach a
 widget: they include nothing of toolkit/ nor a Qt Widgets or Qt Gui header, and link
@@ -17,7 +17,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["base", "toolkit", "library", "playlists", "audio", "radio", "app", "ui"]
+LAYERS = ["base", "toolkit", "library", "playlists", "audio", "analysis", "radio", "app", "ui"]
 RANK = {name: i for i, name in enumerate(LAYERS)}
 WIDGET_LAYERS = {"toolkit", "ui"}
 WIDGET_MODULES = ("QtWidgets", "QtGui")

@@ -10,7 +10,7 @@ run_packages=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-translations-l10n
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  libsdl2-dev libpulse-dev libtagc0-dev libsqlite3-dev libcurl4-openssl-dev
+  libsdl2-dev libpulse-dev libtag1-dev libsqlite3-dev libcurl4-openssl-dev libebur128-dev
   librsvg2-bin
 )
 

@@ -29,7 +29,10 @@
 #include <string>
 #include <sys/stat.h>
 #include <sqlite3.h>
-#include <taglib/tag_c.h>
+#include <taglib/audioproperties.h>
+#include <taglib/fileref.h>
+#include <taglib/tfile.h>
+#include <taglib/tpropertymap.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -111,18 +114,27 @@ QList<Base> MakeBases() {
         if (!RunFfmpeg(args << path))
             return {};
     }
-    // 8 M4A and 8 OGG encodes, each with its own tags.
-    for (int i = 0; i < 16; ++i) {
-        const bool m4a = i < 8;
+    // 8 M4A, 8 OGG, 8 FLAC and 8 Opus encodes, each with its own tags (the FLAC and Opus
+    // ones with album artist, numbers and gains too).
+    const char *const kCodecs[][2] = {{"m4a", "aac"}, {"ogg", "libvorbis"}, {"flac", "flac"}, {"opus", "libopus"}};
+    for (int i = 0; i < 32; ++i) {
+        const char *const *codec = kCodecs[i / 8];
         const Words &words = kWords[i % kLanguages];
-        const QString path = QStringLiteral("%1/base%2.%3").arg(folder).arg(24 + i).arg(m4a ? "m4a" : "ogg");
+        const QString path = QStringLiteral("%1/base%2.%3").arg(folder).arg(24 + i).arg(codec[0]);
         QStringList args{QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                         Source(24 + i, 1 + i % 2, 44100, 2 + i % 3), QStringLiteral("-c:a"),
-                         m4a ? QStringLiteral("aac") : QStringLiteral("libvorbis"),
-                         QStringLiteral("-metadata"),
-                         QStringLiteral("title=%1%2").arg(QString::fromUtf8(words.title)).arg(i),
-                         QStringLiteral("-metadata"), QStringLiteral("artist=") + QString::fromUtf8(words.artist),
-                         QStringLiteral("-metadata"), QStringLiteral("album=") + QString::fromUtf8(words.album), path};
+                         Source(24 + i, 1 + i % 2, i >= 24 ? 48000 : 44100, 2 + i % 3), QStringLiteral("-c:a"),
+                         QString::fromLatin1(codec[1])};
+        if (i >= 16)
+            args << QStringLiteral("-metadata") << QStringLiteral("album_artist=Divers") << QStringLiteral("-metadata")
+                 << QStringLiteral("track=%1/12").arg(1 + i % 12) << QStringLiteral("-metadata")
+                 << QStringLiteral("disc=1") << QStringLiteral("-metadata") << QStringLiteral("date=2009")
+                 << QStringLiteral("-metadata") << QStringLiteral("genre=Jazz") << QStringLiteral("-metadata")
+                 << (i >= 24 ? QStringLiteral("R128_TRACK_GAIN=-512")
+                             : QStringLiteral("REPLAYGAIN_TRACK_GAIN=-6.5 dB"));
+        args << QStringLiteral("-metadata") << QStringLiteral("title=%1%2").arg(QString::fromUtf8(words.title)).arg(i)
+             << QStringLiteral("-metadata") << QStringLiteral("artist=") + QString::fromUtf8(words.artist)
+             << QStringLiteral("-metadata") << QStringLiteral("album=") + QString::fromUtf8(words.album);
+        args << path;
         bases << Base{path, {}};
         if (!RunFfmpeg(args))
             return {};
@@ -272,6 +284,14 @@ bool MakeMusic() {
             const Base &base = bases[32 + int(random() % 8)];
             bytes = base.bytes;
             extension = QStringLiteral("ogg");
+        } else if (i % 50 == 17 || i % 50 == 44) {
+            const Base &base = bases[40 + int(random() % 8)];
+            bytes = base.bytes;
+            extension = QStringLiteral("flac");
+        } else if (i % 50 == 23 || i % 50 == 48) {
+            const Base &base = bases[48 + int(random() % 8)];
+            bytes = base.bytes;
+            extension = QStringLiteral("opus");
         } else {
             bytes = TaggedMp3(bases, i, random);
         }
@@ -320,7 +340,7 @@ bool IsAudioName(const char *name) {
     const char *dot = std::strrchr(name, '.');
     if (!dot)
         return false;
-    for (const char *extension : {".mp3", ".m4a", ".wav", ".ogg"})
+    for (const char *extension : {".mp3", ".m4a", ".wav", ".ogg", ".oga", ".opus", ".flac", ".aif", ".aiff", ".wv"})
         if (strcasecmp(dot, extension) == 0)
             return true;
     return false;
@@ -343,30 +363,22 @@ void BareWalk(const std::string &folder, std::vector<std::string> &files) {
     closedir(dir);
 }
 
-// Walks the folder, then reads title, artist, album and length of each file through the
-// binding, on one thread per core the process may run on, as the import's workers do.
-// The binding's string bookkeeping is off in this process (the player turns it off), so
-// each text is freed on its own. Nothing is kept or written.
+// Walks the folder, then reads every tag (the property map) and the length of each file
+// through TagLib opening it by name, on one thread per core the process may run on, as the
+// import's workers do. Nothing is kept or written.
 void BareTagLoopOnce() {
     std::vector<std::string> files;
     BareWalk(QFile::encodeName(gMusic).toStdString(), files);
     std::atomic<size_t> next{0};
     auto read = [&] {
         for (size_t i = next++; i < files.size(); i = next++) {
-            TagLib_File *file = taglib_file_new(files[i].c_str());
-            if (!file)
+            TagLib::FileRef file(files[i].c_str(), true, TagLib::AudioProperties::Fast);
+            if (file.isNull() || !file.file()->isValid())
                 continue;
-            if (taglib_file_is_valid(file)) {
-                if (TagLib_Tag *tag = taglib_file_tag(file)) {
-                    for (char *text : {taglib_tag_title(tag), taglib_tag_artist(tag), taglib_tag_album(tag)}) {
-                        benchmark::DoNotOptimize(text);
-                        taglib_free(text);
-                    }
-                }
-                if (const TagLib_AudioProperties *properties = taglib_file_audioproperties(file))
-                    benchmark::DoNotOptimize(taglib_audioproperties_length(properties));
-            }
-            taglib_file_free(file);
+            const TagLib::PropertyMap properties = file.file()->properties();
+            benchmark::DoNotOptimize(properties.size());
+            if (const TagLib::AudioProperties *audio = file.audioProperties())
+                benchmark::DoNotOptimize(audio->lengthInSeconds());
         }
     };
     std::vector<std::thread> threads;

@@ -1,9 +1,11 @@
-// Library list figures at 100,000 rows: loading the list against the bare query on a connection
+// Library list figures at 100,000 rows (ONDELYS_BENCH_ROWS): loading the list against the bare query on a connection
 // of its own (in pairs, the order swapped each pair, a ratio per pair), one prefix-search
-// keystroke, resident memory.
+// keystroke, resident memory; and the migration of a first-layout library of 500,000 rows
+// (ONDELYS_BENCH_MIGRATED_ROWS) to this version, against copying its table in the same run.
 #include "bench_list_window.h"
 #include "library/database.h"
 #include "library/list_functions.h"
+#include "library/schema.h"
 #include "library/statements.h"
 #include "toolkit/controls.h"
 #include "toolkit/windows.h"
@@ -27,7 +29,9 @@
 
 namespace {
 
-constexpr int kRows = 100000;
+// ONDELYS_BENCH_ROWS sets it (500000 for the figures at scale).
+const int kRows = qEnvironmentVariableIntValue("ONDELYS_BENCH_ROWS") > 0 ? qEnvironmentVariableIntValue("ONDELYS_BENCH_ROWS")
+                                                                          : 100000;
 
 void FreshLibrary() {
     CloseLibraryDatabase();
@@ -36,24 +40,23 @@ void FreshLibrary() {
     OpenLibraryDatabase();
 }
 
-// 100,000 rows, written in one transaction to keep the set-up short.
+// The rows, written in one transaction to keep the set-up short.
 void MakeBigLibrary() {
     FreshLibrary();
     sqlite3 *db = Connection(UpsertConnection);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *insert = nullptr;
-    sqlite3_prepare_v2(db, "INSERT INTO tracks VALUES (?,?,?,?,?,?)", -1, &insert, nullptr);
+    sqlite3_prepare_v2(db, "INSERT INTO tracks (path,artist,title,album,duration,modified) VALUES (?,?,?,?,?,?)", -1, &insert, nullptr);
     for (int i = 0; i < kRows; ++i) {
         const QByteArray path = QStringLiteral("/musique/dossier %1/morceau %2.mp3").arg(i % 500).arg(i).toUtf8();
         const QByteArray artist = QStringLiteral("Artiste %1 é").arg((i * 7919) % 20000).toUtf8();
         const QByteArray title = QStringLiteral("Titre du morceau numéro %1").arg(i).toUtf8();
         const QByteArray album = QStringLiteral("Album %1").arg(i % 3000).toUtf8();
-        const QByteArray duration = QStringLiteral("%1:%2").arg(i % 12, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')).toUtf8();
         sqlite3_bind_text(insert, 1, path.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 2, artist.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 3, title.constData(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_text(insert, 4, album.constData(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 5, duration.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 5, (i % 12) * 60 + i % 60);
         sqlite3_bind_int64(insert, 6, i);
         sqlite3_step(insert);
         sqlite3_reset(insert);
@@ -215,6 +218,65 @@ void WordSearchLoad(benchmark::State &state) {
 
 }  // namespace
 
+// A library of the first layout (no version, lengths as "mm:ss") with `rows` rows, each in
+// one playlist; made by SQL to keep the set-up short.
+void MakeFirstLayout(const QString &file, int rows) {
+    QFile::remove(file);
+    sqlite3 *db = nullptr;
+    sqlite3_open(QFile::encodeName(file).constData(), &db);
+    const QByteArray script = QStringLiteral(
+        "PRAGMA journal_mode=WAL;"
+        "CREATE TABLE tracks (path TEXT PRIMARY KEY,artist TEXT,title TEXT,album TEXT,duration TEXT,modified INTEGER);"
+        "CREATE TABLE playlists (id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT UNIQUE);"
+        "CREATE TABLE playlist_tracks (playlist_id INTEGER,track_path TEXT);"
+        "INSERT INTO playlists(name) VALUES('A');"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i+1<%1)"
+        " INSERT INTO tracks SELECT '/musique/dossier '||(i % 500)||'/morceau '||i||'.mp3','Artiste '||(i*7919 % 20000),"
+        " 'Titre du morceau numéro '||i,'Album '||(i % 3000),substr('0'||(i % 12),-2)||':'||substr('0'||(i % 60),-2),i FROM n;"
+        "INSERT INTO playlist_tracks SELECT 1,path FROM tracks;")
+                                 .arg(rows)
+                                 .toUtf8();
+    sqlite3_exec(db, script.constData(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+}
+
+void MigrateFirstLayout(benchmark::State &state) {
+    const int rows = qEnvironmentVariableIntValue("ONDELYS_BENCH_MIGRATED_ROWS") > 0
+                         ? qEnvironmentVariableIntValue("ONDELYS_BENCH_MIGRATED_ROWS")
+                         : 500000;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("ancienne.db"));
+    for (auto _ : state) {
+        state.PauseTiming();
+        MakeFirstLayout(file, rows);
+        sqlite3 *db = nullptr;
+        sqlite3_open(QFile::encodeName(file).constData(), &db);
+        // The bare work it is set against: one copy of the tracks table, in a transaction.
+        QElapsedTimer bare;
+        bare.start();
+        sqlite3_exec(db, "BEGIN; CREATE TABLE copy AS SELECT * FROM tracks; DROP TABLE copy; ROLLBACK", nullptr,
+                     nullptr, nullptr);
+        const double bareSeconds = bare.nsecsElapsed() * 1e-9;
+        state.ResumeTiming();
+        QElapsedTimer spent;
+        spent.start();
+        QString error;
+        const SchemaResult result = PrepareLibrarySchema(db, &error);
+        const double seconds = spent.nsecsElapsed() * 1e-9;
+        state.PauseTiming();
+        sqlite3_close(db);
+        if (result != SchemaResult::Current)
+            state.SkipWithError(error.toUtf8().constData());
+        state.counters["rows"] = rows;
+        state.counters["migration_s"] = seconds;
+        state.counters["bare_copy_s"] = bareSeconds;
+        std::fprintf(stderr, "migration of %d rows: %.2f s (a bare copy of the table: %.2f s)\n", rows, seconds,
+                     bareSeconds);
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(MigrateFirstLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LoadAgainstBareQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(PrefixSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(WordSearchLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

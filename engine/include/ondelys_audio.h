@@ -41,6 +41,7 @@ enum {
     AUDIO_ERROR_PLUGIN = 48,     /* plug-in refused (not ours, or wrong version) */
     AUDIO_ERROR_NOT_AVAILABLE = 37, /* asked of a stream that cannot do it (seek in block mode, no tags,
                                        length of a live stream) */
+    AUDIO_ERROR_ENDED = 45,      /* a decode-only stream has given all its frames */
     AUDIO_ERROR_UNKNOWN = -1     /* a decoder failure while seeking */
 };
 
@@ -49,6 +50,7 @@ enum {
 #define AUDIO_SAMPLE_FLOAT   0x100u
 #define AUDIO_STREAM_BLOCK   0x100000u   /* URL: no seeking, nothing kept after playing */
 #define AUDIO_STREAM_AUTOFREE 0x40000u   /* freed when it ends or is stopped */
+#define AUDIO_STREAM_DECODE  0x200000u   /* file: decoded on demand by BASS_ChannelGetData, never played */
 #define AUDIO_CONFIG_NET_PLAYLIST 21     /* 1: follow .pls/.m3u/.asx station playlists */
 #define AUDIO_CONFIG_FLOATDSP 9          /* DSP routines always get floats (always true here) */
 #define AUDIO_CONFIG_BUFFER 2            /* accepted, no effect */
@@ -156,6 +158,17 @@ ONDELYS_AUDIO_API int BASS_SetConfig(uint32_t option, uint32_t value);
  * AUDIO_STREAM_AUTOFREE. Any non-audio thread; does not block other calls
  * while the file opens. */
 ONDELYS_AUDIO_API uint32_t BASS_StreamCreateFile(int mem, const void *file, uint64_t offset, uint64_t length, uint32_t flags);
+/* With AUDIO_STREAM_DECODE the file is opened on no device (none need be
+ * initialised) and decoded only when BASS_ChannelGetData asks, on the asking
+ * thread: for measuring a track without playing it. Such a stream is reached
+ * only by BASS_ChannelGetData and BASS_StreamFree. */
+/* Fills `buffer` with up to `length` bytes (whole frames) of a decode-only
+ * stream's next 44.1 kHz stereo float frames, decoding on the calling thread
+ * without holding the engine's lock, so other calls go on meanwhile. Returns
+ * the bytes written; (uint32_t)-1 with ENDED once every frame was given, HANDLE
+ * for a stream that is not decode-only. One thread at a time per stream; any
+ * non-audio thread. */
+ONDELYS_AUDIO_API uint32_t BASS_ChannelGetData(uint32_t handle, void *buffer, uint32_t length);
 /* Opens an HTTP(S) stream (ICY metadata asked for, dropped connections
  * reconnected) on the current device. Blocks the calling thread until the
  * stream plays or fails, never longer than the connect bound (8 s unless option

@@ -81,6 +81,12 @@ uint32_t BASS_StreamCreateFile(int mem, const void *file, uint64_t offset, uint6
     return guarded(0u, [&] { return Engine::instance().create_file(path_of(file, flags), flags); });
 }
 
+uint32_t BASS_ChannelGetData(uint32_t handle, void *buffer, uint32_t length)
+{
+    if (!buffer) return set_last_error(AUDIO_ERROR_PARAMETER), UINT32_MAX;
+    return guarded(UINT32_MAX, [&] { return Engine::instance().decode_data(handle, static_cast<float *>(buffer), length); });
+}
+
 uint32_t BASS_StreamCreateURL(const char *url, uint32_t offset, uint32_t flags, void *, void *)
 {
     if (!url || offset) return set_last_error(AUDIO_ERROR_PARAMETER), 0;

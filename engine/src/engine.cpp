@@ -6,6 +6,7 @@
 #include "station_playlist.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -350,12 +351,58 @@ std::optional<Engine::Target> Engine::current_target()
 
 uint32_t Engine::create_file(const std::string &path, uint32_t flags)
 {
+    if (flags & AUDIO_STREAM_DECODE) {
+        int error = AUDIO_OK;
+        auto decoder = Decoder::open_file(path, formats_, error);
+        if (!decoder) return with_code(error, 0u);
+        decoder->end_opening();
+        auto decode = std::make_shared<DecodeOnly>();
+        {
+            MutexLock own(decode->mutex);
+            decode->decoder = std::move(decoder);
+        }
+        MutexLock lock(mutex_);
+        const uint32_t handle = next_handle_++;
+        decodes_.emplace(handle, std::move(decode));
+        return with_code(AUDIO_OK, handle);
+    }
     const auto target = current_target();
     if (!target) return with_code(AUDIO_ERROR_NOT_INIT, 0u);
     int error = AUDIO_OK;
     auto decoder = Decoder::open_file(path, formats_, error);
     if (!decoder) return with_code(error, 0u);
     return add_stream(std::move(decoder), flags, target->device, target->generation);
+}
+
+uint32_t Engine::decode_data(uint32_t handle, float *buffer, uint32_t length_bytes)
+{
+    std::shared_ptr<DecodeOnly> decode;
+    {
+        MutexLock lock(mutex_);
+        auto it = decodes_.find(handle);
+        if (it == decodes_.end()) return with_code(AUDIO_ERROR_HANDLE, UINT32_MAX);
+        decode = it->second;
+    }
+    MutexLock own(decode->mutex);
+    const std::size_t wanted = length_bytes / 8 * 2;
+    std::size_t written = 0;
+    DecoderEvents ignored;
+    while (written < wanted) {
+        if (decode->given == decode->pending.size()) {
+            decode->pending.clear();
+            decode->given = 0;
+            if (decode->ended || !decode->decoder->decode_more(decode->pending, ignored)) {
+                decode->ended = true;
+                break;
+            }
+        }
+        const std::size_t n = std::min(wanted - written, decode->pending.size() - decode->given);
+        std::copy_n(decode->pending.data() + decode->given, n, buffer + written);
+        decode->given += n;
+        written += n;
+    }
+    if (written == 0 && wanted > 0) return with_code(AUDIO_ERROR_ENDED, UINT32_MAX);
+    return with_code(AUDIO_OK, uint32_t(written * sizeof(float)));
 }
 
 uint32_t Engine::create_url(const std::string &url, uint32_t flags)
@@ -568,6 +615,7 @@ bool Engine::stop(uint32_t handle)
 bool Engine::free_stream(uint32_t handle)
 {
     MutexLock lock(mutex_);
+    if (decodes_.erase(handle)) return ok();
     if (!find(handle)) return false;
     release_stream(handle);
     return ok();

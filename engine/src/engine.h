@@ -44,6 +44,8 @@ public:
 
     uint32_t create_file(const std::string &path, uint32_t flags) EXCLUDES(mutex_);
     uint32_t create_url(const std::string &url, uint32_t flags) EXCLUDES(mutex_);
+    // A decode-only stream's next frames, decoded on the caller's thread outside mutex_.
+    uint32_t decode_data(uint32_t handle, float *buffer, uint32_t length_bytes) EXCLUDES(mutex_);
     void cancel_url_opens() EXCLUDES(mutex_);
 
     bool play(uint32_t handle, bool restart) EXCLUDES(mutex_);
@@ -136,6 +138,16 @@ private:
     int current_ GUARDED_BY(mutex_) = -1; // chosen last by any thread; -1: none initialised
     uint64_t next_generation_ GUARDED_BY(mutex_) = 1;
     std::map<uint32_t, StreamRecord> streams_ GUARDED_BY(mutex_);
+    // Decode-only streams: on no device; each decodes on the thread that asks for data,
+    // under its own lock. Shared so that freeing one while it decodes waits for nothing.
+    struct DecodeOnly {
+        Mutex mutex;
+        std::unique_ptr<Decoder> decoder GUARDED_BY(mutex);
+        std::vector<float> pending GUARDED_BY(mutex); // decoded, not given yet
+        std::size_t given GUARDED_BY(mutex) = 0;      // samples of `pending` already given
+        bool ended GUARDED_BY(mutex) = false;
+    };
+    std::map<uint32_t, std::shared_ptr<DecodeOnly>> decodes_ GUARDED_BY(mutex_);
     uint32_t next_handle_ GUARDED_BY(mutex_) = 1; // streams, DSPs, syncs and plug-ins share one counter
     FormatRegistry formats_;             // has its own lock: read while opening outside mutex_
     std::map<std::string, uint32_t> plugins_ GUARDED_BY(mutex_);

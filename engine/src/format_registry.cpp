@@ -23,8 +23,9 @@ void append_names(std::vector<std::string> &to, const std::string &list)
 
 FormatRegistry::FormatRegistry()
 {
-    append_names(demuxers_, "mp3,wav,ogg");
-    append_names(decoders_, "mp3float,mp3,mp2float,mp2,vorbis,libvorbis,opus,libopus,flac");
+    // Ogg carries Vorbis, Opus and FLAC; AIFF holds plain PCM.
+    append_names(demuxers_, "mp3,wav,ogg,flac,aiff,wv");
+    append_names(decoders_, "mp3float,mp3,mp2float,mp2,vorbis,libvorbis,opus,libopus,flac,wavpack");
 }
 
 void FormatRegistry::add(const std::string &demuxers, const std::string &decoders)

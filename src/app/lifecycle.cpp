@@ -1,5 +1,6 @@
 #include "lifecycle.h"
 
+#include "analysis/track_measures.h"
 #include "app/settings.h"
 #include "audio/audio_api.h"
 #include "audio/main_player.h"
@@ -29,6 +30,7 @@ void ExitRoutine() {
     // A station still connecting runs in the engine: it is given up and joined first. One
     // that cannot be (a host name being resolved) keeps the engine loaded to the end.
     const bool joined = JoinStreamOpenings();
+    analysis::StopTrackMeasures();
     const DeckState &main = player().main;
     if (main.channel && audio().ChannelStop) {
         audio().ChannelStop(main.channel);

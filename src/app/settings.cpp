@@ -4,6 +4,7 @@
 #include "app/speech_options.h"
 #include "app/window_shape.h"
 #include "audio/player_state.h"
+#include "audio/track_marks.h"
 #include "radio/radio_state.h"
 #include "base/file_rewrite.h"
 #include "base/ini_format.h"
@@ -55,6 +56,11 @@ const Setting kSettings[] = {
      [] { return speechOptions().endWarningSeconds ? Integer(speechOptions().endWarningSeconds) : Value(); }},
     {"Annonces", "AnnoncesEnchainements", [](const Value &v) { speechOptions().crossfadeNews = IntegerOr(v, 1) != 0; },
      [] { return speechOptions().crossfadeNews ? Value() : Value(QStringLiteral("0")); }},
+    // The automix's choices: written only once they differ from their defaults.
+    {"AutoMix", "SauterSilences", [](const Value &v) { automixChoices().skipSilences = IntegerOr(v, 1) != 0; },
+     [] { return automixChoices().skipSilences ? Value() : Value(QStringLiteral("0")); }},
+    {"AutoMix", "VolumeEgalise", [](const Value &v) { automixChoices().levelLoudness = IntegerOr(v, 0) != 0; },
+     [] { return automixChoices().levelLoudness ? Value(QStringLiteral("1")) : Value(); }},
     // The look: written only once it differs from what a first start shows.
     {"Affichage", "Zoom", [](const Value &v) { displayOptions().zoomPercent = ZoomChoice(IntegerOr(v, 100)); },
      [] { return displayOptions().zoomPercent != 100 ? Integer(displayOptions().zoomPercent) : Value(); }},

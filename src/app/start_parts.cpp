@@ -1,5 +1,6 @@
 #include "app/start_parts.h"
 
+#include "analysis/track_measures.h"
 #include "app/engine_images.h"
 #include "app/settings.h"
 #include "app/sound_server.h"
@@ -43,6 +44,8 @@ StartReport StartParts() {
     if (!LoadTagLibrary())
         report.problems.push_back({QStringLiteral("Erreur"), QStringLiteral("Impossible de charger libtag_c-2.dll")});
     report.library = OpenLibraryDatabase();
+    // Both cores' idle time measures the library; the player never waits for it.
+    analysis::StartTrackMeasures();
 
     PlayerState &p = player();
     p.main.channel = p.cue.channel = 0;

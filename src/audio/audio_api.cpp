@@ -45,7 +45,8 @@ bool LoadAudioApi(const QString &path) {
               Resolve(a.ChannelSetDSP, "BASS_ChannelSetDSP") && Resolve(a.ChannelRemoveDSP, "BASS_ChannelRemoveDSP") &&
               Resolve(a.ChannelSlideAttribute, "BASS_ChannelSlideAttribute") &&
               Resolve(a.ChannelIsActive, "BASS_ChannelIsActive") &&
-              Resolve(a.ChannelAnchorCommands, "BASS_ChannelAnchorCommands");
+              Resolve(a.ChannelAnchorCommands, "BASS_ChannelAnchorCommands") &&
+              Resolve(a.ChannelGetData, "BASS_ChannelGetData");
     if (!ok) {
         // A library without the whole table is not ours: calling into a partial one would crash.
         UnloadAudioApi();

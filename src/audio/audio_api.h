@@ -30,6 +30,7 @@ struct AudioApi {
     decltype(&BASS_ChannelSlideAttribute) ChannelSlideAttribute = nullptr;
     decltype(&BASS_ChannelIsActive) ChannelIsActive = nullptr;
     decltype(&BASS_ChannelAnchorCommands) ChannelAnchorCommands = nullptr;
+    decltype(&BASS_ChannelGetData) ChannelGetData = nullptr;
 };
 
 // The table every deck calls through; empty until LoadAudioApi succeeds.

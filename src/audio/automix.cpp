@@ -6,6 +6,7 @@
 #include "audio/main_player.h"
 #include "audio/output_devices.h"
 #include "audio/player_state.h"
+#include "audio/track_marks.h"
 #include "audio/track_news.h"
 #include "library/track_import.h"
 #include "base/os_services.h"
@@ -27,6 +28,7 @@ struct Prepared {
     uint32_t against = 0; // the main player's channel it fades out
     uint64_t mark = 0;    // that channel's byte where the fade begins
     TrackEntry entry;
+    CrossfadeShape shape;
 };
 
 // UI thread only.
@@ -42,9 +44,37 @@ struct Automix {
 
 QString NewsOf(const TrackEntry &entry) { return TrackNews(entry.artist, entry.title, entry.path); }
 
+// With "Sauter les silences" and the tracks measured: the new one starts on its first
+// sound, at full level when it starts cold, and the outgoing one keeps its own fade-out.
+// The levelled gain is the new track's own, set before it is heard.
+CrossfadeShape ShapeOf(const QString &incoming, const QString &outgoing) {
+    CrossfadeShape shape;
+    shape.gain = TrackGain(incoming);
+    if (!automixChoices().skipSilences)
+        return shape;
+    if (const std::optional<TrackMarks> in = TrackMarksOf(incoming)) {
+        shape.fromSeconds = in->soundStart;
+        shape.coldStart = in->coldStart;
+    }
+    if (const std::optional<TrackMarks> out = TrackMarksOf(outgoing))
+        shape.outgoingFades = !out->fadesOut;
+    return shape;
+}
+
+// Where the on-air track's sound ends, in bytes of its channel: the file's end unless the
+// choice is on and the track measured.
+uint64_t SoundEndOf(uint32_t channel, const QString &path, uint64_t length) {
+    if (!automixChoices().skipSilences)
+        return length;
+    const std::optional<TrackMarks> marks = TrackMarksOf(path);
+    if (!marks)
+        return length;
+    return std::min(length, AudioSeconds2Bytes(channel, marks->soundEnd));
+}
+
 EntryStart StartEntry(const TrackEntry &entry) {
     const uint32_t before = player().main.channel;
-    StartCrossfade(entry.path, entry.title);
+    StartCrossfade(entry.path, entry.title, ShapeOf(entry.path, player().main.trackPath));
     // A file the engine cannot open leaves the track before on air.
     const bool started = player().main.channel != before;
     automix.onAir = started ? player().main.channel : 0;
@@ -71,12 +101,12 @@ void EntriesChanged() {
 // the mark. False when the entry cannot be opened: as a start that fails, the position
 // has then moved on to it and the now-playing field shows it; the next turn tries the
 // one after.
-bool PrepareNext(uint64_t length) {
+bool PrepareNext(uint64_t end) {
     const DeckState &main = player().main;
     const uint64_t lead = AudioSeconds2Bytes(main.channel, kLeadSeconds);
     const TrackEntry &next = automix.queue.at(automix.position + 1);
-    automix.prepared = {0, main.channel, length > lead ? length - lead : 0, next};
-    automix.prepared.stream = PrepareCrossfade(next.path, automix.prepared.mark);
+    automix.prepared = {0, main.channel, end > lead ? end - lead : 0, next, ShapeOf(next.path, main.trackPath)};
+    automix.prepared.stream = PrepareCrossfade(next.path, automix.prepared.mark, automix.prepared.shape);
     if (automix.prepared.stream)
         return true;
     ++automix.position;
@@ -91,7 +121,8 @@ void MoveOnToPrepared() {
     ++automix.position;
     automix.queue.select(automix.position);
     ShowEntry(automix.prepared.entry);
-    CommitCrossfade(automix.prepared.stream, automix.prepared.entry.path, automix.prepared.mark);
+    CommitCrossfade(automix.prepared.stream, automix.prepared.entry.path, automix.prepared.mark,
+                    automix.prepared.shape);
     automix.onAir = player().main.channel;
     automix.prepared.stream = 0;
 }
@@ -113,22 +144,25 @@ void CheckAutomix() {
     if (length == 0)
         return;
     const uint64_t played = audio().ChannelGetPosition(main.channel, AUDIO_POS_BYTE);
-    const double remaining = audio().ChannelBytes2Seconds(main.channel, played < length ? length - played : 0);
+    const uint64_t end = SoundEndOf(main.channel, main.trackPath, length);
+    // To the end of its sound (the file's end with the choice off, or unmeasured).
+    const double remaining = audio().ChannelBytes2Seconds(main.channel, played < end ? end - played : 0);
+    const double fileRemaining = audio().ChannelBytes2Seconds(main.channel, played < length ? length - played : 0);
     if (automix.prepared.stream) {
         // Its sound began on the mark, even when this turn comes after the track's end.
         if (!(remaining > kLeadSeconds))
             MoveOnToPrepared();
         return;
     }
-    if (!(remaining > 0) || remaining > kLeadSeconds + kArmSeconds)
+    if (!(fileRemaining > 0) || remaining > kLeadSeconds + kArmSeconds)
         return;
     if (automix.position < automix.queue.size() - 1) {
         // A track that does not play never reaches a mark: its entry waits for 6 s left.
         if (remaining > kLeadSeconds && !ChannelActive(main.channel))
             return;
-        if (PrepareNext(length) && remaining <= kLeadSeconds)
+        if (PrepareNext(end) && remaining <= kLeadSeconds)
             MoveOnToPrepared();
-    } else if (remaining <= kEndSeconds) {
+    } else if (fileRemaining <= kEndSeconds) {
         ReleaseChannel(main.channel);
         main.playing = false;
     }
@@ -155,9 +189,28 @@ int AutomixOnAirRow() {
 }
 
 std::optional<double> AutomixHandoverSeconds() {
-    if (automix.position < automix.queue.size() - 1)
+    if (automix.position >= automix.queue.size() - 1)
+        return std::nullopt;
+    // The silence after the on-air track's sound is not waited for.
+    const DeckState &main = player().main;
+    if (!main.channel)
         return kLeadSeconds;
-    return std::nullopt;
+    const uint64_t length = audio().ChannelGetLength(main.channel, AUDIO_POS_BYTE);
+    if (length == 0 || length == UINT64_MAX)
+        return kLeadSeconds;
+    const uint64_t end = SoundEndOf(main.channel, main.trackPath, length);
+    return kLeadSeconds + audio().ChannelBytes2Seconds(main.channel, length - end);
+}
+
+std::optional<AutomixNext> AutomixNextEntry() {
+    if (automix.position >= automix.queue.size() - 1)
+        return std::nullopt;
+    const TrackEntry &next = automix.queue.at(automix.position + 1);
+    const std::optional<TrackMarks> marks = TrackMarksOf(next.path);
+    AutomixNext n{next, AutomixNext::Unmeasured};
+    if (marks && automixChoices().skipSilences)
+        n.start = marks->coldStart ? AutomixNext::Cold : AutomixNext::Faded;
+    return n;
 }
 
 EntryStart StartAutomixEntry(int row) {
@@ -180,7 +233,6 @@ EntryStart CrossfadeToNextEntry() {
 void AddToAutomix(const QString &path) {
     TrackEntry entry;
     entry.path = path;
-    entry.gain = 1.0f;
     ResolveTrack(entry);
     automix.queue.add(std::move(entry));
     EntriesChanged();

@@ -26,8 +26,18 @@ int AutomixPosition();
 // The entry the main player has on air (playing or paused), -1 when it plays none of them.
 int AutomixOnAirRow();
 // The main player's remaining time at which the automatic advance starts the next
-// entry's crossfade; none when no entry follows the position and the track plays to its end.
+// entry's crossfade (6 s before the end of its sound, or of the file when it is not
+// measured or silences are not skipped); none when no entry follows the position and the
+// track plays to its end.
 std::optional<double> AutomixHandoverSeconds();
+
+// The entry that comes next and how it will come in: cold (at full level at the handover)
+// or faded in; unmeasured (or the choice off) it fades in as always.
+struct AutomixNext {
+    TrackEntry entry;
+    enum Start { Unmeasured, Cold, Faded } start = Unmeasured;
+};
+std::optional<AutomixNext> AutomixNextEntry();
 
 // What starting an entry did; `news` is what the screen reader hears of a started one.
 struct EntryStart {

@@ -31,42 +31,54 @@ std::vector<Fading> &fading() {
 
 }  // namespace
 
-void StartCrossfade(const QString &path, const QString &shownText) {
+void StartCrossfade(const QString &path, const QString &shownText) { StartCrossfade(path, shownText, {}); }
+
+void StartCrossfade(const QString &path, const QString &shownText, const CrossfadeShape &shape) {
     SetNowPlaying(shownText);
-    if (const uint32_t incoming = PrepareCrossfade(path, 0))
-        CommitCrossfade(incoming, path, 0);
+    if (const uint32_t incoming = PrepareCrossfade(path, 0, shape))
+        CommitCrossfade(incoming, path, 0, shape);
 }
 
-uint32_t PrepareCrossfade(const QString &path, uint64_t outgoingMark) {
+uint32_t PrepareCrossfade(const QString &path, uint64_t outgoingMark, const CrossfadeShape &shape) {
     const DeckState &main = player().main;
     const uint32_t incoming = CreateDeckStream(DeckId::Main, path);
     if (!incoming)
         return 0;
+    if (shape.fromSeconds > 0)
+        audio().ChannelSetPosition(incoming, AudioSeconds2Bytes(incoming, shape.fromSeconds), AUDIO_POS_BYTE);
     const uint32_t outgoing = main.channel;
-    const bool fades = ChannelActive(outgoing);
-    if (fades && outgoingMark)
+    const bool sounds = ChannelActive(outgoing);
+    if (sounds && outgoingMark)
         audio().ChannelAnchorCommands(outgoing, outgoingMark);
-    audio().ChannelSetAttribute(incoming, AUDIO_ATTRIB_VOL, 0.0f);
+    const float level = AudibleVolume(main.volume) * shape.gain;
     // Both slides are queued before the new stream starts, so the engine begins them
-    // with the same frame: the two lines cross where they should.
-    audio().ChannelSlideAttribute(incoming, AUDIO_ATTRIB_VOL, AudibleVolume(main.volume), kFadeMs);
-    if (fades)
+    // with the same frame: the two lines cross where they should. A cold start is set
+    // at its level before it is heard, so it begins on its first word.
+    if (shape.coldStart) {
+        audio().ChannelSetAttribute(incoming, AUDIO_ATTRIB_VOL, level);
+    } else {
+        audio().ChannelSetAttribute(incoming, AUDIO_ATTRIB_VOL, 0.0f);
+        audio().ChannelSlideAttribute(incoming, AUDIO_ATTRIB_VOL, level, kFadeMs);
+    }
+    if (sounds && shape.outgoingFades)
         audio().ChannelSlideAttribute(outgoing, AUDIO_ATTRIB_VOL, 0.0f, kFadeMs);
     audio().ChannelPlay(incoming, 0);
     audio().ChannelAnchorCommands(0, 0);
     return incoming;
 }
 
-void CommitCrossfade(uint32_t incoming, const QString &path, uint64_t outgoingMark) {
+void CommitCrossfade(uint32_t incoming, const QString &path, uint64_t outgoingMark, const CrossfadeShape &shape) {
     DeckState &main = player().main;
     SetClockToLength(incoming);
     if (ChannelActive(main.channel)) {
         const uint64_t from = std::max(outgoingMark, audio().ChannelGetPosition(main.channel, AUDIO_POS_BYTE));
-        fading().push_back({main.channel, from + kFadeBytes});
+        // A track left to its own fade-out plays on to its end.
+        fading().push_back({main.channel, shape.outgoingFades ? from + kFadeBytes : UINT64_MAX});
     } else {
         ReleaseChannel(main.channel);  // ended or stopped: nothing to fade
     }
     main.channel = incoming;
+    main.gain = shape.gain;
     main.trackPath = path;
     main.playing = true;
     main.paused = false;
@@ -78,7 +90,7 @@ void DropCrossfade(uint32_t incoming) {
     // Queued behind the prepared fade-out, this turns it into a slide to where it already is.
     const DeckState &main = player().main;
     if (ChannelActive(main.channel))
-        audio().ChannelSetAttribute(main.channel, AUDIO_ATTRIB_VOL, AudibleVolume(main.volume));
+        audio().ChannelSetAttribute(main.channel, AUDIO_ATTRIB_VOL, AudibleVolume(main.volume) * main.gain);
 }
 
 void ReleaseFadedChannels() {

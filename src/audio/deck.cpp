@@ -63,6 +63,7 @@ void RecreateDeck(DeckId id, uint64_t position, bool play) {
     d.channel = CreateDeckStream(id, d.trackPath);
     if (!d.channel)
         return;
+    ApplyDeckVolume(id);
     audio().ChannelSetPosition(d.channel, position, AUDIO_POS_BYTE);
     // A card that refuses to play is not retried turn after turn.
     d.playing = play && audio().ChannelPlay(d.channel, 0);
@@ -122,5 +123,5 @@ float SetDeckVolume(DeckId id, float volume) {
 void ApplyDeckVolume(DeckId id) {
     const DeckState &d = deck(id);
     if (d.channel)
-        audio().ChannelSetAttribute(d.channel, AUDIO_ATTRIB_VOL, AudibleVolume(d.volume));
+        audio().ChannelSetAttribute(d.channel, AUDIO_ATTRIB_VOL, AudibleVolume(d.volume) * d.gain);
 }

@@ -4,6 +4,8 @@
 #include "audio/crossfade.h"
 #include "audio/deck.h"
 #include "audio/player_state.h"
+#include "audio/track_marks.h"
+#include "audio/volume_steps.h"
 #include "base/os_services.h"
 
 #include <QFileInfo>
@@ -68,6 +70,10 @@ bool StartDeck(DeckId id, const QString &path, const QString &shownText) {
     if (!channel)
         return false;
     ClearDeck(id);
+    if (id == DeckId::Main) {
+        deck(id).gain = TrackGain(path);
+        audio().ChannelSetAttribute(channel, AUDIO_ATTRIB_VOL, AudibleVolume(deck(id).volume) * deck(id).gain);
+    }
     SetNowPlaying(shownText);
     PlayOnDeck(id, channel, path);
     return true;

@@ -24,6 +24,9 @@ struct DeckCard {
 struct DeckState {
     uint32_t channel = 0;
     float volume = 1.0f;
+    // The channel's own gain under the volume (the automix's levelled loudness), set when
+    // its stream is made, before it is heard; the volume stays the user's.
+    float gain = 1.0f;
     int device = -1;
     // The file the channel plays: a device switch re-creates the deck's own track.
     QString trackPath;

@@ -3,6 +3,7 @@
 #include "library/database_errors.h"
 #include "library/row_loading.h"
 #include "base/file_rewrite.h"
+#include "library/schema.h"
 #include "base/os_services.h"
 
 #include <QDir>
@@ -27,16 +28,13 @@ struct ConnectionState {
 // The two connections and their statement caches: UI thread only.
 ConnectionState gConnections[2];
 
+// What OpenOne returns for a file of a newer program's: no SQLite code.
+constexpr int kNewerLibrary = -1;
+
 const char *const kSettings[] = {
     "PRAGMA journal_mode=WAL",
     "PRAGMA synchronous=NORMAL",
     "PRAGMA temp_store=MEMORY",
-};
-
-const char *const kTables[] = {
-    "CREATE TABLE IF NOT EXISTS tracks (path TEXT PRIMARY KEY,artist TEXT,title TEXT,album TEXT,duration TEXT,modified INTEGER)",
-    "CREATE TABLE IF NOT EXISTS playlists (id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT UNIQUE)",
-    "CREATE TABLE IF NOT EXISTS playlist_tracks (playlist_id INTEGER,track_path TEXT)",
 };
 
 void RunIgnoringResult(sqlite3 *db, const char *sql) {
@@ -60,29 +58,35 @@ int OpenOne(LibraryConnection which, bool createTables) {
         return code;
     }
     c.error.clear();
+    // A newer program's file is left as it is: not even its journal mode is set.
+    if (createTables && StoredLibraryVersion(c.db, nullptr) > LibraryVersion()) {
+        c.error = NewerLibraryText();
+        sqlite3_close(c.db);
+        c.db = nullptr;
+        return kNewerLibrary;
+    }
     // The other connection may hold the file for a moment (a checkpoint, an outside reader).
     sqlite3_busy_timeout(c.db, 2000);
     for (const char *sql : kSettings)
         RunIgnoringResult(c.db, sql);
     if (createTables) {
-        int failed = SQLITE_OK;
-        for (const char *sql : kTables)
-            if (const int code = sqlite3_exec(c.db, sql, nullptr, nullptr, nullptr); code != SQLITE_OK && !failed) {
-                failed = sqlite3_extended_errcode(c.db);
-                c.error = ErrorOf(c.db, failed);
-            }
         // A file that is not a database opens without complaint; reading it is what tells.
         if (sqlite3_exec(c.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
             const int code = sqlite3_extended_errcode(c.db);
             c.error = ErrorOf(c.db, code);
             return code;
         }
-        if (failed)
-            return failed;
         // SQLite opens a file it may not write for reading only, and says so only here.
         if (sqlite3_db_readonly(c.db, "main") == 1) {
             c.error = DatabaseErrorText(SQLITE_READONLY, {});
             return SQLITE_READONLY;
+        }
+        QString failure;
+        if (PrepareLibrarySchema(c.db, &failure) != SchemaResult::Current) {
+            // The step was rolled back, which leaves the connection's own code cleared.
+            const int code = sqlite3_extended_errcode(c.db) != SQLITE_OK ? sqlite3_extended_errcode(c.db) : SQLITE_ERROR;
+            c.error = DatabaseErrorText(code, failure, sqlite3_system_errno(c.db));
+            return code;
         }
     }
     return SQLITE_OK;
@@ -189,6 +193,12 @@ LibraryOpening OpenLibraryDatabase() {
             code = OpenOne(which, true);
     if (code == SQLITE_OK)
         return {};
+    if (code == kNewerLibrary) {
+        CloseLibraryDatabase();
+        for (ConnectionState &c : gConnections)
+            c.error = NewerLibraryText();
+        return {LibraryOpening::Unusable, NewerLibraryText(), {}};
+    }
     const ConnectionState &failing =
         gConnections[gConnections[QueryConnection].error.isEmpty() ? UpsertConnection : QueryConnection];
     const QString failure = failing.error;

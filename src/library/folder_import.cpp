@@ -59,8 +59,10 @@ FolderImport::FolderImport(FolderWalk walk, std::optional<int> playlist)
 std::optional<QString> FolderImport::step() {
     const int i = done_++;
     PreparedFile file = readAhead_->take(i);
-    if (file.kind == PreparedFile::ToStore)
+    if (file.kind == PreparedFile::ToStore) {
         batch_.store(std::move(file.row));
+        ++written_;
+    }
     if (file.kind != PreparedFile::Skipped)
         ++imported_;
     if (file.kind == PreparedFile::Skipped || !playlist_)

@@ -41,6 +41,8 @@ public:
     int total() const { return int(walk_.files.size()); }
     // Files stepped over that are in the library now: all but those without a byte.
     int imported() const { return imported_; }
+    // Of them, those whose row was written (new, or changed since the library read them).
+    int stored() const { return written_; }
     // The file name of the last file stepped over.
     QString lastFileName() const;
 
@@ -50,6 +52,7 @@ private:
     StoredStamps stored_;
     int done_ = 0;
     int imported_ = 0;
+    int written_ = 0;
     TrackBatch batch_;
     // Declared last, so destroyed first: its workers are joined while the walk and the
     // stamps they read are still there.

@@ -1,6 +1,7 @@
 #include "library/import_statements.h"
 
 #include "library/database.h"
+#include "library/track_upsert.h"
 #include "library/track_import.h"
 
 #include <cstring>
@@ -9,29 +10,9 @@
 namespace {
 
 const char *const kFolderStamps = "SELECT path,modified FROM tracks WHERE path>=? AND path<?";
-const char *const kUpsert =
-    "INSERT OR REPLACE INTO tracks (path,artist,title,album,duration,modified) VALUES (?,?,?,?,?,?)";
 
 void BindBytes(sqlite3_stmt *statement, int index, const QByteArray &bytes) {
     sqlite3_bind_text(statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
-}
-
-bool Upsert(const TrackRow &row) {
-    sqlite3_stmt *statement = PreparedStatement(UpsertConnection, kUpsert);
-    if (!statement)
-        return false;
-    BindBytes(statement, 1, row.path);
-    BindBytes(statement, 2, row.artist);
-    BindBytes(statement, 3, row.title);
-    BindBytes(statement, 4, row.album);
-    BindBytes(statement, 5, row.duration);
-    sqlite3_bind_int64(statement, 6, row.stamp);
-    const bool done = sqlite3_step(statement) == SQLITE_DONE;
-    if (!done)
-        NoteDatabaseError(UpsertConnection);
-    sqlite3_reset(statement);
-    sqlite3_clear_bindings(statement);
-    return done;
 }
 
 bool Exec(const char *sql) {
@@ -82,7 +63,7 @@ void TrackBatch::store(TrackRow row) {
         }
         open_ = true;
     }
-    if (Upsert(row)) {
+    if (UpsertRow(row)) {
         pending_.push_back(std::move(row));
         return;
     }
@@ -112,6 +93,6 @@ void TrackBatch::commit() {
 }
 
 void TrackBatch::storeAlone(const TrackRow &row) {
-    if (!Upsert(row))
+    if (!UpsertRow(row))
         NoteStoreFailure();
 }

@@ -8,11 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-// A track row ready to bind: the texts in UTF-8, as the upsert stores them, and the stamp.
-struct TrackRow {
-    QByteArray path, artist, title, album, duration;
-    int64_t stamp = 0;
-};
+#include "library/track_upsert.h"
 
 // UTF-8 path -> stored `modified`.
 using StoredStamps = QHash<QByteArray, int64_t>;

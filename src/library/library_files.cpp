@@ -3,6 +3,7 @@
 #include "library/database.h"
 #include "library/database_errors.h"
 #include "base/file_rewrite.h"
+#include "library/schema.h"
 #include "base/os_services.h"
 
 #include <QFile>
@@ -26,8 +27,9 @@ bool CopyLibraryTo(const QString &target, QString *error) {
     return true;
 }
 
-// Reads `source` through SQLite into a fresh file at `target` that has the three
-// tables; refuses a file that is not an SQLite database. `source` is not changed.
+// Reads `source` through SQLite into a fresh file at `target` that has the
+// library's layout of this version; refuses a file that is not an SQLite database, or one
+// from a newer program. `source` is not changed.
 bool PrepareReplacement(const QString &source, const QString &target, QString *error) {
     QFile::remove(target);
     sqlite3 *from = nullptr;
@@ -55,18 +57,15 @@ bool PrepareReplacement(const QString &source, const QString &target, QString *e
     sqlite3_backup_step(backup, -1);
     if (sqlite3_backup_finish(backup) != SQLITE_OK)
         return fail(to);
-    for (const char *sql : {
-             "PRAGMA journal_mode=WAL",
-             "CREATE TABLE IF NOT EXISTS tracks (path TEXT PRIMARY KEY,artist TEXT,title TEXT,album TEXT,duration TEXT,modified INTEGER)",
-             "CREATE TABLE IF NOT EXISTS playlists (id INTEGER PRIMARY KEY AUTOINCREMENT,name TEXT UNIQUE)",
-             "CREATE TABLE IF NOT EXISTS playlist_tracks (playlist_id INTEGER,track_path TEXT)",
-             "SELECT path,artist,title,album,duration,modified FROM tracks LIMIT 0",
-             "SELECT id,name FROM playlists LIMIT 0",
-             "SELECT playlist_id,track_path FROM playlist_tracks LIMIT 0",
-         }) {
-        if (sqlite3_exec(to, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            return fail(to);
+    // The copy, never the chosen file, is brought to this version (or found newer).
+    if (PrepareLibrarySchema(to, error) != SchemaResult::Current) {
+        sqlite3_close(from);
+        sqlite3_close(to);
+        QFile::remove(target);
+        return false;
     }
+    if (sqlite3_exec(to, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(to);
     sqlite3_close(from);
     if (sqlite3_close(to) != SQLITE_OK) {
         *error = DatabaseErrorText(SQLITE_BUSY, QString::fromUtf8(sqlite3_errstr(SQLITE_BUSY)));

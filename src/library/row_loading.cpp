@@ -1,6 +1,7 @@
 #include "library/row_loading.h"
 
 #include "library/database_errors.h"
+#include "library/duration_text.h"
 #include "library/library_paths.h"
 #include "library/list_functions.h"
 
@@ -83,8 +84,14 @@ bool ReadListedRows(sqlite3 *db, const RowQuery &query, const std::atomic<bool> 
             rc = step;
             break;
         }
-        for (int column = 0; column < 4; ++column)
+        for (int column = 0; column < 3; ++column)
             batch.cells.appendCell(ColumnBytes(statement, column));
+        // The length is stored as a number: its text is made here, as the list shows it.
+        char duration[16];
+        const int size = sqlite3_column_type(statement, 3) == SQLITE_NULL
+                             ? 0
+                             : DurationCellBytes(sqlite3_column_int(statement, 3), duration);
+        batch.cells.appendCell(QByteArrayView(duration, size));
         batch.paths.appendCell(ColumnBytes(statement, 4));
         if (batch.paths.size() == kBatchRows)
             deliver(std::exchange(batch, newBatch()));

@@ -1,7 +1,9 @@
 #include "library/statements.h"
 
 #include "library/database.h"
+#include "library/track_upsert.h"
 
+#include <cmath>
 #include <sqlite3.h>
 
 namespace {
@@ -63,6 +65,8 @@ public:
         return QString::fromUtf8(bytes, sqlite3_column_bytes(statement_, column));
     }
     int64_t columnInteger(int column) const { return sqlite3_column_int64(statement_, column); }
+    bool columnNull(int column) const { return sqlite3_column_type(statement_, column) == SQLITE_NULL; }
+    double columnGain(int column) const { return columnNull(column) ? NAN : sqlite3_column_double(statement_, column); }
 
 private:
     LibraryConnection connection_;
@@ -82,12 +86,26 @@ std::vector<ExportedTrack> TakeExported(Run &run, bool *ok) {
 }  // namespace
 
 std::optional<StoredTrack> SelectTrack(const QString &path) {
-    Run run(QueryConnection, "SELECT artist,title,album,duration,modified FROM tracks WHERE path=?");
+    Run run(QueryConnection,
+            "SELECT artist,title,album,duration,modified,album_artist,track_number,disc_number,year,genre,"
+            "track_gain,track_peak,album_gain,album_peak,missing FROM tracks WHERE path=?");
     run.text(1, path);
     if (!run.nextRow())
         return std::nullopt;
-    return StoredTrack{run.columnText(0), run.columnText(1), run.columnText(2), run.columnText(3),
-                       run.columnInteger(4)};
+    StoredTrack track{run.columnText(0), run.columnText(1), run.columnText(2),
+                      run.columnNull(3) ? -1 : int(run.columnInteger(3)), run.columnInteger(4)};
+    ExtraTags &extra = track.extra;
+    extra.albumArtist = run.columnText(5).toUtf8();
+    extra.trackNumber = int(run.columnInteger(6));
+    extra.discNumber = int(run.columnInteger(7));
+    extra.year = int(run.columnInteger(8));
+    extra.genre = run.columnText(9).toUtf8();
+    extra.trackGain = run.columnGain(10);
+    extra.trackPeak = run.columnGain(11);
+    extra.albumGain = run.columnGain(12);
+    extra.albumPeak = run.columnGain(13);
+    track.missing = run.columnInteger(14) != 0;
+    return track;
 }
 
 bool TrackExists(const QString &path) {
@@ -97,30 +115,33 @@ bool TrackExists(const QString &path) {
 }
 
 bool UpsertTrack(const TrackEntry &entry, int64_t stamp) {
-    Run run(UpsertConnection,
-            "INSERT OR REPLACE INTO tracks (path,artist,title,album,duration,modified) VALUES (?,?,?,?,?,?)");
-    run.text(1, entry.path).text(2, entry.artist).text(3, entry.title).text(4, entry.album);
-    run.text(5, entry.duration).integer(6, stamp);
-    return run.execute();
+    return UpsertRow(RowOf(entry, stamp));
 }
+
+// The list's cells: a file that a followed folder no longer holds says so in its title,
+// which the screen reader reads when the row is reached.
+#define kRowColumns "SELECT artist,CASE WHEN missing THEN title||' (introuvable)' ELSE title END,album,duration,path"
+#define kPlaylistRowColumns                                                                                   \
+    "SELECT tracks.artist, CASE WHEN tracks.missing THEN tracks.title||' (introuvable)' ELSE tracks.title END, " \
+    "tracks.album, tracks.duration, tracks.path"
 
 namespace {
 
 // The column name cannot be bound; only these fixed texts ever reach the statement. Names sort
-// as French speakers sort them; durations ("03:25") in their byte order.
+// as French speakers sort them; durations (whole seconds) as numbers.
 const char *LibraryRowsSql(const QString &column, bool words) {
     static const char *const kSql[4][2] = {
-        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY artist COLLATE french",
-         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+        {kRowColumns " FROM tracks ORDER BY artist COLLATE french",
+         kRowColumns " FROM tracks WHERE words_match(?1,artist,title,album) "
          "ORDER BY artist COLLATE french"},
-        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY title COLLATE french",
-         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+        {kRowColumns " FROM tracks ORDER BY title COLLATE french",
+         kRowColumns " FROM tracks WHERE words_match(?1,artist,title,album) "
          "ORDER BY title COLLATE french"},
-        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY album COLLATE french",
-         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+        {kRowColumns " FROM tracks ORDER BY album COLLATE french",
+         kRowColumns " FROM tracks WHERE words_match(?1,artist,title,album) "
          "ORDER BY album COLLATE french"},
-        {"SELECT artist,title,album,duration,path FROM tracks ORDER BY duration",
-         "SELECT artist,title,album,duration,path FROM tracks WHERE words_match(?1,artist,title,album) "
+        {kRowColumns " FROM tracks ORDER BY duration",
+         kRowColumns " FROM tracks WHERE words_match(?1,artist,title,album) "
          "ORDER BY duration"},
     };
     const int which = column == QLatin1String("artist")     ? 0
@@ -146,8 +167,33 @@ void DeleteTrackRows(const QString &path) {
         Run run(QueryConnection, "DELETE FROM playlist_tracks WHERE track_path=?");
         run.text(1, path).execute();
     }
+    {
+        // Removed by the user: a followed folder that holds the file does not bring it back.
+        Run run(QueryConnection, "INSERT OR REPLACE INTO removed (path) VALUES (?)");
+        run.text(1, path).execute();
+    }
     Run run(QueryConnection, "DELETE FROM tracks WHERE path=?");
     run.text(1, path).execute();
+}
+
+bool RemovedByUser(const QString &path) {
+    Run run(QueryConnection, "SELECT 1 FROM removed WHERE path=?");
+    run.text(1, path);
+    return run.nextRow();
+}
+
+void ForgetRemoval(const QString &path) {
+    Run run(QueryConnection, "DELETE FROM removed WHERE path=?");
+    run.text(1, path).execute();
+}
+
+void ForgetRemovalsUnder(const QString &folder) {
+    // Every path under the folder sorts between "folder/" and "folder0" ('0' follows '/').
+    QString from = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    QString to = from;
+    to.back() = QLatin1Char('0');
+    Run run(QueryConnection, "DELETE FROM removed WHERE path>=? AND path<?");
+    run.text(1, from).text(2, to).execute();
 }
 
 QStringList SelectPlaylistNames() {
@@ -183,14 +229,14 @@ bool InsertMembership(int playlistId, const QString &path, QString *error) {
 }
 
 RowQuery PlaylistRowsQuery(int playlistId) {
-    return {"SELECT tracks.artist, tracks.title, tracks.album, tracks.duration, tracks.path FROM tracks "
+    return {kPlaylistRowColumns " FROM tracks "
             "INNER JOIN playlist_tracks ON tracks.path = playlist_tracks.track_path "
             "WHERE playlist_tracks.playlist_id = ?1 ORDER BY tracks.artist COLLATE french",
             playlistId, {}};
 }
 
 RowQuery PlaylistWordsQuery(int playlistId, const QString &words) {
-    return {"SELECT tracks.artist, tracks.title, tracks.album, tracks.duration, tracks.path FROM tracks "
+    return {kPlaylistRowColumns " FROM tracks "
             "INNER JOIN playlist_tracks ON tracks.path = playlist_tracks.track_path "
             "WHERE playlist_tracks.playlist_id = ?1 AND words_match(?2, tracks.artist, tracks.title, tracks.album) "
             "ORDER BY tracks.artist COLLATE french",
@@ -221,7 +267,8 @@ std::vector<ExportedTrack> SelectLibraryExport(bool *ok) {
 
 bool EmptyAllTables(QString *error) {
     bool ok = true;
-    for (const char *sql : {"DELETE FROM playlist_tracks", "DELETE FROM playlists", "DELETE FROM tracks", "VACUUM",
+    for (const char *sql : {"DELETE FROM playlist_tracks", "DELETE FROM playlists", "DELETE FROM tracks",
+                            "DELETE FROM folders", "DELETE FROM removed", "VACUUM",
                             "DELETE FROM sqlite_sequence WHERE name='playlists'"}) {
         Run run(QueryConnection, sql);
         if (!run.execute() && ok) {

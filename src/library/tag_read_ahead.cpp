@@ -44,12 +44,8 @@ void FillRow(const FileTags &tags, TrackRow &row) {
     row.title = tags.title;
     row.artist = tags.artist;
     row.album = tags.album;
-    if (tags.lengthSeconds >= 0) {
-        char text[32];
-        const int minutes = tags.lengthSeconds / 60, seconds = tags.lengthSeconds % 60;
-        const int size = std::snprintf(text, sizeof text, "%02d:%02d", minutes, seconds);
-        row.duration = QByteArray(text, size);
-    }
+    row.extra = tags.extra;
+    row.seconds = tags.lengthSeconds;
     if (row.title.isEmpty())
         row.title = row.path.mid(row.path.lastIndexOf('/') + 1);
 }
@@ -67,11 +63,11 @@ PreparedFile PrepareFile(const QString &path, const StoredStamps &stored) {
     // Qt's names for the system are UTF-8 on this platform: the stored path is the same bytes.
     QByteArray utf8 = native;
     const auto found = stored.constFind(utf8);
-    // A new .mp3 is opened at once: the stamp and the frame check come through the one
-    // descriptor. Without blocking, as the name may be a pipe by now; anything else than
-    // a regular file is closed unread.
+    // A new file is opened at once: the stamp, the frame check and the tags come through
+    // the one descriptor. Without blocking, as the name may be a pipe by now; anything else
+    // than a regular file is closed unread.
     int fd = -1;
-    if (found == stored.constEnd() && IsMp3Name(path))
+    if (found == stored.constEnd())
         fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat seen {};
     const bool regular = (fd >= 0 ? fstat(fd, &seen) : stat(native.constData(), &seen)) == 0 &&
@@ -86,6 +82,7 @@ PreparedFile PrepareFile(const QString &path, const StoredStamps &stored) {
         prepared.kind = PreparedFile::Unchanged;
         return prepared;
     }
+    // A stored file whose stamp moved is opened only now that it is to be read.
     const FileTags tags = ReadRegularFileTags(path, native, fd);
     if (fd >= 0)
         ::close(fd);

@@ -1,7 +1,6 @@
 #include "library/track_import.h"
 
 #include "library/database.h"
-#include "library/duration_text.h"
 #include "library/statements.h"
 #include "library/tag_library.h"
 #include "base/os_services.h"
@@ -11,6 +10,7 @@ FileImport ImportFile(const QString &path, std::optional<int> playlist) {
         return {};
     TrackEntry entry;
     entry.path = path;
+    ForgetRemoval(path);
     // ResolveTrack leaves the row holding exactly the entry's values and stamp, so
     // writing it once more would change nothing.
     ResolveTrack(entry);
@@ -37,7 +37,8 @@ int LookupTrack(const QString &path, TrackEntry &entry) {
     entry.artist = stored->artist;
     entry.title = stored->title;
     entry.album = stored->album;
-    entry.duration = stored->duration;
+    entry.seconds = stored->seconds;
+    entry.extra = stored->extra;
     return 1;
 }
 
@@ -54,8 +55,9 @@ void ApplyTags(const FileTags &tags, TrackEntry &entry) {
         entry.artist = QString::fromUtf8(tags.artist);
     if (tags.hasAlbum)
         entry.album = QString::fromUtf8(tags.album);
+    entry.extra = tags.extra;
     if (tags.lengthSeconds >= 0)
-        entry.duration = FormatDuration(tags.lengthSeconds);
+        entry.seconds = tags.lengthSeconds;
     if (entry.title.isEmpty())
         entry.title = FileNamePart(entry.path);
 }
@@ -98,9 +100,15 @@ bool IsAudioFileName(const QString &name) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot < 0)
         return false;
-    const QString extension = name.mid(dot + 1).toLower();
-    return extension == QLatin1String("mp3") || extension == QLatin1String("m4a") ||
-           extension == QLatin1String("wav") || extension == QLatin1String("ogg");
+    return AudioFileExtensions().contains(name.mid(dot + 1).toLower());
+}
+
+const QStringList &AudioFileExtensions() {
+    static const QStringList kExtensions{
+        QStringLiteral("mp3"),  QStringLiteral("m4a"),  QStringLiteral("wav"), QStringLiteral("ogg"),
+        QStringLiteral("oga"),  QStringLiteral("opus"), QStringLiteral("flac"), QStringLiteral("aif"),
+        QStringLiteral("aiff"), QStringLiteral("wv")};
+    return kExtensions;
 }
 
 QString JoinPath(const QString &folder, const QString &name) {

@@ -5,6 +5,7 @@
 #include "library/track_entry.h"
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 // What a one-file import did: whether the file was brought in (it has a byte or more), and
@@ -39,8 +40,11 @@ void NoteStoreFailure();
 // Removes a track from every playlist, then from the library.
 void DeleteTrack(const QString &path);
 
-// "mp3", "m4a", "wav" or "ogg" after the last "." of the name, in any case.
+// One of AudioFileExtensions() after the last "." of the name, in any case.
 bool IsAudioFileName(const QString &name);
+// The extensions the library imports, in lower case, without their dot: mp3, m4a, wav, ogg,
+// oga, opus, flac, aif, aiff, wv.
+const QStringList &AudioFileExtensions();
 QString JoinPath(const QString &folder, const QString &name);
 // Everything after the last "/".
 QString FileNamePart(const QString &path);

@@ -3,6 +3,7 @@
 #include "app/speech_options.h"
 #include "app/window_shape.h"
 #include "audio/player_state.h"
+#include "audio/track_marks.h"
 #include "radio/radio_settings.h"
 #include "radio/radio_state.h"
 #include "base/os_services.h"
@@ -148,6 +149,30 @@ TEST_F(SettingsFile, SpeechChoicesAreKeptOnlyWhenChosen) {
     Put("[Annonces]\r\nAvertissementFin = 7\r\n");
     ReadSettings();
     EXPECT_EQ(speechOptions().endWarningSeconds, 0);
+}
+
+// The automix's two choices: written only once they differ from their defaults (silences
+// skipped, loudness not levelled), and read back by the next start.
+TEST_F(SettingsFile, AutomixChoicesAreKeptAcrossARestartOnlyWhenChanged) {
+    const struct {
+        bool skip, level;
+        const char *lines;  // what follows the radio volume's line
+    } cases[] = {{true, false, ""},
+                 {false, false, "[AutoMix]\r\nSauterSilences = 0\r\n"},
+                 {true, true, "[AutoMix]\r\nVolumeEgalise = 1\r\n"},
+                 {false, true, "[AutoMix]\r\nSauterSilences = 0\r\nVolumeEgalise = 1\r\n"}};
+    for (const auto &c : cases) {
+        automixChoices() = {c.skip, c.level};
+        WriteSettings();
+        const QByteArray contents = Contents();
+        EXPECT_TRUE(contents.endsWith(QByteArray("masterradiovolume = 1.000000\r\n") + c.lines))
+            << contents.toStdString();
+        automixChoices() = {!c.skip, !c.level};  // the next start begins afresh
+        ReadSettings();
+        EXPECT_EQ(automixChoices().skipSilences, c.skip);
+        EXPECT_EQ(automixChoices().levelLoudness, c.level);
+    }
+    automixChoices() = {};
 }
 
 TEST_F(SettingsFile, AFileFromBeforeTheDisplayChoicesReadsAndWritesBackByteForByte) {

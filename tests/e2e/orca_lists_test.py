@@ -151,7 +151,10 @@ try:
                 results["automix"].append(figures(keys, queue))
                 with sqlite3.connect("file:%s?mode=ro" % os.path.join(home, "data", "Ondelys", "bibliotheque.db"),
                                      uri=True) as db:
-                    rows = db.execute("SELECT artist, title, album, duration FROM tracks ORDER BY artist").fetchall()
+                    # The length is stored in seconds; the list shows it as "mm:ss".
+                    rows = db.execute("SELECT artist, title, album, CASE WHEN duration IS NULL THEN '' ELSE "
+                                      "printf('%02d:%02d', duration / 60, duration % 60) END "
+                                      "FROM tracks ORDER BY artist").fetchall()
                 with open(rows_file, "w", encoding="utf-8") as f:
                     f.write("Artiste\tTitre\tAlbum\tDurée\n")
                     f.writelines("\t".join(r) + "\n" for r in rows)

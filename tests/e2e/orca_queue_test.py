@@ -57,7 +57,7 @@ step("Ctrl+X cuts it", ord("x"), CONTROL, expect="Coupé : Bezier – Trois")
 step("Home to the entry on air", HOME, expect=ON_AIR)
 step("Ctrl+Shift+V pastes before it", ord("v"), CONTROL | SHIFT, expect="Collé avant : Aline – Un")
 # Bezier first now: what follows the entry on air is still Berger.
-step("F5 names what follows the entry on air", F5, expect="En pause : Aline – Un. Ensuite : Berger – Deux")
+step("F5 names what follows the entry on air", F5, expect="En pause : Aline – Un. Ensuite : Berger – Deux, album Album B")
 # The user is left on the row that took Bezier's place, the entry on air: Orca reads its first cell.
 step("Delete takes Bezier out of the list", DELETE, expect=["Retiré de l'Auto-Mix : Bezier – Trois", "en cours, Aline"],
      absent="Supprimer les morceaux sélectionnés")

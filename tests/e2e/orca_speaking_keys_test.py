@@ -61,7 +61,7 @@ step("F3 once", F3, hold=0.2)
 step("F3 twice quickly: elapsed and whole times too", F3, expect=["écoulé", "durée totale 40 secondes"],
      absent=MOVED)
 step("F5: what plays and what comes next, on the clock", F5,
-     expect=["En cours : Aline – Un", "Ensuite : Berger – Deux, à ", " h"], absent=MOVED)
+     expect=["En cours : Aline – Un", "Ensuite : Berger – Deux, album Album, à ", " h"], absent=MOVED)
 # Aline's rest and Berger, the first entry queued, which follows it.
 step("F7: the automix list from the playing position", F7, expect=["File d'attente : 1 minute", "2 morceaux"],
      absent=MOVED)

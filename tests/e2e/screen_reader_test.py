@@ -139,7 +139,7 @@ try:
         entries = [a for a in walk(m) if a.getRole() == pyatspi.ROLE_MENU_ITEM][1:]
         items[m.name] = [e.name for e in entries]
     all_names = [n for names in items.values() for n in names]
-    check(len(all_names) == 54, "every menu entry is exposed (%d)" % len(all_names))
+    check(len(all_names) == 58, "every menu entry is exposed (%d)" % len(all_names))
     check(all("\t" not in n for n in all_names), "no menu entry reaches the screen reader with a tab")
     check(items.get("Fichier", [""])[0] == "Nouvelle Bibliothèque... Ctrl+N", "entries read as label and key name")
     check("Supprimer une playlist... CTRL+DELETE" in items.get("édition", []), "édition entries with their key names")

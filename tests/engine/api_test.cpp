@@ -131,6 +131,41 @@ TEST_F(CaptureApi, EachThreadKeepsTheDeviceItChose)
     EXPECT_EQ(api.BASS_GetDevice(), 2);
 }
 
+// A decode-only stream needs no device, gives every frame a played stream would, in the
+// pieces asked for, then ENDED; it is reached only by GetData and Free.
+TEST_F(CaptureApi, ADecodeOnlyStreamGivesEveryFrameOnTheCallingThread)
+{
+    for (int d = 0; d < 3; ++d)
+        if (api.BASS_SetDevice(d)) api.BASS_Free();
+    for (const char *name : {"tone_wav.wav", "tone_mp3.mp3", "tone_ogg.ogg"}) {
+        SCOPED_TRACE(name);
+        const uint32_t s = api.open(fixture(name), AUDIO_SAMPLE_FLOAT | AUDIO_STREAM_DECODE);
+        ASSERT_NE(s, 0u) << api.BASS_ErrorGetCode();
+        std::vector<float> all, piece(1001 * 2);
+        for (;;) {
+            // An odd size: only whole frames come back.
+            const uint32_t got = api.BASS_ChannelGetData(s, piece.data(), uint32_t(piece.size() * 4 + 5));
+            if (got == UINT32_MAX) break;
+            ASSERT_EQ(got % 8, 0u);
+            all.insert(all.end(), piece.begin(), piece.begin() + got / 4);
+        }
+        EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_ENDED);
+        EXPECT_LE(std::llabs(int64_t(all.size() * 4) - int64_t(kToneBytes)), 8 * 1152);
+        float peak = 0;
+        for (float x : all) peak = std::max(peak, std::fabs(x));
+        EXPECT_GT(peak, 0.05f);
+        EXPECT_EQ(api.BASS_ChannelGetData(s, piece.data(), 8), UINT32_MAX);
+        // Not a playing stream: play and the position refuse it.
+        EXPECT_FALSE(api.BASS_ChannelPlay(s, 0));
+        EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
+        EXPECT_TRUE(api.BASS_StreamFree(s));
+        EXPECT_EQ(api.BASS_ChannelGetData(s, piece.data(), 8), UINT32_MAX);
+        EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_HANDLE);
+    }
+    EXPECT_EQ(api.open(fixture("missing.wav"), AUDIO_STREAM_DECODE), 0u);
+    EXPECT_EQ(api.BASS_ErrorGetCode(), AUDIO_ERROR_OPEN);
+}
+
 TEST_F(CaptureApi, LengthsOfTheFourFormatsAreExact)
 {
     ASSERT_TRUE(api.BASS_Init(0, 44100, 0, nullptr, nullptr));
@@ -264,6 +299,48 @@ TEST_F(CaptureApi, SteppedCaptureWritesWhatEachAdvanceAsksAndTheFileToTheSample)
     EXPECT_LE(worst, 1e-6) << "the decoded file, with no gap";
     EXPECT_EQ(engine_test::first_sound(wav, ref.size() / 2), std::string::npos) << "silence after the end";
     api.BASS_StreamFree(s);
+}
+
+// FLAC, AIFF and WavPack decode to the very samples ffmpeg gives; Opus and Vorbis (also as
+// .oga) to the same sound, as loud, for as long.
+TEST_F(CaptureApi, TheOtherLibraryFormatsPlayWhole)
+{
+    setenv("ONDELYS_AUDIO_OUTPUT", ("capture-stepped:" + dir.string()).c_str(), 1);
+    ASSERT_TRUE(api.BASS_Init(1, 44100, 0, nullptr, nullptr));
+    const struct {
+        const char *name;
+        bool lossless;
+    } cases[] = {{"sweep.flac", true}, {"sweep.aiff", true}, {"sweep.wv", true}, {"sweep.opus", false}, {"sweep.oga", false}};
+    std::size_t asked = 0;
+    auto rms = [](const float *s, std::size_t n) {
+        double sum = 0;
+        for (std::size_t i = 0; i < n; ++i) sum += double(s[i]) * s[i];
+        return std::sqrt(sum / double(n));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ref = engine_test::reference_decode(fixture(c.name));
+        ASSERT_GT(ref.size(), 2u * 44100);
+        const uint32_t s = api.open(fixture(c.name));
+        ASSERT_NE(s, 0u) << "error " << api.BASS_ErrorGetCode();
+        EXPECT_NEAR(api.BASS_ChannelBytes2Seconds(s, api.BASS_ChannelGetLength(s, AUDIO_POS_BYTE)), 3.0, 0.03);
+        ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+        const uint32_t frames = 44100 * 4;
+        ASSERT_TRUE(api.BASS_SetConfig(AUDIO_CONFIG_CAPTURE_ADVANCE, frames));
+        const auto wav = capture(1);
+        ASSERT_GE(wav.size(), 2 * asked + ref.size());
+        const float *played = wav.data() + 2 * asked;
+        asked += frames;
+        if (c.lossless) {
+            double worst = 0;
+            for (std::size_t i = 0; i < ref.size(); ++i) worst = std::max(worst, double(std::fabs(played[i] - ref[i])));
+            EXPECT_LE(worst, 1e-6);
+        } else {
+            EXPECT_NEAR(rms(played, ref.size()), rms(ref.data(), ref.size()), 0.05 * rms(ref.data(), ref.size()));
+        }
+        EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_STOPPED));
+        api.BASS_StreamFree(s);
+    }
 }
 
 TEST_F(CaptureApi, SeekThenPlayStartsOnTheTargetSample)

@@ -19,7 +19,8 @@ struct EngineApi {
     X(BASS_ChannelFree) X(BASS_ChannelIsActive) X(BASS_ChannelGetLength) X(BASS_ChannelGetPosition)                 \
     X(BASS_ChannelSetPosition) X(BASS_ChannelBytes2Seconds) X(BASS_ChannelSeconds2Bytes) X(BASS_ChannelSetAttribute) \
     X(BASS_ChannelSlideAttribute) X(BASS_ChannelSetDSP) X(BASS_ChannelRemoveDSP) X(BASS_ChannelSetSync)             \
-    X(BASS_ChannelGetTags) X(BASS_ChannelGetSyncTags) X(BASS_ChannelAnchorCommands) X(BASS_StreamCancelURLs) X(BASS_GetServerState) X(BASS_ErrorGetCode)
+    X(BASS_ChannelGetTags) X(BASS_ChannelGetSyncTags) X(BASS_ChannelAnchorCommands) X(BASS_StreamCancelURLs) X(BASS_GetServerState) X(BASS_ErrorGetCode) \
+    X(BASS_ChannelGetData)
     ENGINE_FUNCTIONS(ENGINE_FN)
 
     // Loads the library once per process (it is never unloaded: its threads

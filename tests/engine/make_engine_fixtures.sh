@@ -2,6 +2,7 @@
 # The engine tests' fixtures, made with the ffmpeg CLI into OUTPUT_DIR:
 #   tone_*.{mp3,m4a,ogg,wav}   3 s tagged tones (tests/fixtures/make_audio_fixtures.sh)
 #   sweep.{mp3,m4a,ogg,wav}    3 s rising sweep: no two windows alike, for seek checks
+#   sweep.{flac,aiff,wv,opus,oga}  the same sweep in the other formats the library imports
 #   level25.wav, level50.wav   3 s constant 0.25 / 0.5 (float WAV): gains read straight off a capture
 #   truncated.mp3              the first 40 % of radio.mp3: more sound than a stream decodes ahead
 #   random.mp3, empty.mp3      random bytes and zero bytes
@@ -16,6 +17,10 @@ sweep="aevalsrc=0.6*sin(2*PI*(150+300*t)*t):s=44100:d=3"
 for ext in mp3 m4a ogg wav; do
   [ -s "$out/sweep.$ext" ] || gen -f lavfi -i "$sweep" -ac 2 "$out/sweep.$ext"
 done
+for ext in flac aiff wv opus; do
+  [ -s "$out/sweep.$ext" ] || gen -f lavfi -i "$sweep" -ac 2 "$out/sweep.$ext"
+done
+[ -s "$out/sweep.oga" ] || gen -f lavfi -i "$sweep" -ac 2 -c:a libvorbis -f ogg "$out/sweep.oga"
 [ -s "$out/level25.wav" ] || gen -f lavfi -i "aevalsrc=0.25|0.25:s=44100:d=3" -c:a pcm_f32le "$out/level25.wav"
 [ -s "$out/level50.wav" ] || gen -f lavfi -i "aevalsrc=0.5|0.5:s=44100:d=3" -c:a pcm_f32le "$out/level50.wav"
 [ -s "$out/random.mp3" ] || head -c 20000 /dev/urandom > "$out/random.mp3"

@@ -134,8 +134,8 @@ try:
     check(os.path.realpath("/proc/%d/exe" % player.pid) == os.path.realpath(binary), "the running program is the copy")
     for name in ("libondelys_audio.so", "libondelys_audio_aac.so"):
         check(os.path.join(runtime, name) in maps, "%s loaded from the private runtime folder" % name)
-    check(any(os.path.basename(m).startswith("libtag_c.so") and m.startswith("/usr/") for m in maps),
-          "TagLib's C binding loaded from the system")
+    check(any(os.path.basename(m).startswith("libtag.so") and m.startswith("/usr/") for m in maps),
+          "TagLib loaded from the system")
     leaked = [m for m in maps if m.startswith(SOURCE + "/") or m.startswith(BUILD + "/")]
     check(leaked == [], "nothing of the source or build folders is mapped: %r" % leaked)
 

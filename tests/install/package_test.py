@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """The Debian package, made from debian/ by dpkg-buildpackage as scripts/package.sh makes it,
 from a copy of the source: the installed files under /usr owned by root, a Depends field that
-names the package of every library the player and its embedded engine link plus TagLib's C
-binding (opened at run time), the hardening flags in the program, and lintian --pedantic with
+names the package of every library the player and its embedded engine link (TagLib among
+them), the hardening flags in the program, and lintian --pedantic with
 no tag at all but those kept below, each for its reason.
 Usage: package_test.py SOURCE_DIR EXPECTED_LIST OUT_DIR"""
 import glob
@@ -93,16 +93,24 @@ if sorted(files) != expected:
 check(owners == {"root/root"}, "every entry belongs to root/root: %r" % owners)
 check(dir_modes == {"drwxr-xr-x"}, "directories are 0755: %r" % dir_modes)
 
-# Depends: the packages of what is linked, and TagLib's C binding.
+# Depends: the packages of what is linked (TagLib among them).
 depends = {re.split(r"[\s(]", d.strip())[0] for d in fields["Depends"].split(",")}
 elves = [os.path.join(build, "ondelys"), os.path.join(build, "engine", "libondelys_audio.so"),
          os.path.join(build, "engine", "libondelys_audio_aac.so")]
 needed = set()
 for elf in elves:
     needed |= set(re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", run(["readelf", "-d", elf]).stdout))
-for soname in sorted(needed | {"libtag_c.so.0"}):
+check(any(n.startswith("libtag.so") for n in needed), "the player links TagLib")
+def depends_of(package):
+    """The packages `package` itself depends on (libtag1v5 on libtag1v5-vanilla, which holds the file)."""
+    listed = run(["dpkg-query", "-W", "-f=${Depends}", package]).stdout
+    return {re.split(r"[\s(]", d.strip())[0] for d in listed.split(",") if d.strip()}
+
+
+for soname in sorted(needed):
     owner = package_of(soname)
-    check(owner is not None and owner in depends, "Depends names %s for %s" % (owner, soname))
+    check(owner is not None and (owner in depends or any(owner in depends_of(d) for d in depends)),
+          "Depends names %s for %s" % (owner, soname))
 check("libavcodec" in " ".join(depends) and "libsdl2" in " ".join(depends),
       "the embedded engine's libraries are among them")
 

@@ -240,9 +240,7 @@ TEST_F(DiskFullTest, AFavouriteNotSavedIsNotToldAsAdded) {
 
 // The files written where the user chooses, and the library's own backup.
 TEST_F(DiskFullTest, ExportsAndBackupsKeepTheOldFileAndSayWhy) {
-    ASSERT_TRUE(UpsertTrack({QStringLiteral("/m/a.mp3"), QStringLiteral("A"), QStringLiteral("00:01"), 1.0f,
-                             QStringLiteral("Artiste"), {}},
-                            1));
+    ASSERT_TRUE(UpsertTrack({QStringLiteral("/m/a.mp3"), QStringLiteral("A"), QStringLiteral("Artiste"), {}, 1}, 1));
     ASSERT_TRUE(CreatePlaylist(QStringLiteral("Liste")));
     ASSERT_TRUE(AddTrackToPlaylist(QStringLiteral("/m/a.mp3"), FindPlaylistId(QStringLiteral("Liste"))));
     const QString m3u = disk + QStringLiteral("/liste.m3u");
@@ -299,7 +297,7 @@ TEST_F(DiskFullTest, TheLibrarySaysItIsFullAndKeepsWhatItStored) {
     QStringList stored;
     const auto store = [&](int i) {
         const QString path = QStringLiteral("/m/%1 %2.mp3").arg(i).arg(QString(200, QLatin1Char('x')));
-        if (!UpsertTrack({path, QStringLiteral("T"), QStringLiteral("00:01"), 1.0f, {}, {}}, 1))
+        if (!UpsertTrack({path, QStringLiteral("T"), {}, {}, 1}, 1))
             return false;
         stored << path;
         return true;
@@ -326,9 +324,7 @@ TEST_F(DiskFullTest, TheLibrarySaysItIsFullAndKeepsWhatItStored) {
 
 // A library on a disk that has become read-only: it lists, and each change says why not.
 TEST_F(DiskFullTest, ALibraryOnAReadOnlyDiskOpensForReading) {
-    ASSERT_TRUE(UpsertTrack({QStringLiteral("/m/a.mp3"), QStringLiteral("A"), QStringLiteral("00:01"), 1.0f,
-                             QStringLiteral("Artiste"), {}},
-                            1));
+    ASSERT_TRUE(UpsertTrack({QStringLiteral("/m/a.mp3"), QStringLiteral("A"), QStringLiteral("Artiste"), {}, 1}, 1));
     ASSERT_TRUE(CreatePlaylist(QStringLiteral("Liste")));
     CloseLibraryDatabase();
     const QByteArray library = Bytes(LibraryDatabasePath());
@@ -349,7 +345,7 @@ TEST_F(DiskFullTest, ALibraryOnAReadOnlyDiskOpensForReading) {
                                       "modification n'est pas enregistrée (attempt to write a readonly database)"));
         EXPECT_FALSE(CreatePlaylist(QStringLiteral("Nouvelle")));
     }
-    EXPECT_FALSE(UpsertTrack({QStringLiteral("/m/b.mp3"), {}, {}, 1.0f, {}, {}}, 1));
+    EXPECT_FALSE(UpsertTrack({QStringLiteral("/m/b.mp3"), {}, {}, {}, -1}, 1));
     CloseLibraryDatabase();
     SetDiskReadOnly(false);
     EXPECT_EQ(Bytes(LibraryDatabasePath()), library);
@@ -359,9 +355,7 @@ TEST_F(DiskFullTest, ALibraryOnAReadOnlyDiskOpensForReading) {
 
 // A library opened on a disk already full: it still lists, and says why nothing is saved.
 TEST_F(DiskFullTest, ALibraryOnAFullDiskStillLists) {
-    ASSERT_TRUE(UpsertTrack({QStringLiteral("/m/a.mp3"), QStringLiteral("A"), QStringLiteral("00:01"), 1.0f,
-                             QStringLiteral("Artiste"), {}},
-                            1));
+    ASSERT_TRUE(UpsertTrack({QStringLiteral("/m/a.mp3"), QStringLiteral("A"), QStringLiteral("Artiste"), {}, 1}, 1));
     CloseLibraryDatabase();
     const QByteArray library = Bytes(LibraryDatabasePath());
     FillDisk();
@@ -373,7 +367,7 @@ TEST_F(DiskFullTest, ALibraryOnAFullDiskStillLists) {
         OpenLibraryDatabaseShowingErrors();
     }
     EXPECT_EQ(ListedPaths(LibraryRowsQuery(QStringLiteral("artist"))), QStringList{"/m/a.mp3"});
-    EXPECT_FALSE(UpsertTrack({QStringLiteral("/m/b.mp3"), {}, {}, 1.0f, {}, {}}, 1));
+    EXPECT_FALSE(UpsertTrack({QStringLiteral("/m/b.mp3"), {}, {}, {}, -1}, 1));
     EXPECT_EQ(DatabaseError(UpsertConnection),
               QStringLiteral("La bibliothèque est en lecture seule (disque plein) : la modification n'est pas "
                              "enregistrée (attempt to write a readonly database)"));

@@ -15,6 +15,8 @@
 namespace {
 
 constexpr int kKills = 20;
+// Tracks in the library whose migration is killed: about as long to migrate as the kill's window.
+constexpr int kBigLibrary = 15000;
 
 QStringList Column(const QString &file, const char *sql) {
     QStringList values;
@@ -68,6 +70,8 @@ protected:
         templates_ = new QTemporaryDir;
         ASSERT_EQ(MakeLibrary(templates_->filePath("a.db"), QStringLiteral("/music"), 3000), QString());
         ASSERT_EQ(MakeLibrary(templates_->filePath("b.db"), QStringLiteral("/other"), 1200), QString());
+        // Large enough for its migration to outlast the kill's window.
+        ASSERT_EQ(MakeLibrary(templates_->filePath("big.db"), QStringLiteral("/big"), kBigLibrary), QString());
     }
     static void TearDownTestSuite() {
         delete templates_;
@@ -213,6 +217,34 @@ TEST_F(KillTest, ReplacedLibraryIsTheOldOrTheNewOneWhole) {
         // The chosen files are never changed.
         EXPECT_EQ(Column(work->filePath("ref-b"), "SELECT count(*) FROM tracks"), QStringList{"1200"});
     }
+}
+
+// A library of the first layout killed while start-up migrates it is left at the old
+// version or the new one, each whole: every track, playlist and membership.
+TEST_F(KillTest, AKilledMigrationLeavesTheOldOrTheNewLibraryWhole) {
+    int migrated = 0;
+    for (int run = 0; run < kKills; ++run) {
+        SCOPED_TRACE(run);
+        auto work = Workspace("big.db");
+        const bool done = RunAndKill("migration", *work).contains("migrated\n");
+        const QString library = LibraryIn(*work);
+        EXPECT_EQ(Column(library, "PRAGMA integrity_check"), QStringList{"ok"});
+        const QStringList version = Column(library, "PRAGMA user_version");
+        // 0 and 1 are the first layout (1 only names it), 2 the new one, 3 with the measures.
+        EXPECT_TRUE(version == QStringList{"0"} || version == QStringList{"1"} || version == QStringList{"2"} ||
+                    version == QStringList{"3"})
+            << version.join(',').toStdString();
+        if (done)
+            EXPECT_EQ(version, QStringList{"3"});
+        migrated += version == QStringList{"3"};
+        const QString tracks = QString::number(kBigLibrary);
+        EXPECT_EQ(Column(library, "SELECT count(*) FROM tracks"), QStringList{tracks});
+        EXPECT_EQ(Column(library, "SELECT count(*) FROM tracks WHERE duration IN ('03:00', 180)"), QStringList{tracks});
+        EXPECT_EQ(Column(library, "SELECT count(*) FROM playlist_tracks"),
+                  QStringList{QString::number(kBigLibrary * 3 / 2)});
+        EXPECT_EQ(Column(library, "SELECT group_concat(name) FROM playlists"), QStringList{"A,B"});
+    }
+    RecordProperty("migrated", migrated);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +99,17 @@ int main(int argc, char **argv) {
         }
     }
 
+    if (std::strcmp(mode, "migration") == 0) {
+        // A library of the first layout was laid down by the test: start-up migrates it,
+        // then the worker waits to be killed.
+        Ready();
+        OpenLibraryDatabase();
+        std::printf("migrated\n");
+        std::fflush(stdout);
+        for (;;)
+            pause();
+    }
+
     OpenLibraryDatabase();
     if (std::strcmp(mode, "playlist-rows") == 0) {
         CreatePlaylist(QStringLiteral("Tuée"));
@@ -126,7 +138,7 @@ int main(int argc, char **argv) {
         for (int i = 0;; ++i) {
             BackupLibrary();
             if (i % 2)
-                UpsertTrack({QStringLiteral("/music/extra.mp3"), {}, {}, 1.0f, {}, {}}, 0);
+                UpsertTrack(TrackEntry{QStringLiteral("/music/extra.mp3")}, 0);
             else
                 DeleteTrackRows(QStringLiteral("/music/extra.mp3"));
         }

@@ -113,6 +113,23 @@ bool MakeTone(const QString &path, const Tags &tags, double seconds) {
     return QFile::rename(work, path);
 }
 
+bool MakeTaggedTone(const QString &path, const std::vector<std::pair<QString, QString>> &tags, double seconds) {
+    const QString extension = QFileInfo(path).suffix().toLower();
+    QStringList args{QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                     QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                     QStringLiteral("sine=frequency=440:duration=%1").arg(seconds)};
+    if (extension == QLatin1String("oga"))
+        args << QStringLiteral("-c:a") << QStringLiteral("libvorbis") << QStringLiteral("-f") << QStringLiteral("ogg");
+    else if (extension.startsWith(QLatin1String("aif")))
+        args << QStringLiteral("-write_id3v2") << QStringLiteral("1") << QStringLiteral("-f") << QStringLiteral("aiff");
+    for (const auto &[key, value] : tags)
+        args << QStringLiteral("-metadata") << key + QLatin1Char('=') + value;
+    args << path;
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"), args);
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitStatus() == QProcess::NormalExit && ffmpeg.exitCode() == 0;
+}
+
 QMap<QString, QByteArray> DamagedCopies(const QMap<QString, QByteArray> &good) {
     QMap<QString, QByteArray> damaged;
     for (auto it = good.cbegin(); it != good.cend(); ++it) {

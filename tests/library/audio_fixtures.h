@@ -18,6 +18,10 @@ struct Tags {
 bool MakeTone(const QString &path, const Tags &tags, double seconds = 1.0);
 // An ID3v2.4 tag holding the given text frames (frame id, then the frame's bytes:
 // encoding byte and text).
+// A tone of `seconds` in the format named by the extension (flac, opus, oga, aiff, wav,
+// wv and the others), its tags written by ffmpeg as given (key, value): Vorbis comments,
+// APE items, ID3v2 frames (AIFF) or a WAV's INFO chunk. False when ffmpeg failed.
+bool MakeTaggedTone(const QString &path, const std::vector<std::pair<QString, QString>> &tags, double seconds = 2.0);
 QByteArray Id3v24Tag(const std::vector<std::pair<QByteArray, QByteArray>> &frames);
 bool WriteFile(const QString &path, const QByteArray &bytes);
 // Damaged copies of good files given by format ("mp3", "ogg", "m4a", "wav"), by file

@@ -14,7 +14,9 @@
 namespace {
 
 TrackRow Row(const char *path, const char *title, int64_t stamp) {
-    return {path, "Artiste", title, "Album", "00:03", stamp};
+    TrackRow row{path, "Artiste", title, "Album", 3};
+    row.stamp = stamp;
+    return row;
 }
 
 }  // namespace
@@ -59,8 +61,8 @@ TEST_F(ImportStatementsTest, BatchedRowsAreStoredInOrderAndSeenOnceCommitted) {
     batch.commit();
     batch.store(Row("/m/3.mp3", "Trois 'é'", 30));
     batch.commit();
-    EXPECT_EQ(Query(kStored), (QStringList{"/m/2.mp3|Artiste|Deux|Album|00:03|20", "/m/1.mp3|Artiste|Un|Album|00:03|10",
-                                           "/m/3.mp3|Artiste|Trois 'é'|Album|00:03|30"}));
+    EXPECT_EQ(Query(kStored), (QStringList{"/m/2.mp3|Artiste|Deux|Album|3|20", "/m/1.mp3|Artiste|Un|Album|3|10",
+                                           "/m/3.mp3|Artiste|Trois 'é'|Album|3|30"}));
 }
 
 // A transaction the database gives up at its commit loses no row: each is written

@@ -33,6 +33,11 @@
 #include <sys/stat.h>
 #include <QUrl>
 
+// The length as the list shows it ("00:05"), from the number the library stores.
+#define kDurationText                                                                                     \
+    "CASE WHEN duration IS NULL THEN '' ELSE (CASE WHEN duration < 600 THEN '0' ELSE '' END) || "        \
+    "(duration / 60) || ':' || substr('0' || (duration % 60), -2) END"
+
 namespace {
 
 const QString kScan = QStringLiteral("Scan");
@@ -89,7 +94,7 @@ protected:
     }
 
     QString Row(const QString &name) {
-        const QStringList rows = Query(QStringLiteral("SELECT artist, title, album, duration FROM tracks WHERE path='%1'")
+        const QStringList rows = Query(QStringLiteral("SELECT artist, title, album, " kDurationText " FROM tracks WHERE path='%1'")
                                            .arg(musicFile(name)));
         return rows.isEmpty() ? QStringLiteral("<none>") : rows.front();
     }
@@ -186,7 +191,8 @@ TEST_F(ImportTest, ChosenFilesAppearAtOnce) {
                           musicFile(QStringLiteral("missing.mp3"))});
         ImportChosenFiles();
         EXPECT_EQ(script.responder().seen.back().items,
-                  QStringList{QStringLiteral("Audio (*.mp3;*.wav;*.m4a;*.ogg)|*.mp3;*.wav;*.m4a;*.ogg")});
+                  QStringList{QStringLiteral("Audio (*.mp3;*.m4a;*.wav;*.ogg;*.oga;*.opus;*.flac;*.aif;*.aiff;*.wv)|"
+                                              "*.mp3;*.m4a;*.wav;*.ogg;*.oga;*.opus;*.flac;*.aif;*.aiff;*.wv")});
     }
     EXPECT_EQ(RowPaths(), QStringList{musicFile(QStringLiteral("tone.m4a"))});
     EXPECT_EQ(ShownRows().size(), 1u);
@@ -359,7 +365,7 @@ TEST_F(ImportTest, ReadingAheadStoresWhatAFileByFileWalkWould) {
         sourceOf.insert(path, source);
     }
     ImportFolderAnswering(true);
-    const QStringList sourceRows = Query(QStringLiteral("SELECT path, artist, album, duration FROM tracks"));
+    const QStringList sourceRows = Query(QStringLiteral("SELECT path, artist, album, " kDurationText " FROM tracks"));
     QMap<QString, QString> expected;
     for (const QString &row : sourceRows)
         expected.insert(row.section(QLatin1Char('|'), 0, 0), row.section(QLatin1Char('|'), 1));
@@ -378,7 +384,7 @@ TEST_F(ImportTest, ReadingAheadStoresWhatAFileByFileWalkWould) {
     };
     walk(many.path());
     const QStringList rows = Query(
-        QStringLiteral("SELECT path, artist, album, duration, title FROM tracks WHERE path LIKE '%1/%' ORDER BY rowid")
+        QStringLiteral("SELECT path, artist, album, " kDurationText ", title FROM tracks WHERE path LIKE '%1/%' ORDER BY rowid")
             .arg(many.path()));
     ASSERT_EQ(rows.size(), 600);
     for (int i = 0; i < rows.size(); ++i) {
@@ -431,7 +437,7 @@ TEST_F(ImportTest, AWalkStoresTheTextsOfAFileByFileImport) {
         ASSERT_TRUE(fixtures::WriteFile(paths.back(), fixtures::Id3v24Tag(frames) + audio));
     }
     const QString rowsSql =
-        QStringLiteral("SELECT path, hex(artist), hex(title), hex(album), duration FROM tracks WHERE path LIKE '%1/%' "
+        QStringLiteral("SELECT path, hex(artist), hex(title), hex(album), " kDurationText " FROM tracks WHERE path LIKE '%1/%' "
                        "ORDER BY path")
             .arg(folder.path());
     {

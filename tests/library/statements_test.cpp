@@ -26,13 +26,13 @@ const QStringList kAwkward = {
     QStringLiteral("日本語 🎵"),
 };
 
-TrackEntry Entry(const QString &path, const QString &text, const QString &duration = QString()) {
+TrackEntry Entry(const QString &path, const QString &text, int seconds = -1) {
     TrackEntry entry;
     entry.path = path;
     entry.artist = text + QStringLiteral(" (artist)");
     entry.title = text + QStringLiteral(" (title)");
     entry.album = text + QStringLiteral(" (album)");
-    entry.duration = duration;
+    entry.seconds = seconds;
     return entry;
 }
 
@@ -44,14 +44,14 @@ TEST_F(StatementsTest, AwkwardTextsAreStoredAndFoundExactly) {
     for (const QString &text : kAwkward) {
         SCOPED_TRACE(text.toStdString());
         const QString path = QStringLiteral("/music/") + text + QStringLiteral(".mp3");
-        ASSERT_TRUE(UpsertTrack(Entry(path, text, QStringLiteral("03:07")), 1234567));
+        ASSERT_TRUE(UpsertTrack(Entry(path, text, 187), 1234567));
 
         const std::optional<StoredTrack> stored = SelectTrack(path);
         ASSERT_TRUE(stored.has_value());
         EXPECT_EQ(stored->artist, text + QStringLiteral(" (artist)"));
         EXPECT_EQ(stored->title, text + QStringLiteral(" (title)"));
         EXPECT_EQ(stored->album, text + QStringLiteral(" (album)"));
-        EXPECT_EQ(stored->duration, QStringLiteral("03:07"));
+        EXPECT_EQ(stored->seconds, 187);
         EXPECT_EQ(stored->modified, 1234567);
         EXPECT_TRUE(TrackExists(path));
         EXPECT_FALSE(TrackExists(path.toUpper()));
@@ -85,13 +85,14 @@ TEST_F(StatementsTest, PathsDifferingInCaseAreTwoTracks) {
 
 TEST_F(StatementsTest, LibraryRowsFollowTheFrenchOrderOfEachSortColumn) {
     struct Row {
-        const char *artist, *title, *album, *duration;
+        const char *artist, *title, *album;
+        int seconds;
     };
     const Row rows[] = {
-        {"bob", "Zeta", "b", "10:00"},
-        {"Émile", "alpha", "A", "02:00"},
-        {"Bob", "Alpha", "c", "100:05"},
-        {"alice", "zeta", "B", ""},
+        {"bob", "Zeta", "b", 600},
+        {"Émile", "alpha", "A", 120},
+        {"Bob", "Alpha", "c", 6005},
+        {"alice", "zeta", "B", -1},
     };
     int n = 0;
     for (const Row &row : rows) {
@@ -100,7 +101,7 @@ TEST_F(StatementsTest, LibraryRowsFollowTheFrenchOrderOfEachSortColumn) {
         entry.artist = QString::fromUtf8(row.artist);
         entry.title = QString::fromUtf8(row.title);
         entry.album = QString::fromUtf8(row.album);
-        entry.duration = QString::fromUtf8(row.duration);
+        entry.seconds = row.seconds;
         ASSERT_TRUE(UpsertTrack(entry, 0));
     }
     const struct {
@@ -111,8 +112,8 @@ TEST_F(StatementsTest, LibraryRowsFollowTheFrenchOrderOfEachSortColumn) {
         {"artist", {"/m/3.mp3", "/m/0.mp3", "/m/2.mp3", "/m/1.mp3"}},
         {"title", {"/m/1.mp3", "/m/2.mp3", "/m/3.mp3", "/m/0.mp3"}},
         {"album", {"/m/1.mp3", "/m/0.mp3", "/m/3.mp3", "/m/2.mp3"}},
-        // Text order: "100:05" sorts before "10:00".
-        {"duration", {"/m/3.mp3", "/m/1.mp3", "/m/2.mp3", "/m/0.mp3"}},
+        // Lengths are numbers: an unknown one first, then 2 min, 10 min, 100 min.
+        {"duration", {"/m/3.mp3", "/m/1.mp3", "/m/0.mp3", "/m/2.mp3"}},
         {"path; DROP TABLE tracks", {}},
     };
     for (const auto &c : cases) {
@@ -245,5 +246,6 @@ TEST_F(StatementsTest, StartingWithoutAFileCreatesTheTables) {
     OpenLibraryDatabaseShowingErrors();
     EXPECT_EQ(Query(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' "
                                    "ORDER BY name")),
-              (QStringList{QStringLiteral("playlist_tracks"), QStringLiteral("playlists"), QStringLiteral("tracks")}));
+              (QStringList{QStringLiteral("folders"), QStringLiteral("playlist_tracks"), QStringLiteral("playlists"),
+                           QStringLiteral("removed"), QStringLiteral("track_measures"), QStringLiteral("tracks")}));
 }

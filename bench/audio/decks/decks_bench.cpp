@@ -1,6 +1,8 @@
 // The decks as the player runs them, each figure next to a bare peer measured in the same run.
 //   key    Enter reaching the main loop -> first non-silent sample in the capture file, 20 times,
-//          against the engine alone (create + play) on the same device.
+//          against the engine alone (create + play) on the same device. `key measuring`:
+//          20 Enters each with the measuring workers busy on both cores and 20 without, turn
+//          about, against each other.
 //   cpu    the whole process's CPU per second with a track playing, the three effects on and
 //          the automix armed, against the same player idle; 5 runs of each, alternating.
 //   heard  Enter and Escape posted to the main loop on a PulseAudio null sink (under
@@ -11,6 +13,7 @@
 //          where each starts against the 6.0 s mark, against a bare loop polling the engine every
 //          10 ms, and how long the output ran dry meanwhile. Run under scripts/test-env/pulse.sh;
 //          `onset idle` runs it without the busy processes.
+#include "analysis/measuring.h"
 #include "app/settings.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"
@@ -183,6 +186,54 @@ double UntilSound(const QString &capture, Clock::time_point from, const std::fun
         work();
     watcher.join();
     return heard ? Ms(Clock::duration(at.load())) : NAN;
+}
+
+// Enter to sound with the measuring workers busy (two, as the player starts them) and
+// without, turn about.
+int KeyToSoundWhileMeasuring() {
+    if (!StartPlayer(""))
+        return 1;
+    const QString track = MakeSignal(QStringLiteral("key.wav"), QStringLiteral("0.5"), QStringLiteral("0.5"), 30);
+    ImportAll({track});
+    // What the workers measure: one 3-minute MP3 under many names, more than they get through.
+    const QString mp3 = Scratch().filePath(QStringLiteral("long.mp3"));
+    QProcess::execute(QStringLiteral("ffmpeg"),
+                      {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+                       QStringLiteral("lavfi"), QStringLiteral("-i"),
+                       QStringLiteral("sine=frequency=440:duration=180"), QStringLiteral("-ac"), QStringLiteral("2"),
+                       QStringLiteral("-b:a"), QStringLiteral("192k"), mp3});
+    QStringList copies;
+    for (int i = 0; i < 40; ++i) {
+        copies << Scratch().filePath(QStringLiteral("long-%1.mp3").arg(i));
+        QFile::link(mp3, copies.last());
+    }
+    const QString capture = Scratch().filePath(QStringLiteral("capture/device-1.wav"));
+    std::vector<double> measuring, quiet;
+    for (int run = 0; run < 40; ++run) {
+        const bool busy = run % 2 == 0;
+        if (busy) {
+            analysis::StartMeasuring(2);
+            for (const QString &c : copies)
+                analysis::MeasureLater(c, 0);
+        }
+        tk::ListSelect(ids::LibraryList, 0);
+        tk::FocusControl(ids::LibraryList);
+        Turns(300ms);
+        tk::PostEvent({tk::EventCommand, ids::MainWindow, 40, 0});
+        (busy ? measuring : quiet).push_back(UntilSound(capture, Clock::now(), [] { RunOneTurn(); }));
+        DispatchCommand(Command::Stop);
+        if (busy && analysis::MeasuresPending() == 0)
+            std::fprintf(stderr, "the workers ran out of files\n");
+        analysis::StopMeasuring();
+        analysis::TakeMeasured();
+        Turns(300ms);
+    }
+    const Spread m = SpreadOf(measuring), q = SpreadOf(quiet);
+    std::printf("key to sound, capture backend, 20 runs of each (ms):\n");
+    std::printf("  measuring on two workers: min %.1f median %.1f max %.1f\n", m.min, m.median, m.max);
+    std::printf("  no measuring:             min %.1f median %.1f max %.1f\n", q.min, q.median, q.max);
+    std::printf("  median ratio %.2f, max ratio %.2f\n", m.median / q.median, m.max / q.max);
+    return 0;
 }
 
 int KeyToSound() {
@@ -554,13 +605,13 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     tk::LimitWaitForEvents(250);  // the benchmark turns the loop for set times
     if (what == "key")
-        return KeyToSound();
+        return argc > 2 && std::string(argv[2]) == "measuring" ? KeyToSoundWhileMeasuring() : KeyToSound();
     if (what == "cpu")
         return InterfaceCpu(argc > 2 ? std::atof(argv[2]) : 4.0);
     if (what == "heard")
         return KeysHeard(argc > 2 && std::string(argv[2]) == "busy");
     if (what == "onset")
         return CrossfadeOnset(!(argc > 2 && std::string(argv[2]) == "idle"));
-    std::fprintf(stderr, "usage: decks_bench key|cpu [SECONDS]|heard [busy]|onset [idle]\n");
+    std::fprintf(stderr, "usage: decks_bench key [measuring]|cpu [SECONDS]|heard [busy]|onset [idle]\n");
     return 2;
 }

@@ -1,5 +1,6 @@
 #include "ui/decks/automix_commands.h"
 
+#include "analysis/track_measures.h"
 #include "audio/automix.h"
 #include "audio/track_news.h"
 #include "toolkit/announce.h"
@@ -66,6 +67,8 @@ void AddRowToAutomix(int libraryRow) {
     if (libraryRow < 0 || libraryRow >= RowPaths().size())
         return;
     AddToAutomix(RowPaths().at(libraryRow));
+    // The next handover wants its measure.
+    analysis::MeasureEntrySoon(RowPaths().at(libraryRow));
     RefreshAutomixView();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/decks/automix_view.h"
 
 #include "audio/automix.h"
+#include "library/duration_text.h"
 #include "toolkit/controls.h"
 #include "ui/shell/ids.h"
 
@@ -24,7 +25,7 @@ void Fill() {
     cells.reserve(std::size_t(queue.size()) * 4);
     for (int i = 0; i < queue.size(); ++i) {
         const TrackEntry &e = queue.at(i);
-        cells.insert(cells.end(), {e.artist, e.title, e.album, e.duration});
+        cells.insert(cells.end(), {e.artist, e.title, e.album, DurationCell(e.seconds)});
     }
     tk::ListSetRows(ids::AutomixList, std::move(cells));
     MarkOnAir();

@@ -1,5 +1,6 @@
 #include "ui/decks/deck_commands.h"
 
+#include "analysis/track_measures.h"
 #include "audio/automix.h"
 #include "audio/deck.h"
 #include "audio/main_player.h"
@@ -60,10 +61,13 @@ void PlaySelectedRow() {
     const LibraryTrack track = SelectedLibraryTrack();
     if (track.path.isEmpty())
         return;
-    if (StartMainTrack(track.path, FileNamePart(track.path)))
+    if (StartMainTrack(track.path, FileNamePart(track.path))) {
         ShowDeckDisplay(track.news);
-    else
+        // Its end hands over to the automix: measured first.
+        analysis::MeasureEntrySoon(track.path);
+    } else {
         SayUnreadable();
+    }
 }
 
 void CueSelectedCommand() {

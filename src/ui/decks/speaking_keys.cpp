@@ -6,6 +6,7 @@
 #include "audio/main_player.h"
 #include "audio/player_state.h"
 #include "audio/track_news.h"
+#include "library/duration_text.h"
 #include "library/track_import.h"
 #include "radio/radio_player.h"
 #include "radio/radio_state.h"
@@ -92,10 +93,13 @@ QString SpeakNowAndNext() {
     if (following >= 0 && following < queue.size()) {
         const TrackEntry &entry = queue.at(following);
         next.track = TrackNews(entry.artist, entry.title, entry.path);
+        next.album = entry.album;
         const std::optional<double> handover = AutomixHandoverSeconds();
         // After a pause the next entry waits for the track to play on: no time to give.
         if (times && handover && !paused)
             next.startAt = ClockAfter(speakingClock.timeOfDay(), times->length - times->position - *handover);
+        if (const std::optional<AutomixNext> how = AutomixNextEntry(); how && how->start != AutomixNext::Unmeasured)
+            next.cold = how->start == AutomixNext::Cold;
     }
     return Say(NowAndNextAnswer(playing, next, paused));
 }
@@ -108,7 +112,7 @@ QString SpeakQueue() {
     const AutomixList &queue = AutomixEntries();
     QStringList durations;
     for (int i = std::max(0, AutomixPosition() + 1); i < queue.size(); ++i)
-        durations << queue.at(i).duration;
+        durations << DurationCell(queue.at(i).seconds);
     std::optional<double> remaining;
     if (times)
         remaining = times->length - times->position;

@@ -57,8 +57,12 @@ QString NowAndNextAnswer(const QString &playing, const NextEntry &next, bool pau
     if (next.track.isEmpty())
         return text + QStringLiteral(". Aucun morceau ensuite");
     text += QStringLiteral(". Ensuite : ") + next.track;
+    if (!next.album.isEmpty())
+        text += QStringLiteral(", album ") + next.album;
     if (next.startAt)
         text += QStringLiteral(", à ") + SpokenClockTime(*next.startAt);
+    if (next.cold)
+        text += *next.cold ? QStringLiteral(", départ franc") : QStringLiteral(", en fondu");
     return text;
 }
 

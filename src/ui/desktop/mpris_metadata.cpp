@@ -25,7 +25,21 @@ QVariantMap MetadataOf(const TrackFacts &facts) {
     text("xesam:title", facts.title);
     text("xesam:album", facts.album);
     text("xesam:url", facts.url);
-    if (!facts.artist.isEmpty())
-        m.insert(QStringLiteral("xesam:artist"), QStringList{facts.artist});
+    const auto list = [&m](const char *key, const QString &value) {
+        if (!value.isEmpty())
+            m.insert(QString::fromLatin1(key), QStringList{value});
+    };
+    list("xesam:artist", facts.artist);
+    list("xesam:albumArtist", facts.albumArtist);
+    list("xesam:genre", facts.genre);
+    const auto number = [&m](const char *key, int value) {
+        if (value > 0)
+            m.insert(QString::fromLatin1(key), value);
+    };
+    number("xesam:trackNumber", facts.trackNumber);
+    number("xesam:discNumber", facts.discNumber);
+    if (facts.year > 0 && facts.year <= 9999)
+        m.insert(QStringLiteral("xesam:contentCreated"),
+                 QStringLiteral("%1-01-01T00:00:00Z").arg(facts.year, 4, 10, QLatin1Char('0')));
     return m;
 }

@@ -13,6 +13,8 @@ struct TrackFacts {
     QString trackId = kNoTrackId;  // an object path
     int64_t lengthUs = -1;         // -1: no length (a live stream)
     QString title, artist, album, url;
+    QString albumArtist, genre;              // empty: unknown
+    int trackNumber = 0, discNumber = 0, year = 0;  // 0: unknown
 };
 
 // The n-th track started on the main player, and the stream of the n-th station opened:
@@ -22,5 +24,7 @@ QString StationTrackId(uint32_t n);
 // Seconds in whole microseconds; what is not a number, or below 0, is 0.
 int64_t Microseconds(double seconds);
 // "mpris:trackid" (an object path), "mpris:length" (int64 µs), "xesam:title",
-// "xesam:artist" (a list), "xesam:album", "xesam:url"; unknown texts are left out.
+// "xesam:artist" (a list), "xesam:album", "xesam:url", "xesam:albumArtist" and "xesam:genre"
+// (lists), "xesam:trackNumber" and "xesam:discNumber" (int), "xesam:contentCreated" (the
+// year as an ISO 8601 date and time); unknown values are left out.
 QVariantMap MetadataOf(const TrackFacts &facts);

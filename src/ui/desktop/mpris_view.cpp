@@ -35,6 +35,11 @@ TrackFacts DeckTrack(const PlayerFacts &facts) {
         t.title = row->title;
         t.artist = row->artist;
         t.album = row->album;
+        t.albumArtist = QString::fromUtf8(row->extra.albumArtist);
+        t.genre = QString::fromUtf8(row->extra.genre);
+        t.trackNumber = row->extra.trackNumber;
+        t.discNumber = row->extra.discNumber;
+        t.year = row->extra.year;
     }
     if (t.title.isEmpty())
         t.title = FileNamePart(facts.path);
@@ -132,7 +137,9 @@ QVariantMap RootProperties() {
         {QStringLiteral("SupportedMimeTypes"),
          QStringList{QStringLiteral("audio/mpeg"), QStringLiteral("audio/mp4"), QStringLiteral("audio/x-m4a"),
                      QStringLiteral("audio/aac"), QStringLiteral("audio/ogg"), QStringLiteral("audio/x-vorbis+ogg"),
-                     QStringLiteral("audio/wav"), QStringLiteral("audio/x-wav")}},
+                     QStringLiteral("audio/wav"), QStringLiteral("audio/x-wav"), QStringLiteral("audio/flac"),
+                     QStringLiteral("audio/x-flac"), QStringLiteral("audio/opus"), QStringLiteral("audio/x-opus+ogg"),
+                     QStringLiteral("audio/aiff"), QStringLiteral("audio/x-aiff"), QStringLiteral("audio/x-wavpack")}},
     };
 }
 

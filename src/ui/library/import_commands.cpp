@@ -1,7 +1,9 @@
 #include "ui/library/import_commands.h"
 
 #include "audio/automix.h"
+#include "library/folder_following.h"
 #include "library/folder_import.h"
+#include "library/statements.h"
 #include "library/track_import.h"
 #include "toolkit/clipboard_files.h"
 #include "toolkit/controls.h"
@@ -13,6 +15,8 @@
 #include "ui/library/library_view.h"
 #include "ui/library/playlist_commands.h"
 
+#include <QFileInfo>
+
 namespace {
 
 void ShowMembershipError(const std::optional<QString> &error) {
@@ -22,7 +26,15 @@ void ShowMembershipError(const std::optional<QString> &error) {
 
 // Runs the import to its end; the progress window, when open, follows it.
 // Gives the files imported.
+// Folder imports under way (their repaints run the loop's work): the followed folders wait
+// for them, as their batch holds the library's write lock. UI thread only.
+int gImportsRunning = 0;
+
 int RunFolderImport(FolderImport &import, bool showProgress) {
+    ++gImportsRunning;
+    struct Done {
+        ~Done() { --gImportsRunning; }
+    } done;
     ImportRepaints repaints;
     while (!import.finished()) {
         ShowMembershipError(import.step());
@@ -68,10 +80,55 @@ int ImportFolder(const QString &folder, std::optional<int> playlist) {
     return RunFolderImport(import, false);
 }
 
+QString AudioFilesFilter() {
+    QStringList patterns;
+    for (const QString &extension : AudioFileExtensions())
+        patterns << QStringLiteral("*.") + extension;
+    const QString list = patterns.join(QLatin1Char(';'));
+    return QStringLiteral("Audio (%1)|%1").arg(list);
+}
+
+void FollowImportedFolder(const QString &folder) {
+    const FollowedFolder followed{QFileInfo(folder).absoluteFilePath(), RecurseSubfolders()};
+    RememberFolder(followed.path, followed.subfolders);
+    ForgetRemovalsUnder(followed.path);
+    folderFollowing().follow(followed);
+}
+
+void StartFollowingFolders() {
+    folderFollowing().start();
+}
+
+void FollowFolderChanges() {
+    if (gImportsRunning == 0 && folderFollowing().advance())
+        ReloadShownView();
+}
+
+void FollowedFoldersCommand() {
+    const std::vector<FollowedFolder> folders = FollowedFolders();
+    if (folders.empty()) {
+        tk::MessageBox(QStringLiteral("Dossiers suivis"), QStringLiteral("Aucun dossier suivi"));
+        return;
+    }
+    QStringList names;
+    for (const FollowedFolder &folder : folders)
+        names << (folder.subfolders ? folder.path + QStringLiteral(" (et ses sous-dossiers)") : folder.path);
+    const int chosen = tk::dialogs().chooseFromList(QStringLiteral("Dossiers suivis"), names);
+    if (chosen < 0 || chosen >= int(folders.size()))
+        return;
+    const QString &path = folders[size_t(chosen)].path;
+    if (tk::dialogs().askYesNo(QStringLiteral("Dossiers suivis"),
+                               QStringLiteral("Ne plus suivre %1 ? Ses morceaux restent dans la bibliothèque.")
+                                   .arg(path)) != tk::Answer::Yes)
+        return;
+    ForgetFolder(path);
+    folderFollowing().unfollow(path);
+}
+
 void ImportChosenFiles() {
     const QStringList files = tk::dialogs().openFiles(
         QStringLiteral("Choisissez quelques fichiers"), QString(),
-        QStringLiteral("Audio (*.mp3;*.wav;*.m4a;*.ogg)|*.mp3;*.wav;*.m4a;*.ogg"));
+        AudioFilesFilter());
     if (files.isEmpty())
         return;
     ForgetStoreFailures();
@@ -103,6 +160,7 @@ void ImportFolderCommand() {
         imported = RunFolderImport(import, true);
     }
     CloseImportProgress();
+    FollowImportedFolder(folder);
     LoadLibraryView(QStringLiteral("artist"));
     ReportStoreFailures();
     TellImported(imported);
@@ -113,6 +171,7 @@ int ImportPastedPath(const QString &path) {
     int imported = 0;
     if (base::IsFolder(path)) {
         imported = ImportFolder(path, ShownImportTarget());
+        FollowImportedFolder(path);
     } else {
         const FileImport file = ImportFile(path, ShownImportTarget());
         ShowMembershipError(file.membershipError);

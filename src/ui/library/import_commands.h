@@ -4,7 +4,17 @@
 #include <QString>
 #include <optional>
 
+// The file box's filter: every extension the library imports.
+QString AudioFilesFilter();
 void ImportChosenFiles();
+// The folders imported (by the folder box or a paste) are remembered and followed: brought
+// up to date at start-up, then watched each turn, the list reloaded when a row changed.
+void FollowImportedFolder(const QString &folder);
+void StartFollowingFolders();
+void FollowFolderChanges();
+// Shows the followed folders; the one chosen is forgotten once the user says so (its
+// tracks stay in the library).
+void FollowedFoldersCommand();
 void ImportFolderCommand();
 void PasteFiles();
 

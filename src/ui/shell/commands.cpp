@@ -5,6 +5,7 @@
 #include "toolkit/windows.h"
 #include "ui/shell/about_window.h"
 #include "ui/shell/display_commands.h"
+#include "ui/decks/automix_choices.h"
 #include "ui/decks/automix_commands.h"
 #include "ui/decks/deck_commands.h"
 #include "ui/radio/favourites_window.h"
@@ -72,6 +73,7 @@ const CommandEntry kCommands[] = {
      {Key(Qt::Key_I, kCtrlShift)}},
     {Command::ExportM3u, ExportM3uCommand, "&Exporter une PlayList...\tCtrl+Shift+E", ids::MainWindow,
      {Key(Qt::Key_E, kCtrlShift)}},
+    {Command::FollowedFolders, FollowedFoldersCommand, "&Dossiers suivis...", ids::MainWindow},
     {Command::BackupLibrary, BackupLibrary, "&Sauver la Bibliothèque...\tCtrl+S", ids::MainWindow,
      {Key(Qt::Key_S, kCtrl)}},
     {Command::Quit, QuitConfirmation, "&Quitter"},
@@ -195,6 +197,9 @@ const CommandEntry kCommands[] = {
     {Command::EndWarning10, [] { ChooseEndWarning(10); }, "&10 secondes"},
     {Command::EndWarning20, [] { ChooseEndWarning(20); }, "&20 secondes"},
     {Command::CrossfadeNews, ToggleCrossfadeNews, "&Annoncer chaque enchaînement Automix"},
+    {Command::SkipSilences, ToggleSkipSilences, "Sauter les &silences"},
+    {Command::LevelLoudness, ToggleLevelLoudness, "&Volume égalisé"},
+    {Command::MeasureProgress, [] { SpeakMeasureProgress(); }, "Progression de l'&analyse"},
     {Command::KeyboardHelp, [] { OpenKeyboardHelp(KeyboardHelpLines()); }, "&Aide clavier\tF11", ids::MainWindow,
      {Key(Qt::Key_F11)}},
     {Command::CloseKeyboardHelp, CloseKeyboardHelp, nullptr, ids::KeyboardHelpWindow,

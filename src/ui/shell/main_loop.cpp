@@ -1,5 +1,6 @@
 #include "ui/shell/main_loop.h"
 
+#include "analysis/track_measures.h"
 #include "app/lifecycle.h"
 #include "app/settings.h"
 #include "audio/automix.h"
@@ -15,16 +16,19 @@
 #include "ui/shell/ids.h"
 #include "ui/shell/keyboard_navigation.h"
 #include "ui/shell/main_window.h"
+#include "ui/library/import_commands.h"
 #include "ui/library/library_view.h"
 #include "ui/desktop/mpris_face.h"
 #include "ui/shell/quit.h"
 #include "ui/radio/radio_window.h"
 
 void AdvanceEachTurn() {
+    analysis::AdvanceTrackMeasures();
     CheckAutomix();
     UpdateDeckViews();
     WatchEndOfTrack();
     AdvanceLibraryLoad();
+    FollowFolderChanges();
     UpdateMprisFace();
 }
 

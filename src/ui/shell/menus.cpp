@@ -4,6 +4,7 @@
 #include "ui/shell/command.h"
 #include "ui/shell/display_commands.h"
 #include "ui/shell/ids.h"
+#include "ui/decks/automix_choices.h"
 #include "ui/decks/speaking_keys.h"
 
 #include <vector>
@@ -31,7 +32,8 @@ const std::vector<Menu> kMenus = {
     {"Fichier",
      {Item(Command::EmptyLibrary), Item(Command::OpenLibrary), Item(Command::ImportFolder), Item(Command::ImportFiles),
       kSeparator, SubMenu("Playlists..."), Item(Command::NewPlaylist), Item(Command::ImportM3u),
-      Item(Command::ExportM3u), kSubMenuEnd, Item(Command::BackupLibrary), Item(Command::Quit), kSeparator}},
+      Item(Command::ExportM3u), kSubMenuEnd, Item(Command::BackupLibrary), Item(Command::FollowedFolders),
+      Item(Command::Quit), kSeparator}},
     {"édition",
      {Item(Command::PasteFiles), Item(Command::TakeAutomixEntry), Item(Command::PutAutomixEntry),
       Item(Command::DeleteTracks), Item(Command::DeletePlaylist), kSeparator}},
@@ -46,6 +48,7 @@ const std::vector<Menu> kMenus = {
       Item(Command::VolumeDown),
       kSeparator, SubMenu("Pré-écoute..."), Item(Command::Cue), Item(Command::CueSeekBack),
       Item(Command::CueSeekForward), Item(Command::CueVolumeUp), Item(Command::CueVolumeDown), kSubMenuEnd,
+      kSeparator, Item(Command::SkipSilences), Item(Command::LevelLoudness), Item(Command::MeasureProgress),
       kSeparator}},
     {"Streaming Radio", {Item(Command::OpenRadio), kSeparator}},
     {"Annonces",
@@ -89,6 +92,7 @@ void AddMenus(const std::vector<Menu> &menus) {
 void CreateMainMenus() {
     AddMenus(kMenus);
     ShowSpeechChoices();
+    ShowAutomixChoices();
     ShowDisplayChoices();
 }
 

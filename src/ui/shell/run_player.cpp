@@ -51,6 +51,7 @@ void BuildMainWindow() {
     RefreshPlaylistSelector();
     if (tk::ListCount(ids::PlaylistSelector) > 0)
         tk::ListSelect(ids::PlaylistSelector, 0);
+    StartFollowingFolders();
     LoadLibraryView(QStringLiteral("artist"));
     tk::FocusControl(ids::LibraryList);
 }

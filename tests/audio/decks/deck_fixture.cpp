@@ -1,11 +1,14 @@
 #include "deck_fixture.h"
 
+#include "audio/track_marks.h"
+
 #include "app/settings.h"
 #include "audio/audio_api.h"
 #include "audio/automix.h"
 #include "audio/deck.h"
 #include "audio/effects.h"
 #include "audio/player_state.h"
+#include "audio/track_marks.h"
 #include "library/tag_library.h"
 #include "library/track_import.h"
 #include "main_window_fixture.h"
@@ -106,6 +109,7 @@ void ResetDecks() {
     p.main.volume = p.cue.volume = 1.0f;
     EmptyAutomixList();
     CancelAutomixMove();
+    automixChoices() = {};
 }
 
 int64_t Capture::find(int64_t from, const std::function<bool(float, float)> &match) const {

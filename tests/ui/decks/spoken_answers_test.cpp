@@ -58,9 +58,16 @@ TEST(SpokenAnswers, WhatPlaysAndWhatComesNext) {
          "En cours : Aline – Un. Ensuite : Berger – Deux, à 14 h 32"},
         {"Aline – Un", {QStringLiteral("Berger – Deux"), std::nullopt},
          "En cours : Aline – Un. Ensuite : Berger – Deux"},
+        {"Aline – Un", {QStringLiteral("Berger – Deux"), QTime(14, 32), QStringLiteral("Été 東京")},
+         "En cours : Aline – Un. Ensuite : Berger – Deux, album Été 東京, à 14 h 32"},
         {"Aline – Un", {}, "En cours : Aline – Un. Aucun morceau ensuite"},
         {"", {QStringLiteral("Berger – Deux"), std::nullopt}, "Aucune lecture. Ensuite : Berger – Deux"},
         {"", {}, "Aucune lecture. Aucun morceau ensuite"},
+        // Measured: how it comes in.
+        {"Aline – Un", {QStringLiteral("Berger – Deux"), QTime(14, 32), {}, true},
+         "En cours : Aline – Un. Ensuite : Berger – Deux, à 14 h 32, départ franc"},
+        {"Aline – Un", {QStringLiteral("Berger – Deux"), QTime(14, 32), {}, false},
+         "En cours : Aline – Un. Ensuite : Berger – Deux, à 14 h 32, en fondu"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(NowAndNextAnswer(QString::fromUtf8(c.playing), c.next).toStdString(), c.answer);

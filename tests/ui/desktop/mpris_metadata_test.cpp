@@ -42,6 +42,23 @@ TEST(MprisMetadata, ATrackInTheTypesOfTheInterface) {
     EXPECT_EQ(m.value("xesam:title").toString(), QStringLiteral("Été"));
     EXPECT_EQ(m.value("xesam:album").toString(), QStringLiteral("Album"));
     EXPECT_EQ(m.value("xesam:url").toString(), track.url);
+    for (const char *absent : {"xesam:albumArtist", "xesam:genre", "xesam:trackNumber", "xesam:discNumber",
+                               "xesam:contentCreated"})
+        EXPECT_FALSE(m.contains(absent)) << absent << " is unknown, so left out";
+
+    track.albumArtist = QStringLiteral("Divers Artistes");
+    track.genre = QStringLiteral("Musique du monde");
+    track.trackNumber = 3;
+    track.discNumber = 2;
+    track.year = 2009;
+    const QVariantMap whole = MetadataOf(track);
+    EXPECT_EQ(whole.value("xesam:albumArtist").metaType(), QMetaType::fromType<QStringList>());
+    EXPECT_EQ(whole.value("xesam:albumArtist").toStringList(), QStringList{QStringLiteral("Divers Artistes")});
+    EXPECT_EQ(whole.value("xesam:genre").toStringList(), QStringList{QStringLiteral("Musique du monde")});
+    EXPECT_EQ(whole.value("xesam:trackNumber").metaType(), QMetaType::fromType<int>());
+    EXPECT_EQ(whole.value("xesam:trackNumber").toInt(), 3);
+    EXPECT_EQ(whole.value("xesam:discNumber").toInt(), 2);
+    EXPECT_EQ(whole.value("xesam:contentCreated").toString(), QStringLiteral("2009-01-01T00:00:00Z"));
 }
 
 TEST(MprisMetadata, AStationHasNoLengthAndNoTrackOnlyItsId) {

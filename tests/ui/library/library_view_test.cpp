@@ -57,7 +57,7 @@ protected:
             entry.artist = QStringLiteral("A%1").arg(9 - i);
             entry.title = QStringLiteral("T%1").arg((i * 3) % 10);
             entry.album = QStringLiteral("B%1").arg((i * 7) % 10);
-            entry.duration = QStringLiteral("0%1:00").arg(i % 4);
+            entry.seconds = (i % 4) * 60;
             ASSERT_TRUE(UpsertTrack(entry, 0));
         }
         LoadLibraryView(QStringLiteral("artist"));
@@ -236,9 +236,10 @@ TEST_F(LibraryViewTest, PlaylistSelectorShowsTheChosenEntry) {
 TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
     const char *fill =
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
-        "INSERT INTO tracks SELECT '/m/' || i || '.mp3', 'Artiste ' || ((i * 7919) % 100000), 'Titre ' || i, "
-        "'Album ' || (i % 300), printf('%02d:%02d', i % 12, i % 60), 0 FROM n; "
-        "INSERT INTO tracks VALUES ('/m/zoé.mp3', 'Zoé', 'z', 'z', '', 0), ('/m/eric.mp3', 'éric', 'e', 'e', '', 0);";
+        "INSERT INTO tracks (path,artist,title,album,duration,modified) SELECT '/m/' || i || '.mp3', "
+        "'Artiste ' || ((i * 7919) % 100000), 'Titre ' || i, 'Album ' || (i % 300), (i % 12) * 60 + i % 60, 0 FROM n; "
+        "INSERT INTO tracks (path,artist,title,album,duration,modified) VALUES ('/m/zoé.mp3', 'Zoé', 'z', 'z', NULL, 0), "
+        "('/m/eric.mp3', 'éric', 'e', 'e', NULL, 0);";
     ASSERT_EQ(sqlite3_exec(Connection(UpsertConnection), fill, nullptr, nullptr, nullptr), SQLITE_OK);
     const QStringList byArtist = PathsInFrenchOrder(Query(QStringLiteral("SELECT artist, path FROM tracks")));
     ASSERT_EQ(byArtist.size(), 100002);
@@ -298,7 +299,8 @@ TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
 // library ends it first, and the rows it read still reach the list afterwards.
 TEST_F(LibraryTest, ClosingTheLibraryEndsTheListsLoadAndKeepsItsRows) {
     const char *fill = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 49999) "
-                       "INSERT INTO tracks SELECT '/m/' || i || '.mp3', 'Artiste ' || i, 't', 'a', '', 0 FROM n;";
+                       "INSERT INTO tracks (path,artist,title,album,duration,modified) "
+                       "SELECT '/m/' || i || '.mp3', 'Artiste ' || i, 't', 'a', NULL, 0 FROM n;";
     ASSERT_EQ(sqlite3_exec(Connection(UpsertConnection), fill, nullptr, nullptr, nullptr), SQLITE_OK);
     const QStringList byArtist = Query(QStringLiteral("SELECT path FROM tracks ORDER BY artist"));
     LoadLibraryView(QStringLiteral("artist"));

@@ -85,6 +85,7 @@ TEST_F(MenuKeys, WalkThroughTheMenusAndBack) {
         {"Right round the bar", [] { Press(Qt::Key_Right); }, "Fichier"},
         {"Down", [] { Press(Qt::Key_Down); }, "Fichier > Nouvelle Bibliothèque..."},
         {"Up round the menu", [] { Press(Qt::Key_Up); }, "Fichier > &Quitter"},
+        {"Up", [] { Press(Qt::Key_Up); }, "Fichier > &Dossiers suivis..."},
         {"Up", [] { Press(Qt::Key_Up); }, "Fichier > &Sauver la Bibliothèque..."},
         {"Up", [] { Press(Qt::Key_Up); }, "Fichier > Playlists..."},
         {"Right opens the submenu", [] { Press(Qt::Key_Right); }, "Fichier > Playlists... > &Nouvelle Playlist..."},
