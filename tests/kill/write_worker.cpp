@@ -4,7 +4,8 @@
 // with $XDG_DATA_HOME pointing into WORKDIR. Before the loop it leaves each
 // content the file may hold in WORKDIR/ref-a and WORKDIR/ref-b (where a copy
 // can say it), then prints "ready". The playlist-rows mode prints the number of
-// each membership row once its insert has returned.
+// each membership row once its insert has returned; the migration mode opens a library of
+// the first layout once (migrating it), prints "migrated" and waits.
 #include "app/settings.h"
 #include "audio/player_state.h"
 #include "library/database.h"
