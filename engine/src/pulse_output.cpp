@@ -9,6 +9,7 @@
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <atomic>
@@ -158,7 +159,7 @@ private:
         attr.fragsize = uint32_t(-1);
         // A named sink that goes away takes the stream with it, as a card unplugged: the
         // engine then stops its streams rather than letting them sound elsewhere.
-        const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED
                                              | (sink_.empty() ? 0 : PA_STREAM_DONT_MOVE));
         if (pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attr, flags, nullptr, nullptr) < 0)
             return false;
@@ -268,6 +269,7 @@ private:
                 // empty has the first frames it is then given dropped by the sink.
                 pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
                 corked_ = false;
+                pa_gettimeofday(&uncorked_at_);
                 ask_timing();
             }
         } else if (heard_ >= mixer_.end() + kLead || (ran_out_ && Clock::now() >= ran_out_at_ + kSinkPlaysOut)) {
@@ -291,11 +293,21 @@ private:
     }
 
     // What the sink plays now, in the mix's frames: the stream's bytes count from frame 0.
+    // Worked out from the server's last report rather than libpulse's interpolated clock: on
+    // PipeWire's PulseAudio service that clock runs from the stream's creation although it
+    // starts corked, so the first start after start-up read as heard for as long as the player
+    // had sat idle. The queue was then written that far ahead, a stop could not take it back,
+    // and the track went silent once the real play caught up with the clock.
     uint64_t heard_frame()
     {
-        pa_usec_t usec = 0;
-        if (pa_stream_get_time(stream_, &usec) == 0)
-            heard_ = std::max<int64_t>(heard_, base_ + int64_t(usec * kRate / 1000000));
+        if (const pa_timing_info *t = pa_stream_get_timing_info(stream_)) {
+            int64_t usec = t->read_index > 0 ? int64_t(uint64_t(t->read_index) * 1000000 / (kRate * 8)) : 0;
+            // A report from before the last uncork says nothing of the time since.
+            if (t->playing && !corked_ && pa_timeval_cmp(&t->timestamp, &uncorked_at_) >= 0)
+                usec += int64_t(pa_timeval_age(&t->timestamp)) + int64_t(t->transport_usec);
+            usec -= int64_t(t->sink_usec);
+            if (usec > 0) heard_ = std::max<int64_t>(heard_, base_ + usec * kRate / 1000000);
+        }
         return std::min(heard_, mixer_.end());
     }
 
@@ -334,6 +346,7 @@ private:
     bool ran_out_ = false;                       // output thread only: the server ran out
     Clock::time_point ran_out_at_{};             // output thread only
     Clock::time_point timing_asked_{};           // output thread only
+    timeval uncorked_at_{};                      // output thread: the wall clock at the last uncork
     std::atomic<bool> stop_{false};
     std::atomic<bool> lost_{false};
     std::thread thread_;
