@@ -36,7 +36,7 @@ constexpr uint64_t kMinReq = kRate / 25;     // 40 ms
 constexpr std::size_t kChunk = 4096;         // frames rendered per block
 // PipeWire's cycle: what it takes from us each time, and so the most a key waits for the
 // graph. Small, because the copy in its real-time thread is all it costs there.
-constexpr const char *kLatency = "256/48000";
+constexpr const char *kLatency = "128/48000";
 // A rewrite that might still be running when PipeWire's next cycle comes leaves that
 // cycle's frames alone.
 constexpr auto kRewriteTime = std::chrono::microseconds(2000);
