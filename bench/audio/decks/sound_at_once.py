@@ -247,33 +247,42 @@ def stop(proc, home=None):
 
 
 def task_times(pid):
-    """ns on a CPU of each thread of `pid`: {(tid, name): ns}."""
+    """ns on a CPU of each thread of `pid`, and its wake-ups (context switches):
+    {(tid, name): (ns, switches)}."""
     found = {}
     for tid in os.listdir("/proc/%d/task" % pid):
         try:
             with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
                 name = f.read().strip()
             with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
-                found[(tid, name)] = int(f.read().split()[0])
+                ns = int(f.read().split()[0])
+            switches = 0
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+            found[(tid, name)] = (ns, switches)
         except OSError:
             pass
     return found
 
 
 def cpu_over(pids, seconds):
-    """For each pid, ms of CPU of the whole process and of its output thread over the same seconds."""
+    """For each pid, ms of CPU of the whole process and of its output thread over the same seconds,
+    and the process's wake-ups a second."""
     before = {p: task_times(p) for p in pids}
     time.sleep(seconds)
     after = {p: task_times(p) for p in pids}
     result = {}
     for p in pids:
-        whole = output = 0
-        for key, ns in after[p].items():
-            spent = (ns - before[p].get(key, 0)) / 1e6
+        whole = output = wakes = 0
+        for key, (ns, switches) in after[p].items():
+            spent = (ns - before[p].get(key, (0, 0))[0]) / 1e6
+            wakes += switches - before[p].get(key, (0, 0))[1]
             whole += spent
             if key[1] in ("ondelys-pulse", "ondelys-pw", "ondelys-capture") or key[1].startswith("SDLAudio"):
                 output += spent
-        result[p] = (whole, output)
+        result[p] = (whole, output, wakes / seconds)
     return result
 
 
@@ -491,10 +500,10 @@ def main():
             continue
         avg = loadavg()
         idle, playing = idle_and_playing(args.ondelys, args.bare, song, order, run % 2 == 0, args.seconds)
-        for what, (whole, out) in idle.items():
-            cpu.setdefault(("idle", what), []).append((whole, out))
-        for what, (whole, out) in playing.items():
-            cpu.setdefault(("playing", what), []).append((whole, out))
+        for what, spent in idle.items():
+            cpu.setdefault(("idle", what), []).append(spent)
+        for what, spent in playing.items():
+            cpu.setdefault(("playing", what), []).append(spent)
         for output in outputs:
             ratios.setdefault("idle %s / bare window" % output, []).append(idle[output][0] / max(idle["bare"][0], 1e-3))
         other = "pulse" if on_pipewire else "sdl"
@@ -503,10 +512,10 @@ def main():
             playing[native][0] / playing[other][0])
         ratios.setdefault("playing %s / %s, output thread" % (native, other), []).append(
             playing[native][1] / max(playing[other][1], 1e-3))
-        print("run %d cpu over %.0f s (ms, whole process / output thread), load %.2f: idle %s; playing %s"
+        print("run %d cpu over %.0f s (ms, whole process / output thread; wake-ups a second), load %.2f: idle %s; playing %s"
               % (run + 1, args.seconds, avg,
-                 ", ".join("%s %.1f/%.1f" % (w, *idle[w]) for w in idle),
-                 ", ".join("%s %.1f/%.1f" % (w, *playing[w]) for w in playing)), flush=True)
+                 ", ".join("%s %.1f/%.1f; %.1f" % (w, *idle[w]) for w in idle),
+                 ", ".join("%s %.1f/%.1f; %.1f" % (w, *playing[w]) for w in playing)), flush=True)
     print("\nsummary, min / median / max over %d runs" % args.runs)
     for (load, output, what), values in sorted(series.items()):
         med = spread([v[0] for v in values])
@@ -516,7 +525,9 @@ def main():
               "load %.2f-%.2f" % (load, output, what, *med, *worst, avg[0], avg[2]))
     for (phase, what), values in sorted(cpu.items()):
         whole = spread([v[0] / args.seconds / 10 for v in values])
-        print("%-7s %-7s whole process %.3f / %.3f / %.3f %% of a core" % (phase, what, *whole))
+        wakes = spread([v[2] for v in values])
+        print("%-7s %-8s whole process %.3f / %.3f / %.3f %% of a core; %.1f / %.1f / %.1f wake-ups a second"
+              % (phase, what, *whole, *wakes))
     for name, values in ratios.items():
         print("%s: %.2f / %.2f / %.2f" % (name, *spread(values)))
     shutil.rmtree(folder, ignore_errors=True)
