@@ -23,7 +23,7 @@ carries the load average when its series began.
 
 Run inside scripts/test-env/pulse.sh run scripts/test-env/desktop-session.sh, or
 scripts/test-env/pipewire.sh run scripts/test-env/desktop-session.sh:
-  sound_at_once.py ONDELYS BARE_WINDOW [--runs N] [--busy] [--keys-only]"""
+  sound_at_once.py ONDELYS BARE_WINDOW [--runs N] [--busy] [--keys-only] [--only SERIES,...]"""
 import argparse
 import ctypes
 import json
@@ -224,6 +224,10 @@ def make_audio(folder):
 
 def player_env(output, home_prefix):
     home, env = private_home(home_prefix)
+    # The private home has a runtime folder of its own: PipeWire's socket is found in the
+    # server's.
+    if os.environ.get("XDG_RUNTIME_DIR"):
+        env["PIPEWIRE_RUNTIME_DIR"] = os.environ["XDG_RUNTIME_DIR"]
     if output == "pipewire":
         env.pop("ONDELYS_AUDIO_OUTPUT", None)
     elif output in ("pulse", "sdl"):
@@ -286,6 +290,17 @@ def cpu_over(pids, seconds):
     return result
 
 
+OUTPUT_THREADS = {"pipewire": "ondelys-pw", "pulse": "ondelys-pulse", "capture": "ondelys-capture"}
+
+
+def check_output(pid, output):
+    """Ends the run unless the player really plays on `output` (its output thread is there once
+    a device is open)."""
+    wanted = OUTPUT_THREADS.get(output)
+    if wanted and not wait_for(lambda: wanted in {name for _, name in task_times(pid)} or None, 10):
+        sys.exit("the %s player has no %s thread: it is not on that output" % (output, wanted))
+
+
 def busy_cores():
     return [subprocess.Popen(["nice", "-n", "19", "sh", "-c", "while :; do :; done"]) for _ in range(os.cpu_count())]
 
@@ -301,6 +316,7 @@ def time_keys(binary, output, level, keys, busy, trials):
         if wait_for(lambda: app_of(proc.pid), 30) is None:
             sys.exit("the %s player did not come up" % output)
         pump(2)
+        check_output(proc.pid, output)
         clip = offer_files([level])
         pump(0.5)
         press(ord("v"), CONTROL)
@@ -463,11 +479,15 @@ def main():
     parser.add_argument("--seconds", type=float, default=20, help="of each CPU measure")
     parser.add_argument("--trials", type=int, default=20)
     parser.add_argument("--keys-only", action="store_true", help="leave out the CPU measures")
+    parser.add_argument("--only", help="the series to time, by name, comma-separated (e.g. pipewire,mpv-key)")
     args = parser.parse_args()
     server = subprocess.run(["pactl", "info"], capture_output=True, text=True).stdout
     on_pipewire = "PipeWire" in server
     outputs = PIPEWIRE_OUTPUTS if on_pipewire else OUTPUTS
     peers = MPV_WAYS if shutil.which("mpv") else ()
+    if args.only:
+        outputs = tuple(o for o in outputs if o in args.only.split(","))
+        peers = tuple(p for p in peers if p in args.only.split(","))
     print("server: %s; outputs %s; peers %s" % ("PipeWire" if on_pipewire else "PulseAudio", ", ".join(outputs),
                                                 ", ".join(peers) or "none (mpv not installed)"), flush=True)
     args.ondelys, args.bare = os.path.abspath(args.ondelys), os.path.abspath(args.bare)
