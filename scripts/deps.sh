@@ -10,7 +10,7 @@ run_packages=(
   build-essential cmake ninja-build pkg-config python3
   qt6-base-dev qt6-translations-l10n
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  libsdl2-dev libpulse-dev libtag1-dev libsqlite3-dev libcurl4-openssl-dev libebur128-dev
+  libsdl2-dev libpulse-dev libpipewire-0.3-dev libtag1-dev libsqlite3-dev libcurl4-openssl-dev libebur128-dev
   librsvg2-bin
 )
 
@@ -19,7 +19,7 @@ test_packages=(
   clang qt6-qpa-plugins
   googletest libgtest-dev libbenchmark-dev
   ffmpeg sqlite3 xvfb xauth x11-xserver-utils dbus dbus-x11 at-spi2-core python3-pyatspi gir1.2-atspi-2.0 python3-gi
-  pulseaudio pulseaudio-utils orca openbox xclip icecast2 playerctl systemd
+  pulseaudio pulseaudio-utils pipewire pipewire-pulse wireplumber orca openbox xclip icecast2 playerctl systemd
   dpkg-dev debhelper desktop-file-utils appstream lintian
 )
 

@@ -151,12 +151,24 @@ void Engine::refresh_walk()
         walk_driver_ = "capture";
         return;
     }
-    // A PulseAudio server where one answers; SDL elsewhere, or when asked for. The backend
-    // changes only while no device is open.
+    // A PipeWire server where one answers, spoken to natively; else a PulseAudio server
+    // (PipeWire's own PulseAudio service too, when asked for); SDL where neither answers, or
+    // when asked for. The backend changes only while no device is open.
     const char *env = std::getenv("ONDELYS_AUDIO_OUTPUT");
-    const bool sdl_asked = env && std::string(env) == "sdl";
+    const std::string asked = env ? env : "";
+    if (asked != "sdl" && asked != "pulse" && (devices_.empty() || walk_pipewire_)) {
+        const auto sinks = pipewire_directory_.list();
+        if (sinks || !devices_.empty()) {
+            walk_pipewire_ = true;
+            walk_pulse_ = false;
+            walk_driver_ = "pipewire";
+            if (sinks) walk_pulse(*sinks);
+            return;
+        }
+    }
+    walk_pipewire_ = false;
     if (devices_.empty() || walk_pulse_) {
-        const auto sinks = sdl_asked ? std::nullopt : pulse_directory_.list();
+        const auto sinks = asked == "sdl" ? std::nullopt : pulse_directory_.list();
         if (sinks || !devices_.empty()) {
             walk_pulse_ = true;
             walk_driver_ = "pulse";
@@ -235,6 +247,8 @@ bool Engine::init(int device)
     if (use_capture())
         d.output = open_capture_output(capture_dir_ + "/device-" + std::to_string(device) + ".wav", *d.mixer,
                                        capture_stepped_);
+    else if (walk_pipewire_)
+        d.output = open_pipewire_output(sdl_names_[std::size_t(device)], *d.mixer);
     else if (walk_pulse_)
         d.output = open_pulse_output(sdl_names_[std::size_t(device)], *d.mixer);
     else

@@ -14,6 +14,7 @@
 #include "mutex.h"
 #include "ondelys_audio.h"
 #include "output.h"
+#include "pipewire_output.h"
 #include "stream.h"
 
 #include <atomic>
@@ -174,6 +175,8 @@ private:
     bool walk_capture_ GUARDED_BY(mutex_) = false; // which backend the last walk listed
     bool walk_pulse_ GUARDED_BY(mutex_) = false;   // the last walk was a PulseAudio server's
     PulseDirectory pulse_directory_ GUARDED_BY(mutex_);
+    bool walk_pipewire_ GUARDED_BY(mutex_) = false; // the last walk was a PipeWire server's
+    PipewireDirectory pipewire_directory_ GUARDED_BY(mutex_);
 
     Mutex events_mutex_; // guards the event queue and the notifier's flags; decoder threads post
     std::condition_variable events_cv_;

@@ -23,7 +23,7 @@ Mixer::Mixer() : scratch_(kMaxBlock * 2, 0.0f) {}
 void Mixer::queue_ahead(uint64_t lead)
 {
     queued_ = true;
-    lead_ = lead;
+    lead_.store(lead, std::memory_order_relaxed);
     queue_.samples.assign(kQueueFrames * 2, 0.0f);
     start_scratch_.assign(kMaxBlock * 2, 0.0f);
 }
@@ -114,7 +114,7 @@ uint64_t Mixer::heard_now(const Seen &s) const
     return std::min(frame, s.edge.frame);
 }
 
-uint64_t Mixer::floor_at(const Seen &s) const { return std::min(heard_now(s) + lead_, s.edge.frame); }
+uint64_t Mixer::floor_at(const Seen &s) const { return std::min(heard_now(s) + lead_.load(std::memory_order_relaxed), s.edge.frame); }
 
 uint64_t Mixer::now()
 {
@@ -226,7 +226,7 @@ uint64_t Mixer::revise(uint64_t heard, bool running)
     const uint64_t end = rendered_;
     // Never before what the queue still holds.
     const uint64_t oldest = end > kQueueFrames - 1 ? end - (kQueueFrames - 1) : 0;
-    const uint64_t floor = std::min(end, std::max(heard + lead_, oldest));
+    const uint64_t floor = std::min(end, std::max(heard + lead_.load(std::memory_order_relaxed), oldest));
     uint64_t changed = end;
     epoch_.fetch_add(1);
     asks_seen_ = revision_asks_.load();

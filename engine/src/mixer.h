@@ -31,6 +31,9 @@ public:
     // heard yet from `lead` frames after what is heard, so a start, a stop or a volume
     // change is heard at once. Allocates the queue.
     void queue_ahead(uint64_t lead);
+    // Output thread, with a queue: the lead from here on, for an output whose distance from
+    // what is heard to what it may still rewrite changes as it plays.
+    void set_lead(uint64_t lead) { lead_.store(lead, std::memory_order_relaxed); }
 
     // Control side (one thread at a time). False when full. Allocates a stream's lane
     // the first time its slot is used by a mix that queues ahead.
@@ -131,7 +134,7 @@ private:
     // With a queue (set before the output starts): the lanes and the queued mix belong to
     // the output thread; `busy_` tells the control side which lanes still hold sound.
     bool queued_ = false;
-    uint64_t lead_ = 0;
+    std::atomic<uint64_t> lead_{0};
     std::array<QueueLane, kMaxStreams> lanes_{};
     std::array<std::atomic<bool>, kMaxStreams> busy_{};
     QueuedMix queue_;

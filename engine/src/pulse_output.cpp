@@ -9,6 +9,7 @@
 #include <pulse/mainloop.h>
 #include <pulse/stream.h>
 #include <pulse/subscribe.h>
+#include <pulse/timeval.h>
 
 #include <algorithm>
 #include <atomic>
@@ -29,9 +30,12 @@ using Clock = std::chrono::steady_clock;
 // a stop does not wait for that (it rewrites at once), so a longer one only saves wake-ups.
 constexpr uint64_t kDepth = kRate * 2 / 5;    // 400 ms
 constexpr uint64_t kMinReq = kRate / 25;      // 40 ms
-// A rewrite starts this far after what is heard: the time for it to reach the server
-// and for the sink to render again what it had not played.
-constexpr uint64_t kLead = kRate / 100;       // 10 ms
+// A rewrite starts this far after what the server can still change: the time for it to
+// reach the server. PulseAudio rewinds its sink, so that is from what is heard; PipeWire's
+// service has handed its graph all it read, so there it is from what it has not read yet.
+constexpr uint64_t kLead = kRate / 500;       // 2 ms
+// Where the sink plays out its end and the output looks when it is done.
+constexpr uint64_t kPlayOutMargin = kRate / 100; // 10 ms
 constexpr std::size_t kChunk = 4096;          // frames rendered per write
 constexpr std::size_t kStartPad = kRate / 200; // 5 ms
 constexpr auto kConnectBound = std::chrono::milliseconds(3000);
@@ -135,6 +139,11 @@ public:
     {
         sink_ = sink;
         if (!server_.connect() || !connect_stream(kConnectBound)) return false;
+        std::string name;
+        server_.wait(pa_context_get_server_info(server_.context, [](pa_context *, const pa_server_info *info, void *user) {
+            if (info && info->server_name) *static_cast<std::string *>(user) = info->server_name;
+        }, &name));
+        handed_to_graph_ = name.find("PipeWire") != std::string::npos;
         mixer_.queue_ahead(kLead);
         thread_ = std::thread([this] { run(); });
         return true;
@@ -159,7 +168,7 @@ private:
         attr.fragsize = uint32_t(-1);
         // A named sink that goes away takes the stream with it, as a card unplugged: the
         // engine then stops its streams rather than letting them sound elsewhere.
-        const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_START_CORKED
+        const auto flags = pa_stream_flags_t(PA_STREAM_START_CORKED
                                              | (sink_.empty() ? 0 : PA_STREAM_DONT_MOVE));
         if (pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attr, flags, nullptr, nullptr) < 0)
             return false;
@@ -177,6 +186,7 @@ private:
             depth_ = std::clamp<uint64_t>(got->tlength / 8, kMinReq, kQueueFrames - kLead - 2 * kMinReq);
         base_ = int64_t(mixer_.end());
         heard_ = mixer_.end();
+        read_ = mixer_.end();
         corked_ = true;
         ran_out_ = false;
         return true;
@@ -242,6 +252,7 @@ private:
         pa_stream_write(stream_, block_.data(), kStartPad * 8, nullptr, 0, PA_SEEK_RELATIVE);
         base_ = int64_t(gone_heard_) - int64_t(kStartPad);
         heard_ = gone_heard_;
+        read_ = gone_heard_;
         write_queued(gone_heard_, mixer_.end());
         primed_ = true;
     }
@@ -286,6 +297,8 @@ private:
             base_ -= int64_t(kStartPad);
         }
         const uint64_t heard = heard_frame();
+        const uint64_t rewritable = handed_to_graph_ ? std::max<uint64_t>(heard, std::min(read_, mixer_.end())) : heard;
+        mixer_.set_lead(rewritable - heard + kLead);
         const uint64_t changed = mixer_.revise(heard, !corked_ || wanted);
         revised_ = true;
         if (changed < mixer_.end()) write_queued(changed, mixer_.end());
@@ -307,9 +320,10 @@ private:
                 pa_operation_unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
                 corked_ = false;
                 primed_ = false;
+                pa_gettimeofday(&uncorked_at_);
                 ask_timing();
             }
-        } else if (heard_ >= mixer_.end() + kLead || (ran_out_ && Clock::now() >= ran_out_at_ + kSinkPlaysOut)) {
+        } else if (heard_ >= mixer_.end() + kPlayOutMargin || (ran_out_ && Clock::now() >= ran_out_at_ + kSinkPlaysOut)) {
             // (What is heard is worked out from the server's clock: a margin lets its last
             // frames be heard whole.)
             // Played out and nothing to come: no wake-ups until a start.
@@ -322,7 +336,7 @@ private:
             // What is heard stops short of the end by the sink's own latency: once the server
             // has run out, the sink is given time to play what it holds.
             const auto left = ran_out_ ? ran_out_at_ + kSinkPlaysOut - Clock::now()
-                                       : std::chrono::microseconds((mixer_.end() + kLead - heard) * 1000000 / kRate);
+                                       : std::chrono::microseconds((mixer_.end() + kPlayOutMargin - heard) * 1000000 / kRate);
             wait_us = int(std::chrono::duration_cast<std::chrono::microseconds>(left).count()) + 5000;
         }
         if (Clock::now() - timing_asked_ > kTimingEvery) ask_timing();
@@ -330,11 +344,22 @@ private:
     }
 
     // What the sink plays now, in the mix's frames: the stream's bytes count from frame 0.
+    // Worked out from the server's last report rather than libpulse's interpolated clock: on
+    // PipeWire's PulseAudio service that clock runs from the stream's creation although it
+    // starts corked, so the first start after start-up read as heard for as long as the player
+    // had sat idle. The queue was then written that far ahead, a stop could not take it back,
+    // and the track went silent once the real play caught up with the clock.
     uint64_t heard_frame()
     {
-        pa_usec_t usec = 0;
-        if (pa_stream_get_time(stream_, &usec) == 0)
-            heard_ = std::max<int64_t>(heard_, base_ + int64_t(usec * kRate / 1000000));
+        if (const pa_timing_info *t = pa_stream_get_timing_info(stream_)) {
+            int64_t usec = t->read_index > 0 ? int64_t(uint64_t(t->read_index) * 1000000 / (kRate * 8)) : 0;
+            // A report from before the last uncork says nothing of the time since.
+            if (t->playing && !corked_ && pa_timeval_cmp(&t->timestamp, &uncorked_at_) >= 0)
+                usec += int64_t(pa_timeval_age(&t->timestamp)) + int64_t(t->transport_usec);
+            read_ = std::max<int64_t>(read_, base_ + usec * kRate / 1000000);
+            usec -= int64_t(t->sink_usec);
+            if (usec > 0) heard_ = std::max<int64_t>(heard_, base_ + usec * kRate / 1000000);
+        }
         return std::min(heard_, mixer_.end());
     }
 
@@ -372,11 +397,14 @@ private:
     uint64_t depth_ = kDepth;                    // set before the thread starts
     std::vector<float> block_;                   // output thread only
     uint64_t heard_ = 0;                         // output thread only
+    uint64_t read_ = 0;                          // output thread: what the server has read
+    bool handed_to_graph_ = false;               // set before the thread starts: PipeWire's service
     bool corked_ = true;                         // output thread only
     bool revised_ = false;                       // output thread: this turn's pass revised the queue
     bool ran_out_ = false;                       // output thread only: the server ran out
     Clock::time_point ran_out_at_{};             // output thread only
     Clock::time_point timing_asked_{};           // output thread only
+    timeval uncorked_at_{};                      // output thread: the wall clock at the last uncork
     std::atomic<bool> stop_{false};
     std::atomic<bool> lost_{false};
     std::thread thread_;

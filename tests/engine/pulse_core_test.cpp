@@ -1,10 +1,13 @@
 // The PulseAudio output driven from the C++ core on a private server's null sink
-// Carte_A (scripts/test-env/pulse.sh), with its seam into the output thread.
+// Carte_A (scripts/test-env/pulse.sh), with its seam into the output thread; with
+// ONDELYS_TEST_DRIVER=pipewire, the native PipeWire output on a private PipeWire
+// (scripts/test-env/pipewire.sh) instead.
 #include "decoder.h"
 #include "engine_test_support.h"
 #include "format_registry.h"
 #include "mixer.h"
 #include "output.h"
+#include "pipewire_output.h"
 #include "pulse_sinks.h"
 #include "stream.h"
 
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
+#include <utility>
 
 using namespace ondelys::audio;
 using namespace std::chrono_literals;
@@ -68,6 +72,21 @@ std::string sink_inputs()
     return out;
 }
 
+bool on_pipewire()
+{
+    const char *driver = std::getenv("ONDELYS_TEST_DRIVER");
+    return driver && std::string(driver) == "pipewire";
+}
+
+std::unique_ptr<Output> open_output(Mixer &mixer, std::function<void()> each_pass = {})
+{
+    return on_pipewire() ? open_pipewire_output("cartea", mixer, std::move(each_pass))
+                         : open_pulse_output("cartea", mixer, std::move(each_pass));
+}
+
+// The output's own thread, the one that renders.
+const char *output_thread() { return on_pipewire() ? "ondelys-pw" : "ondelys-pulse"; }
+
 class PulseCore : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(std::getenv("PULSE_SERVER")) << "run through scripts/test-env/pulse.sh"; }
@@ -81,7 +100,7 @@ TEST_F(PulseCore, AStalledOutputThreadLeavesNoGap)
 {
     Mixer mixer;
     std::atomic<bool> stall{false};
-    auto out = open_pulse_output("cartea", mixer, [&] {
+    auto out = open_output(mixer, [&] {
         if (stall.exchange(false)) std::this_thread::sleep_for(300ms);
     });
     ASSERT_TRUE(out);
@@ -107,15 +126,17 @@ TEST_F(PulseCore, AStalledOutputThreadLeavesNoGap)
     constexpr std::size_t kSpan = 2 * 44100;
     ASSERT_GT(rec.frames(), *first + kSpan);
     EXPECT_GT(stalled_from, *first);
-    const auto gap = rec.first_frame(0.25f, *first, true);
+    // (Past the few frames a resampling sink rings around the level at the edge.)
+    const auto gap = rec.first_frame(0.25f, *first + 16, true);
     if (gap) { EXPECT_GE(*gap, *first + kSpan) << "a gap " << double(*gap - *first) / 44100 << " s after the first sound"; }
 }
 
-// With nothing to play the output corks its stream and its thread sleeps; a start wakes it.
+// With nothing to play the output corks its stream (on PipeWire: makes it inactive) and its
+// thread sleeps; a start wakes it.
 TEST_F(PulseCore, AnOutputWithNothingToPlaySleeps)
 {
     Mixer mixer;
-    auto out = open_pulse_output("cartea", mixer);
+    auto out = open_output(mixer);
     ASSERT_TRUE(out);
     auto stream = open_stream(fixture("level25.wav"));
     ASSERT_TRUE(stream);
@@ -127,10 +148,15 @@ TEST_F(PulseCore, AnOutputWithNothingToPlaySleeps)
     ASSERT_TRUE(engine_test::wait_until([&] { return stream->ended(); }, 5000ms));
     ASSERT_TRUE(engine_test::wait_until([&] { return sink_inputs().find("Corked: yes") != std::string::npos; }, 2000ms))
         << sink_inputs();
-    const long before = switches_of("ondelys-pulse");
+    // The last answers of the server (the stream's new state) settle first.
+    long before = switches_of(output_thread());
     ASSERT_GE(before, 0);
+    ASSERT_TRUE(engine_test::wait_until([&] {
+        const long now = switches_of(output_thread());
+        return std::exchange(before, now) == now;
+    }, 3000ms, 300ms));
     std::this_thread::sleep_for(1000ms);
-    EXPECT_EQ(switches_of("ondelys-pulse"), before) << "the idle output thread woke";
+    EXPECT_EQ(switches_of(output_thread()), before) << "the idle output thread woke";
 
     ASSERT_TRUE(stream->seek(0, mixer));
     stream->wait_buffered(kQueueFrames, 2000ms); // as the engine's Play waits for its cushion

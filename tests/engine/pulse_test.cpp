@@ -1,6 +1,10 @@
 // The engine on a real sound server: a private PulseAudio with null sinks
 // Carte_A and Carte_B (scripts/test-env/pulse.sh), each sink's monitor
-// recorded with parec to prove which card sounded.
+// recorded with parec to prove which card sounded. The same cases run on a private PipeWire
+// (scripts/test-env/pipewire.sh), natively or through its PulseAudio service:
+// ONDELYS_TEST_DRIVER names the output the walk must report ("pulse" unless set),
+// ONDELYS_TEST_OUTPUT what ONDELYS_AUDIO_OUTPUT asks for, ONDELYS_TEST_RESTART the command
+// that restarts the server.
 #include "engine_api.h"
 #include "engine_test_support.h"
 #include "pulse_sinks.h"
@@ -23,6 +27,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+std::string env_or(const char *name, const std::string &fallback)
+{
+    const char *value = std::getenv(name);
+    return value && *value ? value : fallback;
+}
+const std::string kDriver = env_or("ONDELYS_TEST_DRIVER", "pulse");
+
 using engine_test::load_sink;
 using engine_test::Recorder;
 using engine_test::RuntimeSink;
@@ -37,7 +48,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(std::getenv("PULSE_SERVER")) << "run through scripts/test-env/pulse.sh";
-        unsetenv("ONDELYS_AUDIO_OUTPUT");
+        if (const char *output = std::getenv("ONDELYS_TEST_OUTPUT"))
+            setenv("ONDELYS_AUDIO_OUTPUT", output, 1);
+        else
+            unsetenv("ONDELYS_AUDIO_OUTPUT");
         dir = engine_test::make_temp_dir("ondelys-pulse-rec");
     }
 
@@ -337,7 +351,7 @@ TEST_F(Pulse, TheWalkNamesSinksAsTheDesktopDoesAndMarksTheDefault)
         AudioDeviceInfo info{};
         for (int d = 0; api.BASS_GetDeviceInfo(d, &info); ++d) {
             out.emplace_back(info.name, info.flags);
-            EXPECT_STREQ(info.driver, "pulse");
+            EXPECT_EQ(info.driver, kDriver);
         }
         return out;
     };
@@ -378,7 +392,7 @@ TEST_F(Pulse, AStreamPlaysOnWhenTheServerComesBack)
     ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
     std::this_thread::sleep_for(700ms);
     const auto gone = std::chrono::steady_clock::now();
-    ASSERT_EQ(shell(std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart"), 0);
+    ASSERT_EQ(shell(env_or("ONDELYS_TEST_RESTART", std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart")), 0);
     engine_test::StampedRecorder rec("cartea", 20);
     ASSERT_TRUE(wait_until([&] { return rec.first_frame(0.25f, 0).has_value(); }, 4000ms)) << "never heard again";
     const double back = std::chrono::duration<double>(rec.played_at(*rec.first_frame(0.25f, 0)) - gone).count();
@@ -490,15 +504,76 @@ TEST_F(Pulse, AnEndQueuedAheadPlaysUntilHeardAndAStopStillSilencesIt)
         std::this_thread::sleep_for(300ms);
         const auto first = rec.first_frame(0.25f, from);
         ASSERT_TRUE(first);
-        const auto silent = rec.first_frame(0.25f, *first, true);
+        // (Past the few frames a resampling sink rings around the level at the edge.)
+        const auto silent = rec.first_frame(0.25f, *first + 16, true);
         ASSERT_TRUE(silent);
         if (stop) {
             EXPECT_LT(*silent - *first, std::size_t(44100 * 3 / 10) - 441) << "it played to its end";
             EXPECT_LE(ms_between(ended, rec.played_at(*silent)), 30.0) << "the stop was heard late";
         } else {
-            EXPECT_NEAR(double(*silent - *first), 44100 * 0.3, 2.0) << "every frame of it was heard: " << *silent - *first;
+            // A sink that resamples (PipeWire's runs at 48 kHz) blurs each edge by a few frames.
+            EXPECT_NEAR(double(*silent - *first), 44100 * 0.3, 6.0) << "every frame of it was heard: " << *silent - *first;
             EXPECT_LE(std::abs(ms_between(ended, rec.played_at(*silent))), 30.0) << "stopped before or after its end was heard";
         }
         api.BASS_StreamFree(s);
     }
+}
+
+// The first play after start-up, each case alone in a fresh process (its own ctest): the
+// output's first stream on a server that has been idle. The whole of a 10 s tone is heard,
+// no silence in it over 20 ms, and a stop of it is heard at once.
+TEST_F(Pulse, FirstPlayAfterStartUp)
+{
+    const char *which = std::getenv("ONDELYS_TEST_FIRST_PLAY");
+    if (!which) GTEST_SKIP() << "run alone, with ONDELYS_TEST_FIRST_PLAY=whole or stop";
+    const bool stop = std::string(which) == "stop";
+    const std::string tone = (dir / "tone.wav").string();
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.25|0.25:s=44100:d=10' -c:a pcm_f32le " + tone), 0);
+    const int a = device_named("Carte_A");
+    ASSERT_GT(a, 0);
+    ASSERT_TRUE(api.BASS_Init(a, 44100, 0, nullptr, nullptr));
+    engine_test::StampedRecorder rec("cartea", 20);
+    // As a player started a few seconds before its first key (the longer the wait, the
+    // further a clock that ran meanwhile would put the start ahead).
+    std::this_thread::sleep_for(4000ms);
+    const uint32_t s = api.open(tone);
+    ASSERT_NE(s, 0u);
+    const std::size_t from = rec.frames();
+    ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+    using Clock = engine_test::StampedRecorder::Clock;
+    if (stop) {
+        std::this_thread::sleep_for(1000ms);
+        const auto given = Clock::now();
+        ASSERT_TRUE(api.BASS_ChannelStop(s));
+        std::this_thread::sleep_for(500ms);
+        const auto first = rec.first_frame(0.25f, from);
+        ASSERT_TRUE(first) << "never heard";
+        const auto silent = rec.first_frame(0.25f, *first, true);
+        ASSERT_TRUE(silent);
+        const double ms = std::chrono::duration<double, std::milli>(rec.played_at(*silent) - given).count();
+        EXPECT_LE(ms, 60.0) << "the first stop was heard " << ms << " ms after it";
+        std::printf("first stop heard after %.1f ms\n", ms);
+    } else {
+        ASSERT_TRUE(wait_until([&] { return api.BASS_ChannelIsActive(s) == AUDIO_ACTIVE_STOPPED; }, 14000ms, 10ms));
+        std::this_thread::sleep_for(300ms);
+        rec.stop();
+        const auto first = rec.first_frame(0.25f, from);
+        ASSERT_TRUE(first) << "never heard";
+        // The longest run of anything else from the first frame heard to the last.
+        std::size_t heard = 0, longest = 0, last = *first;
+        for (std::size_t f = *first; rec.first_frame(0.25f, f).has_value();) {
+            const std::size_t next = *rec.first_frame(0.25f, f);
+            longest = std::max(longest, next - f);
+            const auto gap = rec.first_frame(0.25f, next, true);
+            const std::size_t end = gap ? *gap : rec.frames();
+            heard += end - next;
+            last = end;
+            f = end;
+        }
+        EXPECT_LE(longest, std::size_t(441 * 2)) << "a silence of " << double(longest) / 44.1 << " ms";
+        EXPECT_GE(heard, std::size_t(44100 * 10 - 882)) << "heard " << double(heard) / 44100 << " s of 10";
+        EXPECT_LE(last - *first, std::size_t(44100 * 10 + 882)) << "over " << double(last - *first) / 44100 << " s";
+        std::printf("first play: %.3f s heard, longest silence %.1f ms\n", double(heard) / 44100, double(longest) / 44.1);
+    }
+    api.BASS_StreamFree(s);
 }

@@ -1,6 +1,8 @@
 #!/usr/bin/python3
-"""The player as a user hears it, on each of its outputs in the same run: the native PulseAudio
-output, SDL (ONDELYS_AUDIO_OUTPUT=sdl) and the capture file.
+"""The player as a user hears it, on each of its outputs in the same run, beside mpv and a bare
+stream. On PulseAudio: the native PulseAudio output, SDL (ONDELYS_AUDIO_OUTPUT=sdl) and the
+capture file. On PipeWire: the native PipeWire output and the PulseAudio output through
+PipeWire's PulseAudio service (ONDELYS_AUDIO_OUTPUT=pulse). mpv, where it is installed, on both.
 
 Each run, for every output in turn (the order turns by one each run):
   keys    Enter and Escape sent as real X key presses to the player, 20 of each: from the press
@@ -9,18 +11,25 @@ Each run, for every output in turn (the order turns by one each run):
           non-zero and the first zero sample written to its file. After each trial a bare
           `pacat` stream with a 10 ms buffer on the same sink, fed at its trigger, is timed the
           same way: the peer.
-  idle    the three players (empty library, nothing playing) and a bare Qt window, each a process
+          mpv is timed two ways, each its own series: `mpv-ipc`, `loadfile` then `stop` over its
+          IPC socket (the start includes opening the file); `mpv-key`, its own key (space) into
+          its window, on a file loaded paused, to play and to pause again.
+  idle    the players (empty library, nothing playing) and a bare Qt window, each a process
           of its own, the CPU of each whole process over the same seconds.
-  playing the three players each playing the same long MP3, the CPU of each whole process over
+  playing the players each playing the same long MP3, the CPU of each whole process over
           the same seconds, and of its output thread.
-With --busy, the keys are also timed with one busy process per core at nice 19.
+With --busy, the keys are also timed with one busy process per core at nice 19. Each line
+carries the load average when its series began.
 
-Run inside scripts/test-env/pulse.sh run scripts/test-env/desktop-session.sh:
-  sound_at_once.py ONDELYS BARE_WINDOW [--runs N] [--busy]"""
+Run inside scripts/test-env/pulse.sh run scripts/test-env/desktop-session.sh, or
+scripts/test-env/pipewire.sh run scripts/test-env/desktop-session.sh:
+  sound_at_once.py ONDELYS BARE_WINDOW [--runs N] [--busy] [--keys-only] [--only SERIES,...]"""
 import argparse
 import ctypes
+import json
 import os
 import shutil
+import socket
 import statistics
 import struct
 import subprocess
@@ -35,8 +44,10 @@ from orca_session import CONTROL, offer_files  # noqa: E402
 
 RATE = 44100
 SINK = "cartea"
-OUTPUTS = ("pulse", "sdl", "capture")
-XK_RETURN, XK_ESCAPE = 0xff0d, 0xff1b
+OUTPUTS = ("pulse", "sdl", "capture")  # on PulseAudio; PIPEWIRE_OUTPUTS on PipeWire
+PIPEWIRE_OUTPUTS = ("pipewire", "pulse")
+MPV_WAYS = ("mpv-ipc", "mpv-key")
+XK_RETURN, XK_ESCAPE, XK_SPACE = 0xff0d, 0xff1b, 0x20
 
 
 def loadavg():
@@ -213,10 +224,14 @@ def make_audio(folder):
 
 def player_env(output, home_prefix):
     home, env = private_home(home_prefix)
-    if output == "pulse":
+    # The private home has a runtime folder of its own: PipeWire's socket is found in the
+    # server's.
+    if os.environ.get("XDG_RUNTIME_DIR"):
+        env["PIPEWIRE_RUNTIME_DIR"] = os.environ["XDG_RUNTIME_DIR"]
+    if output == "pipewire":
         env.pop("ONDELYS_AUDIO_OUTPUT", None)
-    elif output == "sdl":
-        env["ONDELYS_AUDIO_OUTPUT"] = "sdl"
+    elif output in ("pulse", "sdl"):
+        env["ONDELYS_AUDIO_OUTPUT"] = output
     env["QT_LOGGING_RULES"] = "*=false"
     return home, env
 
@@ -236,34 +251,54 @@ def stop(proc, home=None):
 
 
 def task_times(pid):
-    """ns on a CPU of each thread of `pid`: {(tid, name): ns}."""
+    """ns on a CPU of each thread of `pid`, and its wake-ups (context switches):
+    {(tid, name): (ns, switches)}."""
     found = {}
     for tid in os.listdir("/proc/%d/task" % pid):
         try:
             with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
                 name = f.read().strip()
             with open("/proc/%d/task/%s/schedstat" % (pid, tid)) as f:
-                found[(tid, name)] = int(f.read().split()[0])
+                ns = int(f.read().split()[0])
+            switches = 0
+            with open("/proc/%d/task/%s/status" % (pid, tid)) as f:
+                for line in f:
+                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                        switches += int(line.split()[1])
+            found[(tid, name)] = (ns, switches)
         except OSError:
             pass
     return found
 
 
 def cpu_over(pids, seconds):
-    """For each pid, ms of CPU of the whole process and of its output thread over the same seconds."""
+    """For each pid, ms of CPU of the whole process and of its output thread over the same seconds,
+    and the process's wake-ups a second."""
     before = {p: task_times(p) for p in pids}
     time.sleep(seconds)
     after = {p: task_times(p) for p in pids}
     result = {}
     for p in pids:
-        whole = output = 0
-        for key, ns in after[p].items():
-            spent = (ns - before[p].get(key, 0)) / 1e6
+        whole = output = wakes = 0
+        for key, (ns, switches) in after[p].items():
+            spent = (ns - before[p].get(key, (0, 0))[0]) / 1e6
+            wakes += switches - before[p].get(key, (0, 0))[1]
             whole += spent
-            if key[1] in ("ondelys-pulse", "ondelys-capture") or key[1].startswith("SDLAudio"):
+            if key[1] in ("ondelys-pulse", "ondelys-pw", "ondelys-capture") or key[1].startswith("SDLAudio"):
                 output += spent
-        result[p] = (whole, output)
+        result[p] = (whole, output, wakes / seconds)
     return result
+
+
+OUTPUT_THREADS = {"pipewire": "ondelys-pw", "pulse": "ondelys-pulse", "capture": "ondelys-capture"}
+
+
+def check_output(pid, output):
+    """Ends the run unless the player really plays on `output` (its output thread is there once
+    a device is open)."""
+    wanted = OUTPUT_THREADS.get(output)
+    if wanted and not wait_for(lambda: wanted in {name for _, name in task_times(pid)} or None, 10):
+        sys.exit("the %s player has no %s thread: it is not on that output" % (output, wanted))
 
 
 def busy_cores():
@@ -281,6 +316,7 @@ def time_keys(binary, output, level, keys, busy, trials):
         if wait_for(lambda: app_of(proc.pid), 30) is None:
             sys.exit("the %s player did not come up" % output)
         pump(2)
+        check_output(proc.pid, output)
         clip = offer_files([level])
         pump(0.5)
         press(ord("v"), CONTROL)
@@ -320,6 +356,83 @@ def time_keys(binary, output, level, keys, busy, trials):
         peer.stop()
         monitor.stop()
         stop(proc, home)
+    return found
+
+
+class Mpv:
+    """mpv on the default sink, driven over its IPC socket; with `window`, a window of its own on
+    the display, its file loaded paused, for its own key."""
+
+    def __init__(self, folder, window=False, path=None):
+        self.socket_path = os.path.join(folder, "mpv-%d.sock" % time.monotonic_ns())
+        args = ["mpv", "--no-config", "--no-terminal", "--input-ipc-server=" + self.socket_path,
+                "--audio-display=no", "--volume=100"]
+        if window:
+            args += ["--force-window=yes", "--pause", "--keep-open=yes", "--geometry=320x240", path]
+        else:
+            args += ["--idle=yes", "--no-video"]
+        self.proc = subprocess.Popen(args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.sock = None
+        end = time.monotonic() + 15
+        while time.monotonic() < end and self.sock is None:
+            try:
+                s = socket.socket(socket.AF_UNIX)
+                s.connect(self.socket_path)
+                self.sock = s
+            except OSError:
+                time.sleep(0.05)
+        if self.sock is None:
+            sys.exit("mpv did not open its IPC socket")
+
+    def command(self, *words):
+        """Sends the command; the moment it left."""
+        at = time.monotonic()
+        self.sock.sendall((json.dumps({"command": list(words)}) + "\n").encode())
+        return at
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.sock.close()
+        try:
+            os.unlink(self.socket_path)
+        except OSError:
+            pass
+
+
+def time_mpv(way, level, keys, busy, trials, folder):
+    """mpv's start and stop, `way` as in MPV_WAYS, each trial followed by the peer's."""
+    mpv = Mpv(folder, window=way == "mpv-key", path=level)
+    monitor = Monitor(SINK)
+    peer = Peer(SINK)
+    load = busy_cores() if busy else []
+    found = {"start": [], "stop": [], "peer start": [], "peer stop": []}
+    try:
+        pump(2)  # its window mapped and given the focus
+        for _ in range(trials):
+            frame = monitor.frames()
+            at = keys.press(XK_SPACE) if way == "mpv-key" else mpv.command("loadfile", level)
+            found["start"].append(ms(monitor.first(frame, True), at))
+            time.sleep(0.5)
+            frame = monitor.frames()
+            at = keys.press(XK_SPACE) if way == "mpv-key" else mpv.command("stop")
+            found["stop"].append(ms(monitor.first(frame, False), at))
+            time.sleep(0.3)
+            frame = monitor.frames()
+            at = peer.start()
+            found["peer start"].append(ms(monitor.first(frame, True), at))
+            time.sleep(0.5)
+            at = peer.play_until(0.4)
+            frame = monitor.frames()
+            found["peer stop"].append(ms(monitor.first(frame, False), at))
+            time.sleep(0.3)
+    finally:
+        for p in load:
+            p.kill()
+            p.wait()
+        peer.stop()
+        monitor.stop()
+        mpv.stop()
     return found
 
 
@@ -365,7 +478,18 @@ def main():
     parser.add_argument("--busy", action="store_true", help="also time the keys with every core busy")
     parser.add_argument("--seconds", type=float, default=20, help="of each CPU measure")
     parser.add_argument("--trials", type=int, default=20)
+    parser.add_argument("--keys-only", action="store_true", help="leave out the CPU measures")
+    parser.add_argument("--only", help="the series to time, by name, comma-separated (e.g. pipewire,mpv-key)")
     args = parser.parse_args()
+    server = subprocess.run(["pactl", "info"], capture_output=True, text=True).stdout
+    on_pipewire = "PipeWire" in server
+    outputs = PIPEWIRE_OUTPUTS if on_pipewire else OUTPUTS
+    peers = MPV_WAYS if shutil.which("mpv") else ()
+    if args.only:
+        outputs = tuple(o for o in outputs if o in args.only.split(","))
+        peers = tuple(p for p in peers if p in args.only.split(","))
+    print("server: %s; outputs %s; peers %s" % ("PipeWire" if on_pipewire else "PulseAudio", ", ".join(outputs),
+                                                ", ".join(peers) or "none (mpv not installed)"), flush=True)
     args.ondelys, args.bare = os.path.abspath(args.ondelys), os.path.abspath(args.bare)
     subprocess.run(["pactl", "set-default-sink", SINK], check=True)
     folder = tempfile.mkdtemp(prefix="ondelys-sound-at-once-")
@@ -376,31 +500,42 @@ def main():
     cpu = {}      # (phase, what) -> list of (whole ms, output ms) per run
     ratios = {}   # name -> list per run
     for run in range(args.runs):
-        order = OUTPUTS[run % 3:] + OUTPUTS[:run % 3]
+        timed = outputs + peers
+        turn = run % len(timed)
+        order = outputs[run % len(outputs):] + outputs[:run % len(outputs)]
         for load in loads:
-            for output in order:
+            for output in timed[turn:] + timed[:turn]:
                 avg = loadavg()
-                found = time_keys(args.ondelys, output, level, keys, load == "busy", args.trials)
+                if output in MPV_WAYS:
+                    found = time_mpv(output, level, keys, load == "busy", args.trials, folder)
+                else:
+                    found = time_keys(args.ondelys, output, level, keys, load == "busy", args.trials)
                 for what, values in found.items():
                     ok = [v for v in values if v == v]
                     med, worst = (statistics.median(ok), max(ok)) if ok else (float("nan"),) * 2
                     series.setdefault((load, output, what), []).append((med, worst, len(ok), avg))
                     print("run %d %-4s %-7s %-10s median %6.1f worst %6.1f ms (%d of %d heard) load %.2f"
                           % (run + 1, load, output, what, med, worst, len(ok), len(values), avg), flush=True)
+        if args.keys_only:
+            continue
         avg = loadavg()
         idle, playing = idle_and_playing(args.ondelys, args.bare, song, order, run % 2 == 0, args.seconds)
-        for what, (whole, out) in idle.items():
-            cpu.setdefault(("idle", what), []).append((whole, out))
-        for what, (whole, out) in playing.items():
-            cpu.setdefault(("playing", what), []).append((whole, out))
-        for output in OUTPUTS:
+        for what, spent in idle.items():
+            cpu.setdefault(("idle", what), []).append(spent)
+        for what, spent in playing.items():
+            cpu.setdefault(("playing", what), []).append(spent)
+        for output in outputs:
             ratios.setdefault("idle %s / bare window" % output, []).append(idle[output][0] / max(idle["bare"][0], 1e-3))
-        ratios.setdefault("playing pulse / sdl, whole process", []).append(playing["pulse"][0] / playing["sdl"][0])
-        ratios.setdefault("playing pulse / sdl, output thread", []).append(playing["pulse"][1] / playing["sdl"][1])
-        print("run %d cpu over %.0f s (ms, whole process / output thread), load %.2f: idle %s; playing %s"
+        other = "pulse" if on_pipewire else "sdl"
+        native = "pipewire" if on_pipewire else "pulse"
+        ratios.setdefault("playing %s / %s, whole process" % (native, other), []).append(
+            playing[native][0] / playing[other][0])
+        ratios.setdefault("playing %s / %s, output thread" % (native, other), []).append(
+            playing[native][1] / max(playing[other][1], 1e-3))
+        print("run %d cpu over %.0f s (ms, whole process / output thread; wake-ups a second), load %.2f: idle %s; playing %s"
               % (run + 1, args.seconds, avg,
-                 ", ".join("%s %.1f/%.1f" % (w, *idle[w]) for w in idle),
-                 ", ".join("%s %.1f/%.1f" % (w, *playing[w]) for w in playing)), flush=True)
+                 ", ".join("%s %.1f/%.1f; %.1f" % (w, *idle[w]) for w in idle),
+                 ", ".join("%s %.1f/%.1f; %.1f" % (w, *playing[w]) for w in playing)), flush=True)
     print("\nsummary, min / median / max over %d runs" % args.runs)
     for (load, output, what), values in sorted(series.items()):
         med = spread([v[0] for v in values])
@@ -410,7 +545,9 @@ def main():
               "load %.2f-%.2f" % (load, output, what, *med, *worst, avg[0], avg[2]))
     for (phase, what), values in sorted(cpu.items()):
         whole = spread([v[0] / args.seconds / 10 for v in values])
-        print("%-7s %-7s whole process %.3f / %.3f / %.3f %% of a core" % (phase, what, *whole))
+        wakes = spread([v[2] for v in values])
+        print("%-7s %-8s whole process %.3f / %.3f / %.3f %% of a core; %.1f / %.1f / %.1f wake-ups a second"
+              % (phase, what, *whole, *wakes))
     for name, values in ratios.items():
         print("%s: %.2f / %.2f / %.2f" % (name, *spread(values)))
     shutil.rmtree(folder, ignore_errors=True)

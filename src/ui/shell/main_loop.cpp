@@ -65,12 +65,10 @@ tk::Event RunOneTurn() {
     tk::RunPeriodicWork();
     // Before the pause: a call from the desktop arrives during the last one, and waits no longer.
     RunMprisCalls();
-    // A turn with an event keeps the 10 ms pace, so a burst is worked off quickly.
-    const int wait = event.code == tk::EventNone ? TurnWaitMs() : 0;
-    if (wait != 0)
-        tk::ServeUntilEvent(wait);
-    else
-        tk::ServeSystemEvents(10);
+    // The event is served before the turn's pause, so a key's command reaches the engine at
+    // once; a turn with an event still pauses 10 ms after it, so a burst is worked off quickly
+    // and the loop costs what it did.
+    const bool had_event = event.code != tk::EventNone;
     switch (event.code) {
     case tk::EventTimer:
         DispatchTimer(event.window, event.id);
@@ -91,6 +89,11 @@ tk::Event RunOneTurn() {
     }
     if (event.code == tk::EventChar && event.id >= 32)
         FirstLetterJump(char16_t(event.id));
+    const int wait = had_event ? 0 : TurnWaitMs();
+    if (wait != 0)
+        tk::ServeUntilEvent(wait);
+    else
+        tk::ServeSystemEvents(10);
     AdvanceRadio();
     ShowRadio();
     NoteMainWindowShape();
