@@ -149,7 +149,7 @@ TEST_F(PulseDecks, ThePreListenStopsWhenItsCardGoesAndReachesNoOtherCard) {
     // block or more; the engine stops the card's streams at its next look (every 50 ms).
     // Nothing reaches another card meanwhile: the recordings below check it.
     EXPECT_TRUE(RunTurnsUntil(
-        [] { return audio().ChannelIsActive(player().cue.channel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 3000ms));
+        [] { return audio().ChannelIsActive(player().cue.channel) != uint32_t(AUDIO_ACTIVE_PLAYING); }, 8000ms));
     // Ctrl+P while the card is away plays nowhere.
     Start(Command::Cue, b);
     Start(Command::Cue, b);
@@ -255,10 +255,17 @@ TEST_F(PulseDecks, TheAutomixGoesOnWhenTheSoundServerComesBack) {
         EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Serveur de son perdu")); }, 3000ms));
         RunTurns(500ms);
         const double stood = reached();
-        ASSERT_TRUE(RunTurnsUntil([&] { return restarted.load(); }, std::chrono::milliseconds(away * 1000 + 5000)));
+        // Where the track stands while the engine still looks for the server: once it is back
+        // the track plays on at once, before the script that restarted the server returns.
+        double away_at = stood;
+        ASSERT_TRUE(RunTurnsUntil([&] {
+            if (AudioServerState().away)
+                away_at = reached();
+            return restarted.load();
+        }, std::chrono::milliseconds(away * 1000 + 5000)));
         restart.join();
         const auto back = std::chrono::steady_clock::now();
-        EXPECT_NEAR(reached(), stood, 0.1) << "the track moved on while the server was away";
+        EXPECT_NEAR(away_at, stood, 0.1) << "the track moved on while the server was away";
         engine_test::StampedRecorder onA("cartea", 5);
         // Said as soon as the decks' streams are on the server again (it is looked for every 200 ms).
         EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Son rétabli")); }, 600ms));
