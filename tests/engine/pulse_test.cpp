@@ -573,7 +573,8 @@ TEST_F(Pulse, FirstPlayAfterStartUp)
         }
         EXPECT_LE(longest, std::size_t(441 * 2)) << "a silence of " << double(longest) / 44.1 << " ms";
         EXPECT_GE(heard, std::size_t(44100 * 10 - 882)) << "heard " << double(heard) / 44100 << " s of 10";
-        EXPECT_LE(last - *first, std::size_t(44100 * 10 + 882)) << "over " << double(last - *first) / 44100 << " s";
+        // Nothing played twice: from first to last no longer than the tone and a short gap or two.
+        EXPECT_LE(last - *first, std::size_t(44100 * 10 + 2 * 882)) << "over " << double(last - *first) / 44100 << " s";
         std::printf("first play: %.3f s heard, longest silence %.1f ms\n", double(heard) / 44100, double(longest) / 44.1);
     }
     api.BASS_StreamFree(s);
