@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """A list row heard while the library is measured: in one Orca, the player is started on a library
 of a few thousand three-minute tracks and Down pressed DOWNS times in its list, once with every
-track still to measure (the two measuring workers busy on every core throughout) and once with
-every track measured (the workers idle), the order turning each round. Each time is from the key
+track still to measure (the two measuring workers busy on every core throughout), once with every
+track measured (the workers idle), and once with every track measured and the cores kept as busy
+by spinners at the workers' priority, the order turning each round. Each time is from the key
 to Orca's log line holding the row's title; each side's median and worst are printed with the
 ratio, the busy share of the cores the run may use, the machine's load, and how many tracks the
 workers measured meanwhile. The tracks and the two libraries are made once and kept in the cache.
@@ -158,7 +159,19 @@ def cpu_times():
     return busy, total
 
 
-def side(measuring, template, env, home, db_path, orca):
+# The sides of a round. "busy, no measuring" keeps the cores as busy as the workers do (a spinner
+# per core at SCHED_IDLE, the workers' priority) with nothing to measure: an idle core answers a
+# wake-up later than a busy one (on this VM, a halted virtual CPU), which the bare comparison with
+# "no measuring" would count in the measuring's favour.
+SIDES = ("measuring", "no measuring", "busy, no measuring")
+
+
+def spinners():
+    return [subprocess.Popen(["taskset", "-c", str(core), "chrt", "--idle", "0", "sh", "-c", "while :; do :; done"])
+            for core in sorted(os.sched_getaffinity(0))]
+
+
+def side(kind, template, env, home, db_path, orca):
     """One start of the player and its Downs; gives the times (ms), the cores' busy share, the load
     at the end and the tracks the workers measured meanwhile."""
     clear(db_path)
@@ -168,12 +181,18 @@ def side(measuring, template, env, home, db_path, orca):
     keys.step("start-up", None, expect=LIST, within=20)
     first = len(keys.steps)
     for n in range(2, 2 + DOWNS):
-        keys.step("%s: Down to row %d" % ("measuring" if measuring else "idle", n), DOWN, expect=title_of(n))
-    busy0, total0 = cpu_times()
-    program = start(env, home, keys, orca)
-    busy1, total1 = cpu_times()
-    load = os.getloadavg()[0]
-    end(program)
+        keys.step("%s: Down to row %d" % (kind, n), DOWN, expect=title_of(n))
+    spinning = spinners() if kind == SIDES[2] else []
+    try:
+        busy0, total0 = cpu_times()
+        program = start(env, home, keys, orca)
+        busy1, total1 = cpu_times()
+        load = os.getloadavg()[0]
+        end(program)
+    finally:
+        for p in spinning:
+            p.kill()
+            p.wait()
     keys.verify(orca.utterances())
     tracks, after, _ = counts(db_path)
     times = [keys.answers[i] * 1000 for i in range(first, first + DOWNS)
@@ -187,16 +206,17 @@ def main():
     db_path = os.path.join(home, "data", "Ondelys", "bibliotheque.db")
     os.makedirs(os.path.dirname(db_path), exist_ok=True)
     orca = Orca(home)
-    results = {True: [], False: []}
+    results = {kind: [] for kind in SIDES}
     try:
         check(orca.ready, "Orca starts and listens")
         unmeasured, measured = make_libraries(music, env, home, db_path, orca)
         for round_ in range(ROUNDS):
-            for measuring in ((True, False) if round_ % 2 == 0 else (False, True)):
-                figure = side(measuring, unmeasured if measuring else measured, env, home, db_path, orca)
-                results[measuring].append(figure)
+            # The order turns each round.
+            for kind in SIDES[round_ % 3:] + SIDES[:round_ % 3]:
+                figure = side(kind, unmeasured if kind == SIDES[0] else measured, env, home, db_path, orca)
+                results[kind].append(figure)
                 times, busy, load, newly, tracks = figure
-                if measuring:
+                if kind == SIDES[0]:
                     # Busy throughout: some of the library still unmeasured when the last key was heard.
                     check(0 < newly < tracks, "the workers measured %d of %d tracks meanwhile" % (newly, tracks))
                 else:
@@ -209,26 +229,32 @@ def main():
                 shutil.copy(os.path.join(home, "player.log"), keep)
     for round_ in range(ROUNDS):
         row = {}
-        for measuring in (True, False):
-            times, busy, load, newly, tracks = results[measuring][round_]
-            label = "measuring" if measuring else "no measuring"
+        for kind in SIDES:
+            times, busy, load, newly, tracks = results[kind][round_]
             if not times:
-                print("time   round %d %-13s nothing heard" % (round_ + 1, label), flush=True)
+                print("time   round %d %-19s nothing heard" % (round_ + 1, kind), flush=True)
                 continue
-            row[measuring] = (statistics.median(times), max(times))
-            print("time   round %d %-13s median %4.0f ms  worst %4.0f ms  (%d of %d Downs)  cores busy %3.0f %%  "
-                  "load %.1f  measured meanwhile %d of %d" % (round_ + 1, label, row[measuring][0], row[measuring][1],
+            row[kind] = (statistics.median(times), max(times))
+            print("time   round %d %-19s median %4.0f ms  worst %4.0f ms  (%d of %d Downs)  cores busy %3.0f %%  "
+                  "load %.1f  measured meanwhile %d of %d" % (round_ + 1, kind, row[kind][0], row[kind][1],
                                                              len(times), DOWNS, busy * 100, load, newly, tracks),
                   flush=True)
-        if len(row) == 2:
-            print("ratio  round %d  median %.2f  worst %.2f (measuring over none)"
-                  % (round_ + 1, row[True][0] / row[False][0], row[True][1] / row[False][1]), flush=True)
-    pooled = {m: [t for figure in results[m] for t in figure[0]] for m in (True, False)}
-    if pooled[True] and pooled[False]:
-        on, off = pooled[True], pooled[False]
-        print("all    median %.0f / %.0f ms  worst %.0f / %.0f ms  ratio median %.2f  worst %.2f (measuring / none)"
-              % (statistics.median(on), statistics.median(off), max(on), max(off),
-                 statistics.median(on) / statistics.median(off), max(on) / max(off)), flush=True)
+        for other in SIDES[1:]:
+            if SIDES[0] in row and other in row:
+                print("ratio  round %d  median %.2f  worst %.2f (measuring over %s)"
+                      % (round_ + 1, row[SIDES[0]][0] / row[other][0], row[SIDES[0]][1] / row[other][1], other),
+                      flush=True)
+    pooled = {kind: [t for figure in results[kind] for t in figure[0]] for kind in SIDES}
+    for kind in SIDES:
+        if pooled[kind]:
+            print("all    %-19s median %4.0f ms  worst %4.0f ms  (%d Downs)"
+                  % (kind, statistics.median(pooled[kind]), max(pooled[kind]), len(pooled[kind])), flush=True)
+    on = pooled[SIDES[0]]
+    for other in SIDES[1:]:
+        if on and pooled[other]:
+            print("ratio  all  median %.2f  worst %.2f (measuring over %s)"
+                  % (statistics.median(on) / statistics.median(pooled[other]), max(on) / max(pooled[other]), other),
+                  flush=True)
     shutil.rmtree(home, ignore_errors=True)
     return finish("lists while measuring")
 
