@@ -3,10 +3,11 @@
 of a few thousand three-minute tracks and Down pressed DOWNS times in its list, once with every
 track still to measure (the two measuring workers busy on every core throughout), once with every
 track measured (the workers idle), and once with every track measured and the cores kept as busy
-by spinners at the workers' priority, the order turning each round. Each time is from the key
-to Orca's log line holding the row's title; each side's median and worst are printed with the
-ratio, the busy share of the cores the run may use, the machine's load, and how many tracks the
-workers measured meanwhile. The tracks and the two libraries are made once and kept in the cache.
+by spinners at the workers' priority; the order turns each round, after a first start not
+counted. Each time is from the key to Orca's log line holding the row's title; each side's
+median and worst are printed with the ratios, the busy share of the cores the run may use, the
+machine's load, and how many tracks the workers measured meanwhile. The tracks and the two
+libraries are made once and kept in the cache.
 Run inside scripts/test-env/desktop-session.sh, under taskset -c 0,1 for the figures.
 Usage: lists_while_measuring.py PATH_TO_ONDELYS [--rounds N] [--fillers N] [--cache DIR] [--keep LOGDIR]"""
 import os
@@ -171,7 +172,7 @@ def spinners():
             for core in sorted(os.sched_getaffinity(0))]
 
 
-def side(kind, template, env, home, db_path, orca):
+def side(kind, template, env, home, db_path, orca, label=None):
     """One start of the player and its Downs; gives the times (ms), the cores' busy share, the load
     at the end and the tracks the workers measured meanwhile."""
     clear(db_path)
@@ -181,7 +182,7 @@ def side(kind, template, env, home, db_path, orca):
     keys.step("start-up", None, expect=LIST, within=20)
     first = len(keys.steps)
     for n in range(2, 2 + DOWNS):
-        keys.step("%s: Down to row %d" % (kind, n), DOWN, expect=title_of(n))
+        keys.step("%s: Down to row %d" % (label or kind, n), DOWN, expect=title_of(n))
     spinning = spinners() if kind == SIDES[2] else []
     try:
         busy0, total0 = cpu_times()
@@ -210,6 +211,8 @@ def main():
     try:
         check(orca.ready, "Orca starts and listens")
         unmeasured, measured = make_libraries(music, env, home, db_path, orca)
+        # Not counted: the first start after Orca's was the slowest side's worst, whichever it was.
+        side(SIDES[1], measured, env, home, db_path, orca, "warm-up")
         for round_ in range(ROUNDS):
             # The order turns each round.
             for kind in SIDES[round_ % 3:] + SIDES[:round_ % 3]:
@@ -247,8 +250,10 @@ def main():
     pooled = {kind: [t for figure in results[kind] for t in figure[0]] for kind in SIDES}
     for kind in SIDES:
         if pooled[kind]:
-            print("all    %-19s median %4.0f ms  worst %4.0f ms  (%d Downs)"
-                  % (kind, statistics.median(pooled[kind]), max(pooled[kind]), len(pooled[kind])), flush=True)
+            times = sorted(pooled[kind])
+            print("all    %-19s median %4.0f ms  95th percentile %4.0f ms  worst %4.0f ms  (%d Downs)"
+                  % (kind, statistics.median(times), times[int(len(times) * 0.95)], times[-1], len(times)),
+                  flush=True)
     on = pooled[SIDES[0]]
     for other in SIDES[1:]:
         if on and pooled[other]:
