@@ -127,9 +127,12 @@ def make_libraries(music, env, home, db_path, orca):
         def done():
             tracks, _, sounded = counts(db_path)
             return tracks == WALKED + FILLERS and sounded > 0
-        check(wait_for(done, 600) is not None, "the folder is imported and a track measured")
+        imported = wait_for(done, 600) is not None
+        check(imported, "the folder is imported and a track measured")
     finally:
         end(program)
+    if not imported:
+        return None  # nothing kept: the next run imports again
     with sqlite3.connect(db_path) as db:
         db.execute("PRAGMA wal_checkpoint(TRUNCATE)")
     for target in (unmeasured, measured):
@@ -210,7 +213,10 @@ def main():
     results = {kind: [] for kind in SIDES}
     try:
         check(orca.ready, "Orca starts and listens")
-        unmeasured, measured = make_libraries(music, env, home, db_path, orca)
+        libraries = make_libraries(music, env, home, db_path, orca)
+        if libraries is None:
+            return finish("lists while measuring")
+        unmeasured, measured = libraries
         # Not counted: the first start after Orca's was the slowest side's worst, whichever it was.
         side(SIDES[1], measured, env, home, db_path, orca, "warm-up")
         for round_ in range(ROUNDS):
