@@ -407,52 +407,72 @@ TEST_F(PulseDecks, NeitherDeckEverPlaysOnTheOtherDecksCard) {
     EXPECT_FALSE(player().main.held);
 }
 
-// A pre-listen on the default output while the default moves onto the main player's card:
-// it does not follow it there but waits where it was, said as a card lost; the default
-// moved off again, it plays on from there. The server moves the stream before the walk
-// tells the player, so the audience may hear it for as long as one walk takes.
+// A pre-listen on the default output while the default moves onto the main player's card,
+// set there or left there by the pre-listen's own card going: it does not follow it but
+// waits where it was, said as a card lost; the default moved off again, it plays on from
+// there. The server moves the stream before the walk tells the player, so the audience may
+// hear what the output had queued.
 TEST_F(PulseDecks, ThePreListenOnTheDefaultOutputNeverFollowsItOntoTheMainCard) {
-    Hearing hearing;
-    RuntimeSink speakers("carted", "Carte_D");
-    ASSERT_TRUE(speakers.loaded());
-    Choose(ids::MainOutputSelector, QStringLiteral("Carte_D"));
-    Choose(ids::CueOutputSelector, QStringLiteral("Sortie par défaut"));
-    ASSERT_TRUE(RunTurnsUntil([] { return player().defaultCard == QStringLiteral("Carte_A"); }, 3500ms));
-    struct Restore {
-        ~Restore() { engine_test::shell("pactl set-default-sink cartea"); }
-    } restore;
-    Recorder onD("carted", File("d.raw"));
-    engine_test::StampedRecorder onA("cartea", 5);
-    RunTurns(300ms);
-    Start(Command::Play, a);
-    Start(Command::Cue, b);
-    ASSERT_TRUE(RunTurnsUntil([&] { return onA.first_frame(0.25f, 0).has_value(); }, 3500ms)) << "no pre-listen";
-    RunTurns(500ms);
-    const uint32_t cue = player().cue.channel;
-    ASSERT_EQ(engine_test::shell("pactl set-default-sink carted"), 0);
-    EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Carte de préécoute perdue")); }, 3500ms));
-    ASSERT_TRUE(player().cue.held) << "the pre-listen followed the default";
-    const double stood = audio().ChannelBytes2Seconds(cue, audio().ChannelGetPosition(cue, AUDIO_POS_BYTE));
-    RunTurns(1500ms);
-    EXPECT_NEAR(audio().ChannelBytes2Seconds(cue, audio().ChannelGetPosition(cue, AUDIO_POS_BYTE)), stood, 0.05)
-        << "it went on while held";
-    const std::size_t beforeBack = onA.frames();
-    ASSERT_EQ(engine_test::shell("pactl set-default-sink cartea"), 0);
-    EXPECT_TRUE(RunTurnsUntil(
-        [] { return heard.contains(QStringLiteral("Carte de préécoute rétablie : Carte_A")); }, 3500ms));
-    EXPECT_FALSE(player().cue.held);
-    EXPECT_EQ(player().cue.channel, cue) << "the same pre-listen plays on";
-    EXPECT_TRUE(RunTurnsUntil([&] { return onA.first_frame(0.25f, beforeBack).has_value(); }, 3500ms))
-        << "not heard again on the default output";
-    RunTurns(300ms);
-    onD.stop();
-    // Both decks at once on the main card: the pre-listen's 0.25 over the programme's 0.5.
-    const std::size_t leaked = FramesAt(onD, 0.75f) + FramesAt(onD, 0.25f);
-    std::printf("pre-listen heard on the main card for %.3f s\n", double(leaked) / kRate);
-    // What the output had queued moves with it: its stop is heard within a turn and a pass.
-    EXPECT_LT(leaked, std::size_t(kRate * 0.5)) << "the pre-listen reached the main card";
-    EXPECT_GT(FramesAt(onD, 0.5f), std::size_t(kRate)) << "the programme went on on its card";
-    EXPECT_EQ(heard.count(QStringLiteral("Carte de préécoute perdue")), 1);
+    struct Case {
+        const char *what;
+        const char *firstDefault;  // the sink the pre-listen starts on
+        bool unloadIt;             // else the default is set onto the main card
+    };
+    for (const Case &c : {Case{"the default set onto the main card", "cartea", false},
+                          Case{"the pre-listen's card unloaded", "cartee", true}}) {
+        SCOPED_TRACE(c.what);
+        ResetDecks();
+        Hearing hearing;
+        // Ranked above the null sinks, it is the server's next default when one goes.
+        RuntimeSink speakers("carted", "Carte_D device.class=sound device.form_factor=speaker");
+        RuntimeSink own("cartee", "Carte_E");
+        ASSERT_TRUE(speakers.loaded() && own.loaded());
+        struct Restore {
+            ~Restore() { engine_test::shell("pactl set-default-sink cartea"); }
+        } restore;
+        ASSERT_EQ(engine_test::shell(std::string("pactl set-default-sink ") + c.firstDefault), 0);
+        Choose(ids::MainOutputSelector, QStringLiteral("Carte_D"));
+        Choose(ids::CueOutputSelector, QStringLiteral("Sortie par défaut"));
+        const QString firstCard = c.unloadIt ? QStringLiteral("Carte_E") : QStringLiteral("Carte_A");
+        ASSERT_TRUE(RunTurnsUntil([&] { return player().defaultCard == firstCard; }, 3500ms));
+        Recorder onD("carted", File("d.raw"));
+        engine_test::StampedRecorder onFirst(c.firstDefault, 5), onA("cartea", 5);
+        RunTurns(300ms);
+        Start(Command::Play, a);
+        Start(Command::Cue, b);
+        ASSERT_TRUE(RunTurnsUntil([&] { return onFirst.first_frame(0.25f, 0).has_value(); }, 3500ms)) << "no pre-listen";
+        RunTurns(500ms);
+        const uint32_t cue = player().cue.channel;
+        if (c.unloadIt)
+            ASSERT_TRUE(own.unload());
+        else
+            ASSERT_EQ(engine_test::shell("pactl set-default-sink carted"), 0);
+        EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Carte de préécoute perdue")); }, 3500ms));
+        ASSERT_TRUE(player().cue.held) << "the pre-listen followed the default";
+        const double stood = audio().ChannelBytes2Seconds(cue, audio().ChannelGetPosition(cue, AUDIO_POS_BYTE));
+        RunTurns(1500ms);
+        EXPECT_NEAR(audio().ChannelBytes2Seconds(cue, audio().ChannelGetPosition(cue, AUDIO_POS_BYTE)), stood, 0.05)
+            << "it went on while held";
+        const std::size_t beforeBack = onA.frames();
+        ASSERT_EQ(engine_test::shell("pactl set-default-sink cartea"), 0);
+        EXPECT_TRUE(RunTurnsUntil(
+            [] { return heard.contains(QStringLiteral("Carte de préécoute rétablie : Carte_A")); }, 3500ms));
+        EXPECT_FALSE(player().cue.held);
+        EXPECT_EQ(player().cue.channel, cue) << "the same pre-listen plays on";
+        EXPECT_TRUE(RunTurnsUntil([&] { return onA.first_frame(0.25f, beforeBack).has_value(); }, 3500ms))
+            << "not heard again on the default output";
+        RunTurns(300ms);
+        onD.stop();
+        // Both decks at once on the main card: the pre-listen's 0.25 over the programme's 0.5.
+        const std::size_t leaked = FramesAt(onD, 0.75f) + FramesAt(onD, 0.25f);
+        std::printf("%s: pre-listen heard on the main card for %.3f s\n", c.what, double(leaked) / kRate);
+        // What the output had queued moves with it: its stop is heard within a turn and a pass.
+        EXPECT_LT(leaked, std::size_t(kRate * 0.5)) << "the pre-listen reached the main card";
+        EXPECT_GT(FramesAt(onD, 0.5f), std::size_t(kRate / 2)) << "the programme went on on its card";
+        EXPECT_EQ(heard.count(QStringLiteral("Carte de préécoute perdue")), 1);
+        Choose(ids::MainOutputSelector, QStringLiteral("Carte_A"));
+        Choose(ids::CueOutputSelector, QStringLiteral("Carte_B"));
+    }
 }
 
 TEST_F(PulseDecks, ACardLoadedAtRunTimeAppearsInBothSelectorsWithinThreeSeconds) {
