@@ -185,16 +185,15 @@ void CatchUpAfterOutage() {
         stream.backAt.reset();
         return;
     }
-    const uint64_t heard = audio().ChannelGetPosition(radio().channel, AUDIO_POS_BYTE);
     if (!stream.backAt) {
         const ServerState server = AudioServerState();
         if (server.away || server.outages == stream.outages)
             return;
         stream.outages = server.outages;
-        stream.backAt = heard;
+        stream.backAt = audio().ChannelGetPosition(radio().channel, AUDIO_POS_BYTE);
         return;
     }
-    if (heard == *stream.backAt)
+    if (audio().ChannelGetPosition(radio().channel, AUDIO_POS_BYTE) == *stream.backAt)
         return;
     stream.backAt.reset();
     Connect(*stream.playing, false, QString(), true);

@@ -466,8 +466,9 @@ TEST_F(PulseDecks, ThePreListenOnTheDefaultOutputNeverFollowsItOntoTheMainCard) 
         // Both decks at once on the main card: the pre-listen's 0.25 over the programme's 0.5.
         const std::size_t leaked = FramesAt(onD, 0.75f) + FramesAt(onD, 0.25f);
         std::printf("%s: pre-listen heard on the main card for %.3f s\n", c.what, double(leaked) / kRate);
-        // What the output had queued moves with it: its stop is heard within a turn and a pass.
-        EXPECT_LT(leaked, std::size_t(kRate * 0.5)) << "the pre-listen reached the main card";
+        // The output's queue (400 ms) moves with the stream before the walk tells the player;
+        // its stop is heard once the server plays that out. Held, it would have played on.
+        EXPECT_LT(leaked, std::size_t(kRate * 0.8)) << "the pre-listen reached the main card";
         EXPECT_GT(FramesAt(onD, 0.5f), std::size_t(kRate / 2)) << "the programme went on on its card";
         EXPECT_EQ(heard.count(QStringLiteral("Carte de préécoute perdue")), 1);
         Choose(ids::MainOutputSelector, QStringLiteral("Carte_A"));
