@@ -133,6 +133,7 @@ void CheckAutomix() {
     ReleaseFadedChannels();
     FollowSoundServer();
     FollowLostMainCard();
+    FollowCueOnDefault();
     FollowUnreadableTracks();
     DeckState &main = player().main;
     if (automix.prepared.stream && main.channel != automix.prepared.against)

@@ -85,9 +85,10 @@ bool StartMainTrack(const QString &path, const QString &shownText) { return Star
 
 CueToggle ToggleCueTrack(const QString &path, const QString &shownText) {
     DeckState &cue = player().cue;
-    if (ChannelActive(cue.channel)) {
+    if (ChannelActive(cue.channel) || cue.held) {
         ReleaseChannel(cue.channel);
         cue.playing = false;
+        cue.held = false;
         return CueToggle::Stopped;
     }
     // A pre-listen never goes to another card than its own.

@@ -98,6 +98,27 @@ void FollowCard(DeckId id, const Walk &walk) {
     d.card.takenFor = d.device;
 }
 
+// A pre-listen on the default output does not follow the default onto the main player's
+// card (set there, or its own card gone): it stops where it is, held as the main player is,
+// and plays on once the default is another card. The server moves the stream before the
+// walk tells us, so the audience may hear the walk's few milliseconds of it at most.
+void HoldCueOffMainCard() {
+    DeckState &cue = player().cue;
+    const DeckState &main = player().main;
+    const bool onMainCard = cue.device <= 0 && main.device > 0 && !main.card.name.isEmpty() &&
+                            main.card.name == player().defaultCard;
+    if (onMainCard && !cue.held && ChannelActive(cue.channel)) {
+        audio().ChannelStop(cue.channel);
+        cue.held = true;
+        outputNews.news.push_back(CardLostText(DeckId::Cue));
+    } else if (!onMainCard && cue.held) {
+        cue.held = false;
+        cue.playing = cue.channel && audio().ChannelPlay(cue.channel, 0);
+        const QString name = player().defaultCard.isEmpty() ? QStringLiteral("Sortie par défaut") : player().defaultCard;
+        outputNews.news.push_back(CardBackText(DeckId::Cue, name));
+    }
+}
+
 }  // namespace
 
 QString BuildDeviceSignature() {
@@ -135,6 +156,7 @@ bool FollowDeviceChange() {
     NoteDefaultCard(walk);
     for (DeckId id : {DeckId::Main, DeckId::Cue})
         FollowCard(id, walk);
+    HoldCueOffMainCard();
     return true;
 }
 
@@ -153,7 +175,8 @@ OutputSwitch SwitchDeckOutput(DeckId id, int device, const QString &cardName) {
         return OutputSwitch::Done;
     // A main player stopped short by its card going away plays on; a pre-listen whose card
     // went away stays stopped, whatever card is chosen next.
-    const bool play = id == DeckId::Main ? DeckWasPlaying(id) : ChannelActive(d.channel);
+    // A pre-listen held off the main player's card plays on on the card chosen.
+    const bool play = id == DeckId::Main ? DeckWasPlaying(id) : ChannelActive(d.channel) || d.held;
     const uint64_t position = audio().ChannelGetPosition(d.channel, AUDIO_POS_BYTE);
     RecreateDeck(id, position, play);
     return OutputSwitch::Done;
@@ -181,6 +204,13 @@ void FollowLostMainCard() {
     main.held = !SelectDeckDevice(DeckId::Main);
     if (!main.held)
         RecreateDeck(DeckId::Main, position, true);
+}
+
+void FollowCueOnDefault() {
+    const DeckState &cue = player().cue;
+    const bool onDefault = cue.device <= 0 && ChannelActive(cue.channel);
+    if ((onDefault || cue.held) && player().main.device > 0)
+        FollowDeviceChange();
 }
 
 void FollowSoundServer() {

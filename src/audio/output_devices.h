@@ -24,7 +24,8 @@ std::vector<ListedOutput> ListOutputs(DeckId id);
 // The device the deck's selector shows: its own (0 for the default output), or -1 while
 // its card is away.
 int ShownOutput(DeckId id);
-// When the walk changed since the last one compared, each deck follows its card; true then.
+// When the walk changed since the last one compared, each deck follows its card, and a
+// pre-listen on the default output is held while that is the main player's card; true then.
 bool FollowDeviceChange();
 // Counts the walks that changed, those taken for a lost main card included: the selectors
 // are filled again after each.
@@ -41,6 +42,10 @@ OutputSwitch SwitchDeckOutput(DeckId id, int device, const QString &cardName);
 // The default output is no fallback when it is the cue player's card: the main player
 // then waits, held where it stopped, until its card or another default comes.
 void FollowLostMainCard();
+// Every turn while the pre-listen plays or is held on the default output: the walk is
+// followed at once rather than at the device timer, so that the pre-listen is held as soon
+// as the default moves onto the main player's card.
+void FollowCueOnDefault();
 // Every turn: the sound server's outages, said once each ("Serveur de son perdu" as it
 // goes, "Son rétabli" once every output reaches it again). The engine holds the decks
 // where they were heard meanwhile and plays them on from there.

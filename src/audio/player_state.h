@@ -36,7 +36,8 @@ struct DeckState {
     // Paused by the user: stopped where it was, to play on from there (main player only).
     bool paused = false;
     // Stopped short by its card going away with no other card it may play on: it plays on
-    // from there once one can be had (main player only).
+    // from there once one can be had. The cue player is held so while the default output
+    // it plays on is the main player's card.
     bool held = false;
     // Count the tracks started on the deck and the jumps in them (seeks), so that a second
     // view of the player can tell a new track from the same one played on.

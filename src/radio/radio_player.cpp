@@ -42,8 +42,15 @@ struct Stream {
     std::optional<Source> connecting;  // the source of `opening`
     std::unique_ptr<StreamOpening> opening;
     bool openedByUser = false;
+    // Opened again after a sound-server outage: said by the decks' "Son rétabli" alone, and
+    // the late channel plays on until the live one answers.
+    bool catchingUp = false;
     int failedAttempts = 0;
     std::optional<Clock::time_point> nextAttempt;
+    uint32_t outages = 0;  // the sound server's, as counted when the channel last started
+    // Where the late channel stood when the server came back: it is opened again once it
+    // plays on from there, so that the live one meets a server that plays at once.
+    std::optional<uint64_t> backAt;
 } stream;
 
 // The newest title text the stream sent: written by the engine's notification thread,
@@ -120,9 +127,10 @@ void DeliverTitle() {
         ShowTitle(*raw);
 }
 
-void Connect(const Source &source, bool byUser, const QString &news) {
+void Connect(const Source &source, bool byUser, const QString &news, bool catchUp = false) {
     stream.opening.reset();
-    SetStatus(news);
+    if (!catchUp)
+        SetStatus(news);
     audio().SetConfig(AUDIO_CONFIG_BUFFER, 0);
     // A favourite goes where stations go: the main player's output.
     SelectDeckDevice(DeckId::Main);
@@ -130,11 +138,14 @@ void Connect(const Source &source, bool byUser, const QString &news) {
         source.url.toUtf8(), source.station ? kStationFlags : kFavouriteFlags, AudioCurrentDevice());
     stream.connecting = source;
     stream.openedByUser = byUser;
+    stream.catchingUp = catchUp;
 }
 
-void Started(uint32_t handle, const Source &source) {
+void Started(uint32_t handle, const Source &source, bool say) {
+    FreeChannel();  // a late channel kept while its live one connected
     RadioState &r = radio();
     r.channel = handle;
+    stream.outages = AudioServerState().outages;
     if (source.station) {
         // Kept as a pair, so the add-to-favourites button never mixes two stations.
         r.stationName = source.name;
@@ -147,8 +158,10 @@ void Started(uint32_t handle, const Source &source) {
     // At the radio's volume from its first sample.
     ApplyRadioVolume();
     audio().ChannelPlay(handle, 0);
-    SetStatus(QStringLiteral("Lecture en cours"));
-    if (!source.station)
+    // Opened again after an outage, it reads as it did: nothing shown or said anew.
+    if (say)
+        SetStatus(QStringLiteral("Lecture en cours"));
+    if (!source.station && say)
         SetTitle(source.name);
     stream.playing = source;
     stream.failedAttempts = 0;
@@ -162,6 +175,28 @@ void LeaveCurrentStream() {
     stream.playing.reset();
     stream.nextAttempt.reset();
     FreeChannel();
+}
+
+// The engine holds a station with the decks while the sound server is away, and it would
+// play on from there, late by the outage: once the server is back it is opened again, to
+// be heard where it would have been.
+void CatchUpAfterOutage() {
+    if (!stream.playing || stream.opening || stream.nextAttempt || !radio().channel) {
+        stream.backAt.reset();
+        return;
+    }
+    if (!stream.backAt) {
+        const ServerState server = AudioServerState();
+        if (server.away || server.outages == stream.outages)
+            return;
+        stream.outages = server.outages;
+        stream.backAt = audio().ChannelGetPosition(radio().channel, AUDIO_POS_BYTE);
+        return;
+    }
+    if (audio().ChannelGetPosition(radio().channel, AUDIO_POS_BYTE) == *stream.backAt)
+        return;
+    stream.backAt.reset();
+    Connect(*stream.playing, false, QString(), true);
 }
 
 // After a drop: the next attempt after a pause that grows, or the end.
@@ -232,6 +267,7 @@ void UpdateStreamTitle() {
 void AdvanceRadio() {
     AdvanceStationSearch();
     DeliverTitle();
+    CatchUpAfterOutage();
     if (!stream.opening || !stream.opening->finished())
         return;
     const uint32_t handle = stream.opening->take();
@@ -242,9 +278,11 @@ void AdvanceRadio() {
         // Counted once a start: not again when the stream comes back after a drop.
         if (stream.openedByUser)
             CountStationClick(source.id);
-        Started(handle, source);
+        Started(handle, source, !stream.catchingUp);
     } else if (stream.openedByUser) {
         radio().failure = StreamErrorText(error);
+    } else if (stream.catchingUp && ChannelActive(radio().channel)) {
+        // The station did not answer again: late is better than silent.
     } else {
         ++stream.failedAttempts;
         PlanReconnection();

@@ -28,7 +28,9 @@ QString ChangeRadioVolume(float step);
 void ApplyRadioVolume();
 // Shows the channel's title now, from its metadata or its headers.
 void UpdateStreamTitle();
-// Every turn of the main loop: a connection that answered, a title the stream sent.
+// Every turn of the main loop: a connection that answered, a title the stream sent. After a
+// sound-server outage the station is opened again once it sounds, so that it is heard
+// where it would have been rather than late by the outage; nothing more is said of it.
 void AdvanceRadio();
 // True while a stream plays or connects: AdvanceRadio has work each turn.
 bool RadioNeedsTurns();

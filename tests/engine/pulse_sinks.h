@@ -192,7 +192,9 @@ inline int shell(const std::string &cmd) { return std::system(cmd.c_str()); }
 inline std::string load_sink(const std::string &name, const std::string &description)
 {
     std::string out;
-    const std::string cmd = "pactl load-module module-null-sink sink_name=" + name + " sink_properties=device.description=" + description;
+    // Quoted for the module's arguments: `description` may carry more properties after it.
+    const std::string cmd = "pactl load-module module-null-sink sink_name=" + name + " \"sink_properties='device.description="
+                            + description + "'\"";
     if (FILE *p = popen(cmd.c_str(), "r")) {
         char buf[64] = {};
         if (std::fgets(buf, sizeof buf, p)) out = buf;

@@ -105,7 +105,7 @@ void ResetDecks() {
     ReleaseChannel(p.main.channel);
     ReleaseChannel(p.cue.channel);
     p.main.playing = p.cue.playing = false;
-    p.main.held = false;
+    p.main.held = p.cue.held = false;
     p.main.volume = p.cue.volume = 1.0f;
     EmptyAutomixList();
     CancelAutomixMove();

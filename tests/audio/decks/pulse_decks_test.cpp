@@ -9,6 +9,8 @@
 #include "audio/automix.h"
 #include "audio/deck.h"
 #include "audio/player_state.h"
+#include "radio/radio_player.h"
+#include "radio/radio_state.h"
 #include "toolkit/announce.h"
 #include "main_window_fixture.h"
 #include "toolkit/controls.h"
@@ -17,6 +19,7 @@
 #include "ui/shell/dispatch.h"
 #include "ui/shell/ids.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cmath>
@@ -291,6 +294,78 @@ TEST_F(PulseDecks, TheAutomixGoesOnWhenTheSoundServerComesBack) {
     }
 }
 
+// A station heard when the sound server goes for 5 s: said as the decks say it, nothing
+// more, and once the server is back the station is heard live again, not late by the
+// outage (how late a live stream is heard: the time since its channel started less the
+// sound it has played), its titles still shown as they come.
+TEST_F(PulseDecks, AStationIsHeardLiveAgainAfterTheSoundServersOutage) {
+    Hearing hearing;
+    QProcess icy;
+    icy.start(QStringLiteral("python3"), {QStringLiteral(ICY_SERVER), QStringLiteral(ENGINE_FIXTURES_DIR), "120"});
+    ASSERT_TRUE(icy.waitForReadyRead(10000));
+    int port = 0;
+    ASSERT_EQ(std::sscanf(icy.readLine().constData(), "PORT %d", &port), 1);
+    struct Stop {
+        QProcess &icy;
+        ~Stop() {
+            StopRadio(false);
+            icy.kill();
+            icy.waitForFinished();
+        }
+    } stop{icy};
+    FoundStation station;
+    station.name = QStringLiteral("Radio Test");
+    station.url = QStringLiteral("http://127.0.0.1:%1/stream").arg(port);
+    PlayFoundStation(station);
+    uint32_t channel = 0;
+    auto started = std::chrono::steady_clock::now();
+    const auto late = [&] {
+        if (radio().channel != channel) {
+            channel = radio().channel;
+            started = std::chrono::steady_clock::now();
+        }
+        const double heard = audio().ChannelBytes2Seconds(channel, audio().ChannelGetPosition(channel, AUDIO_POS_BYTE));
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() - heard;
+    };
+    ASSERT_TRUE(RunTurnsUntil([] { return radio().channel != 0 && !RadioConnecting(); }, 10s)) << "no station";
+    RunTurns(2000ms, [&] { late(); });
+    const double before = late();
+    const uint32_t first = channel;
+    radio().news.clear();
+    std::atomic<bool> restarted{false};
+    std::thread restart([&] {
+        engine_test::shell(std::string(PULSE_ENV_SCRIPT) + " restart 5");
+        restarted = true;
+    });
+    EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Serveur de son perdu")); }, 3000ms));
+    ASSERT_TRUE(RunTurnsUntil([&] { return restarted.load(); }, 12s));
+    restart.join();
+    EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Son rétabli")); }, 2000ms));
+    engine_test::StampedRecorder onA("cartea", 5);
+    const auto heardFor = [&] {
+        return audio().ChannelBytes2Seconds(channel, audio().ChannelGetPosition(channel, AUDIO_POS_BYTE));
+    };
+    const double stood = heardFor();
+    // Heard for a second since the server came back, on whichever channel it plays.
+    ASSERT_TRUE(RunTurnsUntil([&] { late(); return heardFor() - (channel == first ? stood : 0.0) > 1.0; }, 6000ms))
+        << "not heard again";
+    EXPECT_TRUE(onA.first_frame(0.0f, 0, true).has_value()) << "silent on its card";
+    // A null sink just loaded plays nothing of any client for its first cycle, up to 2 s: a
+    // stream opened meanwhile is late by that much, where the station without its new
+    // opening would be late by the outage and that cycle.
+    const double after = late();
+    EXPECT_LT(after, before + 2.3) << "heard " << after << " s late, " << before << " s before the outage";
+    RunTurns(1000ms);
+    EXPECT_LT(late(), after + 0.1) << "it fell behind again";
+    const QString title = radio().title.value();
+    EXPECT_TRUE(RunTurnsUntil([&] { return radio().title.value() != title; }, 4000ms)) << "the titles stopped";
+    std::printf("station heard %.3f s late before the outage, %.3f s after\n", before, after);
+    EXPECT_EQ(heard.count(QStringLiteral("Serveur de son perdu")), 1);
+    EXPECT_EQ(heard.count(QStringLiteral("Son rétabli")), 1);
+    EXPECT_TRUE(radio().news.isEmpty()) << radio().news.join(" | ").toStdString();
+    EXPECT_EQ(radio().status.value(), QStringLiteral("Lecture en cours"));
+}
+
 // The main player's card unloaded while the server's default output is the cue player's
 // card: the programme waits where it was rather than reach the headphones, and the
 // pre-listen goes on on its own card only; the card back, the programme plays on there.
@@ -337,6 +412,75 @@ TEST_F(PulseDecks, NeitherDeckEverPlaysOnTheOtherDecksCard) {
     const double resumed = kRampSpan * s[first + 1] / s[first];
     EXPECT_NEAR(resumed, reached, 0.6) << "it went on from where it was";
     EXPECT_FALSE(player().main.held);
+}
+
+// A pre-listen on the default output while the default moves onto the main player's card,
+// set there or left there by the pre-listen's own card going: it does not follow it but
+// waits where it was, said as a card lost; the default moved off again, it plays on from
+// there. The server moves the stream before the walk tells the player, so the audience may
+// hear what the output had queued.
+TEST_F(PulseDecks, ThePreListenOnTheDefaultOutputNeverFollowsItOntoTheMainCard) {
+    struct Case {
+        const char *what;
+        const char *firstDefault;  // the sink the pre-listen starts on
+        bool unloadIt;             // else the default is set onto the main card
+    };
+    for (const Case &c : {Case{"the default set onto the main card", "cartea", false},
+                          Case{"the pre-listen's card unloaded", "cartee", true}}) {
+        SCOPED_TRACE(c.what);
+        ResetDecks();
+        Hearing hearing;
+        // Ranked above the null sinks, it is the server's next default when one goes.
+        RuntimeSink speakers("carted", "Carte_D device.class=sound device.form_factor=speaker");
+        RuntimeSink own("cartee", "Carte_E");
+        ASSERT_TRUE(speakers.loaded() && own.loaded());
+        struct Restore {
+            ~Restore() { engine_test::shell("pactl set-default-sink cartea"); }
+        } restore;
+        ASSERT_EQ(engine_test::shell(std::string("pactl set-default-sink ") + c.firstDefault), 0);
+        Choose(ids::MainOutputSelector, QStringLiteral("Carte_D"));
+        Choose(ids::CueOutputSelector, QStringLiteral("Sortie par défaut"));
+        const QString firstCard = c.unloadIt ? QStringLiteral("Carte_E") : QStringLiteral("Carte_A");
+        ASSERT_TRUE(RunTurnsUntil([&] { return player().defaultCard == firstCard; }, 3500ms));
+        Recorder onD("carted", File("d.raw"));
+        engine_test::StampedRecorder onFirst(c.firstDefault, 5), onA("cartea", 5);
+        RunTurns(300ms);
+        Start(Command::Play, a);
+        Start(Command::Cue, b);
+        ASSERT_TRUE(RunTurnsUntil([&] { return onFirst.first_frame(0.25f, 0).has_value(); }, 3500ms)) << "no pre-listen";
+        RunTurns(500ms);
+        const uint32_t cue = player().cue.channel;
+        if (c.unloadIt)
+            ASSERT_TRUE(own.unload());
+        else
+            ASSERT_EQ(engine_test::shell("pactl set-default-sink carted"), 0);
+        EXPECT_TRUE(RunTurnsUntil([] { return heard.contains(QStringLiteral("Carte de préécoute perdue")); }, 3500ms));
+        ASSERT_TRUE(player().cue.held) << "the pre-listen followed the default";
+        const double stood = audio().ChannelBytes2Seconds(cue, audio().ChannelGetPosition(cue, AUDIO_POS_BYTE));
+        RunTurns(1500ms);
+        EXPECT_NEAR(audio().ChannelBytes2Seconds(cue, audio().ChannelGetPosition(cue, AUDIO_POS_BYTE)), stood, 0.05)
+            << "it went on while held";
+        const std::size_t beforeBack = onA.frames();
+        ASSERT_EQ(engine_test::shell("pactl set-default-sink cartea"), 0);
+        EXPECT_TRUE(RunTurnsUntil(
+            [] { return heard.contains(QStringLiteral("Carte de préécoute rétablie : Carte_A")); }, 3500ms));
+        EXPECT_FALSE(player().cue.held);
+        EXPECT_EQ(player().cue.channel, cue) << "the same pre-listen plays on";
+        EXPECT_TRUE(RunTurnsUntil([&] { return onA.first_frame(0.25f, beforeBack).has_value(); }, 3500ms))
+            << "not heard again on the default output";
+        RunTurns(300ms);
+        onD.stop();
+        // Both decks at once on the main card: the pre-listen's 0.25 over the programme's 0.5.
+        const std::size_t leaked = FramesAt(onD, 0.75f) + FramesAt(onD, 0.25f);
+        std::printf("%s: pre-listen heard on the main card for %.3f s\n", c.what, double(leaked) / kRate);
+        // The output's queue (400 ms) moves with the stream before the walk tells the player;
+        // its stop is heard once the server plays that out. Held, it would have played on.
+        EXPECT_LT(leaked, std::size_t(kRate * 0.8)) << "the pre-listen reached the main card";
+        EXPECT_GT(FramesAt(onD, 0.5f), std::size_t(kRate / 2)) << "the programme went on on its card";
+        EXPECT_EQ(heard.count(QStringLiteral("Carte de préécoute perdue")), 1);
+        Choose(ids::MainOutputSelector, QStringLiteral("Carte_A"));
+        Choose(ids::CueOutputSelector, QStringLiteral("Carte_B"));
+    }
 }
 
 TEST_F(PulseDecks, ACardLoadedAtRunTimeAppearsInBothSelectorsWithinThreeSeconds) {
