@@ -5,6 +5,7 @@
 #include "registry.h"
 #include "row_reporting_list.h"
 #include "control_widgets.h"
+#include "base/search_fold.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -569,6 +570,13 @@ int ListFindRow(int control, int column, const std::function<bool(QByteArrayView
         if (match(ListText(control, row, column).toUtf8()))
             return row;
     return -1;
+}
+
+int ListFindFoldedPrefix(int control, std::u32string_view foldedPrefix) {
+    ReadableList(control);
+    if (ListModel *m = ModelOf(control))
+        return m->findFoldedPrefix(foldedPrefix);
+    return ListFindRow(control, 0, [&](QByteArrayView text) { return base::StartsWithFolded(text, foldedPrefix); });
 }
 
 }  // namespace tk

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace tk {
@@ -88,5 +89,8 @@ void ListSetRedraw(int control, bool enabled);
 void ListSetLead(int control, int row, const QString &lead);
 // The first row, from the top, whose text in `column` (as UTF-8) satisfies `match`; -1 when none.
 int ListFindRow(int control, int column, const std::function<bool(QByteArrayView)> &match);
+// The first row, from the top, whose first text folded (base::FoldForSearch) begins with
+// `foldedPrefix`; -1 when none. Rows that arrive in folded order are searched by halving.
+int ListFindFoldedPrefix(int control, std::u32string_view foldedPrefix);
 
 }  // namespace tk

@@ -4,6 +4,8 @@
 #include "base/text_table.h"
 
 #include <QAbstractTableModel>
+#include <string_view>
+#include <vector>
 
 namespace tk::detail {
 
@@ -26,12 +28,19 @@ public:
     // The text shown and read: the cell's own, after its lead.
     QString shown(int row, int column) const;
     const base::TextTable &rows() const { return rows_; }
+    // The first row whose first cell, folded, begins with `foldedPrefix`; -1 when none.
+    int findFoldedPrefix(std::u32string_view foldedPrefix) const;
 
 private:
+    void noteRuns(int from);
     QStringList titles_;
     base::TextTable rows_;
     int leadRow_ = -1;
     QString lead_;
+    // Where the first cells stop rising in folded order: between two starts the rows are
+    // sorted, so a prefix is found there by halving rather than by reading every row. A sorted
+    // list has one run.
+    std::vector<int> runStarts_;
 };
 
 }  // namespace tk::detail
