@@ -213,36 +213,41 @@ void FirstLetterKeystroke(benchmark::State &state) {
     RowPaths();
     const char16_t letters[] = {u'z', u'a'};
     const double loadAtStart = LoadAverage1Min();
-    std::vector<double> jump, scan;
+    std::vector<double> jump[2], scan[2];
     int turn = 0;
     for (auto _ : state) {
-        const char16_t letter = letters[turn++ % 2];
+        const int which = turn++ % 2;
+        const char16_t letter = letters[which];
         QElapsedTimer clock;
         clock.start();
         FirstLetterJump(letter);
-        jump.push_back(clock.nsecsElapsed() / 1e6);
+        jump[which].push_back(clock.nsecsElapsed() / 1e6);
         state.PauseTiming();
         const std::u32string wanted = base::FoldForSearch(QStringView(&letter, 1));
         clock.restart();
         const int scanned = tk::ListFindRow(ids::LibraryList, 0,
                                             [&](QByteArrayView t) { return base::StartsWithFolded(t, wanted); });
-        scan.push_back(clock.nsecsElapsed() / 1e6);
+        scan[which].push_back(clock.nsecsElapsed() / 1e6);
         benchmark::DoNotOptimize(scanned);
         // The jump must land where the reading of every row does.
         if (scanned != tk::ListFindFoldedPrefix(ids::LibraryList, wanted))
             state.SkipWithError("the jump and the scan disagree");
         state.ResumeTiming();
     }
+    const double loadAtEnd = LoadAverage1Min();
     state.counters["rows"] = tk::ListCount(ids::LibraryList);
-    state.counters["jump_ms_median"] = Median(jump);
-    state.counters["jump_ms_max"] = *std::max_element(jump.begin(), jump.end());
-    state.counters["scan_ms_median"] = Median(scan);
-    state.counters["ratio_median"] = Median(jump) / Median(scan);
+    for (int which = 0; which < 2; ++which) {
+        const std::string letter(1, char(letters[which]));
+        const double worst = *std::max_element(jump[which].begin(), jump[which].end());
+        state.counters["jump_" + letter + "_ms_median"] = Median(jump[which]);
+        state.counters["jump_" + letter + "_ms_max"] = worst;
+        state.counters["scan_" + letter + "_ms_median"] = Median(scan[which]);
+        std::fprintf(stderr, "letter %s at %d rows: jump %.3f ms (worst %.3f), reading every row %.3f ms, load %.2f-%.2f\n",
+                     letter.c_str(), tk::ListCount(ids::LibraryList), Median(jump[which]), worst, Median(scan[which]),
+                     loadAtStart, loadAtEnd);
+    }
     state.counters["loadavg_start"] = loadAtStart;
-    state.counters["loadavg_end"] = LoadAverage1Min();
-    std::fprintf(stderr, "first letter at %d rows: jump %.3f ms (max %.3f), scan %.3f ms, load %.2f-%.2f\n",
-                 tk::ListCount(ids::LibraryList), Median(jump), *std::max_element(jump.begin(), jump.end()),
-                 Median(scan), loadAtStart, LoadAverage1Min());
+    state.counters["loadavg_end"] = loadAtEnd;
 }
 
 // The word search's load at 100,000 rows: every row's three texts folded and searched for the
