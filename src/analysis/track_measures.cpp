@@ -68,7 +68,7 @@ void AdvanceTrackMeasures() {
         Learn(m.path, m.marks);
         // A file that cannot be read now (gone, or its folder unmounted) is not stored.
         if (m.marks || base::FileSize(m.path) > 0)
-            rows.push_back({std::move(m.path), m.stamp, m.marks});
+            rows.push_back({std::move(m.path), m.stamp, m.marks, m.seconds});
     }
     StoreMeasures(rows);
     Feed();
