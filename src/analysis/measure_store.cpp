@@ -88,7 +88,7 @@ bool StoreDecodedLength(const QString &path, double seconds) {
     return sqlite3_step(q.s) == SQLITE_DONE && sqlite3_changes(Db()) > 0;
 }
 
-bool StoreMeasures(const std::vector<MeasureRow> &rows) {
+bool StoreMeasures(const std::vector<MeasureRow> &rows, std::vector<std::pair<QString, int>> *lengths) {
     sqlite3 *db = Db();
     if (!db || rows.empty())
         return rows.empty();
@@ -97,8 +97,8 @@ bool StoreMeasures(const std::vector<MeasureRow> &rows) {
     bool ok = true;
     for (const MeasureRow &row : rows) {
         ok = StoreMeasure(row.path, row.stamp, row.marks) && ok;
-        if (row.seconds > 0)
-            StoreDecodedLength(row.path, row.seconds);
+        if (row.seconds > 0 && StoreDecodedLength(row.path, row.seconds) && lengths)
+            lengths->push_back({row.path, int(std::lround(row.seconds))});
     }
     if (own && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);

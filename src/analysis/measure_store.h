@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace analysis {
@@ -29,7 +30,8 @@ struct MeasureRow {
     std::optional<TrackMarks> marks;
     double seconds = 0;
 };
-bool StoreMeasures(const std::vector<MeasureRow> &rows);
+// `lengths`, when given, gets the tracks whose length was stored, in whole seconds.
+bool StoreMeasures(const std::vector<MeasureRow> &rows, std::vector<std::pair<QString, int>> *lengths = nullptr);
 // The track's length from the decoder (rounded to whole seconds) where the stored one is
 // unknown (none, or 0 as some readers give); false when nothing was written.
 bool StoreDecodedLength(const QString &path, double seconds);

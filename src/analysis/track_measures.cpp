@@ -60,9 +60,10 @@ void StopTrackMeasures() {
     owner.started = false;
 }
 
-void AdvanceTrackMeasures() {
+std::vector<std::pair<QString, int>> AdvanceTrackMeasures() {
+    std::vector<std::pair<QString, int>> lengths;
     if (!owner.started)
-        return;
+        return lengths;
     std::vector<MeasureRow> rows;
     for (Measured &m : TakeMeasured()) {
         Learn(m.path, m.marks);
@@ -70,8 +71,9 @@ void AdvanceTrackMeasures() {
         if (m.marks || base::FileSize(m.path) > 0)
             rows.push_back({std::move(m.path), m.stamp, m.marks, m.seconds});
     }
-    StoreMeasures(rows);
+    StoreMeasures(rows, &lengths);
     Feed();
+    return lengths;
 }
 
 void MeasureEntrySoon(const QString &path) {

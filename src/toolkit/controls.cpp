@@ -562,6 +562,12 @@ void ListSetLead(int control, int row, const QString &lead) {
         m->setLead(row, lead);
 }
 
+void ListSetCell(int control, int row, int column, const QString &text) {
+    ReadableList(control);
+    if (ListModel *m = ModelOf(control))
+        m->setCell(row, column, text);
+}
+
 int ListFindRow(int control, int column, const std::function<bool(QByteArrayView)> &match) {
     ReadableList(control);
     if (ListModel *m = ModelOf(control))

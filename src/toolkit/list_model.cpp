@@ -48,6 +48,7 @@ void ListModel::setRows(base::TextTable rows) {
     leadRow_ = -1;
     rows_.clear();
     runStarts_.clear();
+    changedCells_.clear();
     if (rows.columns() == rows_.columns())
         rows_.append(std::move(rows));
     noteRuns(0);
@@ -70,6 +71,13 @@ void ListModel::appendRow(const QStringList &cells) {
     rows_.appendRow(cells);
     noteRuns(row);
     endInsertRows();
+}
+
+void ListModel::setCell(int row, int column, const QString &text) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    changedCells_.insert(cellKey(row, column), text);
+    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
 }
 
 void ListModel::noteRuns(int from) {

@@ -4,6 +4,7 @@
 #include "base/text_table.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <string_view>
 #include <vector>
 
@@ -24,7 +25,14 @@ public:
     void clear();
     // The first cell of `row` reads `lead` before its own text; -1: no row does.
     void setLead(int row, const QString &lead);
-    QString text(int row, int column) const { return rows_.text(row, column); }
+    QString text(int row, int column) const {
+        if (!changedCells_.isEmpty())
+            if (auto it = changedCells_.constFind(cellKey(row, column)); it != changedCells_.constEnd())
+                return *it;
+        return rows_.text(row, column);
+    }
+    // One cell's text replaced until the rows are (the table's blocks are shared and kept).
+    void setCell(int row, int column, const QString &text);
     // The text shown and read: the cell's own, after its lead.
     QString shown(int row, int column) const;
     const base::TextTable &rows() const { return rows_; }
@@ -33,6 +41,7 @@ public:
 
 private:
     void noteRuns(int from);
+    static qint64 cellKey(int row, int column) { return (qint64(row) << 16) | column; }
     QStringList titles_;
     base::TextTable rows_;
     int leadRow_ = -1;
@@ -41,6 +50,7 @@ private:
     // sorted, so a prefix is found there by halving rather than by reading every row. A sorted
     // list has one run.
     std::vector<int> runStarts_;
+    QHash<qint64, QString> changedCells_;
 };
 
 }  // namespace tk::detail
