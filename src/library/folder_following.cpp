@@ -204,7 +204,11 @@ bool FolderFollowing::takeStartWalk() {
     for (auto &[wd, watched] : found.watches)
         watches_[wd] = std::move(watched);
     for (Walked &walked : found.folders)
-        walked_.push_back(std::move(walked));
+        if (!forgottenDuringWalk_.contains(walked.folder.path))
+            walked_.push_back(std::move(walked));
+    // A folder forgotten while it was walked is not followed.
+    for (const QString &folder : std::exchange(forgottenDuringWalk_, {}))
+        unfollow(folder);
     return true;
 }
 
@@ -251,6 +255,8 @@ void FolderFollowing::follow(const FollowedFolder &folder) {
 }
 
 void FolderFollowing::unfollow(const QString &folder) {
+    if (walking_.valid())
+        forgottenDuringWalk_.insert(WithoutTrailingSlash(folder));
     const QString under = JoinPath(WithoutTrailingSlash(folder), QString());
     for (auto it = watches_.begin(); it != watches_.end();) {
         if (it->second.folder == WithoutTrailingSlash(folder) || it->second.folder.startsWith(under)) {
@@ -269,6 +275,7 @@ void FolderFollowing::stop() {
         walking_.wait();
         walking_ = {};
     }
+    forgottenDuringWalk_.clear();
     refresh_.reset();
     walked_.clear();
     if (fd_ >= 0)

@@ -79,6 +79,7 @@ private:
     std::future<StartWalk> walking_;  // the start's thread, until advance() takes its walk
     std::shared_ptr<std::atomic<bool>> stopWalk_;
     std::deque<Walked> walked_;        // folders walked, still to bring up to date
+    QSet<QString> forgottenDuringWalk_;
     std::unique_ptr<FolderImport> refresh_;  // the one under way
     FollowedFolder refreshed_;
     QSet<QString> present_;                // the files its walk found

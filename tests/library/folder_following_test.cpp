@@ -155,6 +155,26 @@ TEST_F(FolderFollowingTest, TheWindowsTurnsComeBeforeTheStartsWalkEnds) {
     EXPECT_TRUE(TurnUntil([&] { return Title(In(QStringLiteral("g.flac"))) == QStringLiteral("Sept"); }));
 }
 
+// A folder forgotten while the start walks it is not brought up to date.
+TEST_F(FolderFollowingTest, AFolderForgottenWhileTheStartWalksItIsLeftAlone) {
+    ImportFollowedFolder();
+    folderFollowing().stop();
+    ASSERT_TRUE(Tone(QStringLiteral("sous/f.flac"), QStringLiteral("Six")));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    SetStartWalkHook([released] { released.wait(); });
+    struct Unhook {
+        ~Unhook() { SetStartWalkHook({}); }
+    } unhook;
+    StartFollowingFolders();
+    ForgetFolder(folder_);
+    folderFollowing().unfollow(folder_);
+    release.set_value();
+    // Had it been brought up to date, its new file would be in before the refresh ends.
+    EXPECT_TRUE(TurnUntil([] { return !folderFollowing().refreshing(); }));
+    EXPECT_EQ(Title(In(QStringLiteral("sous/f.flac"))), QStringLiteral("<none>"));
+}
+
 // A track the user removed from the library stays out: at start-up, when its file changes,
 // until the user imports it again.
 TEST_F(FolderFollowingTest, ATrackTheUserRemovedIsNotBroughtBack) {
