@@ -1,8 +1,9 @@
 // Library list figures at 100,000 rows (ONDELYS_BENCH_ROWS): loading the list against the bare query on a connection
 // of its own (in pairs, the order swapped each pair, a ratio per pair), one prefix-search
-// keystroke, resident memory; and the migration of a first-layout library of 500,000 rows
+// keystroke, one letter typed in the list against reading every row, resident memory; and the migration of a first-layout library of 500,000 rows
 // (ONDELYS_BENCH_MIGRATED_ROWS) to this version, against copying its table in the same run.
 #include "bench_list_window.h"
+#include "base/search_fold.h"
 #include "library/database.h"
 #include "library/list_functions.h"
 #include "library/schema.h"
@@ -198,6 +199,55 @@ void PrefixSearchKeystroke(benchmark::State &state) {
     for (auto _ : state)
         PrefixSearch(texts[turn++ % 2]);
     state.counters["selected"] = tk::ListSelectedIndex(ids::LibraryList);
+    state.counters["rows"] = tk::ListCount(ids::LibraryList);
+    state.counters["loadavg_end"] = LoadAverage1Min();
+}
+
+// One letter typed in the list: the jump to the first row beginning with it, a letter no row
+// begins with (the whole list searched) and one the first row does, in turn; against, in the
+// same run, the reading of every row that found it before (the same fold, the same rows).
+void FirstLetterKeystroke(benchmark::State &state) {
+    MakeBigLibrary();
+    LoadLibraryView(QStringLiteral("artist"));
+    tk::FocusControl(ids::LibraryList);
+    RowPaths();
+    const char16_t letters[] = {u'z', u'a'};
+    const double loadAtStart = LoadAverage1Min();
+    std::vector<double> jump[2], scan[2];
+    int turn = 0;
+    for (auto _ : state) {
+        const int which = turn++ % 2;
+        const char16_t letter = letters[which];
+        QElapsedTimer clock;
+        clock.start();
+        FirstLetterJump(letter);
+        jump[which].push_back(clock.nsecsElapsed() / 1e6);
+        state.PauseTiming();
+        const std::u32string wanted = base::FoldForSearch(QStringView(&letter, 1));
+        clock.restart();
+        const int scanned = tk::ListFindRow(ids::LibraryList, 0,
+                                            [&](QByteArrayView t) { return base::StartsWithFolded(t, wanted); });
+        scan[which].push_back(clock.nsecsElapsed() / 1e6);
+        benchmark::DoNotOptimize(scanned);
+        // The jump must land where the reading of every row does.
+        if (scanned != tk::ListFindFoldedPrefix(ids::LibraryList, wanted))
+            state.SkipWithError("the jump and the scan disagree");
+        state.ResumeTiming();
+    }
+    const double loadAtEnd = LoadAverage1Min();
+    state.counters["rows"] = tk::ListCount(ids::LibraryList);
+    for (int which = 0; which < 2; ++which) {
+        const std::string letter(1, char(letters[which]));
+        const double worst = *std::max_element(jump[which].begin(), jump[which].end());
+        state.counters["jump_" + letter + "_ms_median"] = Median(jump[which]);
+        state.counters["jump_" + letter + "_ms_max"] = worst;
+        state.counters["scan_" + letter + "_ms_median"] = Median(scan[which]);
+        std::fprintf(stderr, "letter %s at %d rows: jump %.3f ms (worst %.3f), reading every row %.3f ms, load %.2f-%.2f\n",
+                     letter.c_str(), tk::ListCount(ids::LibraryList), Median(jump[which]), worst, Median(scan[which]),
+                     loadAtStart, loadAtEnd);
+    }
+    state.counters["loadavg_start"] = loadAtStart;
+    state.counters["loadavg_end"] = loadAtEnd;
 }
 
 // The word search's load at 100,000 rows: every row's three texts folded and searched for the
@@ -279,6 +329,7 @@ void MigrateFirstLayout(benchmark::State &state) {
 BENCHMARK(MigrateFirstLayout)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(LoadAgainstBareQuery)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(PrefixSearchKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+BENCHMARK(FirstLetterKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 BENCHMARK(WordSearchLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 int main(int argc, char **argv) {

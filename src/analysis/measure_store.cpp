@@ -2,6 +2,7 @@
 
 #include "library/database.h"
 
+#include <cmath>
 #include <sqlite3.h>
 
 namespace analysis {
@@ -75,15 +76,30 @@ bool StoreMeasure(const QString &path, int64_t stamp, const std::optional<TrackM
     return sqlite3_step(q.s) == SQLITE_DONE;
 }
 
-bool StoreMeasures(const std::vector<MeasureRow> &rows) {
+bool StoreDecodedLength(const QString &path, double seconds) {
+    const int whole = int(std::lround(seconds));
+    if (whole < 1)
+        return false;
+    Statement q(Db(), "UPDATE tracks SET duration=?2 WHERE path=?1 AND (duration IS NULL OR duration<=0)");
+    if (!q.s)
+        return false;
+    q.text(1, path);
+    sqlite3_bind_int(q.s, 2, whole);
+    return sqlite3_step(q.s) == SQLITE_DONE && sqlite3_changes(Db()) > 0;
+}
+
+bool StoreMeasures(const std::vector<MeasureRow> &rows, std::vector<std::pair<QString, int>> *lengths) {
     sqlite3 *db = Db();
     if (!db || rows.empty())
         return rows.empty();
     // Inside a transaction already (none of ours spans a turn), each row commits with it.
     const bool own = sqlite3_get_autocommit(db) && sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
     bool ok = true;
-    for (const MeasureRow &row : rows)
+    for (const MeasureRow &row : rows) {
         ok = StoreMeasure(row.path, row.stamp, row.marks) && ok;
+        if (row.seconds > 0 && StoreDecodedLength(row.path, row.seconds) && lengths)
+            lengths->push_back({row.path, int(std::lround(row.seconds))});
+    }
     if (own && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
         sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace analysis {
@@ -22,12 +23,18 @@ struct StoredMeasure {
 std::optional<StoredMeasure> LoadMeasure(const QString &path);
 bool StoreMeasure(const QString &path, int64_t stamp, const std::optional<TrackMarks> &marks);
 // Several in one transaction (what the workers finished in a turn): one commit, not one each.
+// A row's decoded length (seconds, 0: none) becomes its track's length where the tags gave none.
 struct MeasureRow {
     QString path;
     int64_t stamp = 0;
     std::optional<TrackMarks> marks;
+    double seconds = 0;
 };
-bool StoreMeasures(const std::vector<MeasureRow> &rows);
+// `lengths`, when given, gets the tracks whose length was stored, in whole seconds.
+bool StoreMeasures(const std::vector<MeasureRow> &rows, std::vector<std::pair<QString, int>> *lengths = nullptr);
+// The track's length from the decoder (rounded to whole seconds) where the stored one is
+// unknown (none, or 0 as some readers give); false when nothing was written.
+bool StoreDecodedLength(const QString &path, double seconds);
 // Library tracks with no measure or one of another stamp, at most `limit`, in the
 // library's order of paths.
 QStringList TracksToMeasure(int limit);

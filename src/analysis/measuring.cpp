@@ -46,7 +46,9 @@ void LowestPriority() {
     pthread_setschedparam(pthread_self(), SCHED_IDLE, &none);
 }
 
-std::optional<TrackMarks> Measure(const QString &path, const std::atomic<bool> *giveUp) {
+std::optional<TrackMarks> Measure(const QString &path, const std::atomic<bool> *giveUp, double *seconds) {
+    if (seconds)
+        *seconds = 0;
     if (!audio().StreamCreateFile || !audio().ChannelGetData)
         return std::nullopt;
     const std::u16string file = path.toStdU16String();
@@ -57,6 +59,7 @@ std::optional<TrackMarks> Measure(const QString &path, const std::atomic<bool> *
     TrackMeter meter;
     std::vector<float> block(44100 / 10 * 2 * 4);
     bool whole = true;
+    uint64_t frames = 0;
     for (;;) {
         if (giveUp && giveUp->load(std::memory_order_relaxed)) {
             whole = false;
@@ -66,8 +69,12 @@ std::optional<TrackMarks> Measure(const QString &path, const std::atomic<bool> *
         if (got == UINT32_MAX || got == 0)
             break;
         meter.add(block.data(), got / 8);
+        frames += got / 8;
     }
     audio().StreamFree(stream);
+    // The engine decodes at 44.1 kHz whatever the file's rate.
+    if (seconds && whole)
+        *seconds = double(frames) / 44100.0;
     return whole ? meter.finish() : std::nullopt;
 }
 
@@ -81,18 +88,21 @@ void Work() {
         Job job = std::move(queue.jobs.front());
         queue.jobs.pop_front();
         lock.unlock();
-        std::optional<TrackMarks> marks = Measure(job.path, &queue.giveUp);
+        double seconds = 0;
+        std::optional<TrackMarks> marks = Measure(job.path, &queue.giveUp, &seconds);
         lock.lock();
         if (queue.stopping)
             return;
         queue.pending.remove(job.path);
-        queue.done.push_back({job.path, job.stamp, marks});
+        queue.done.push_back({job.path, job.stamp, marks, seconds});
     }
 }
 
 }  // namespace
 
-std::optional<TrackMarks> MeasureFile(const QString &path) { return Measure(path, nullptr); }
+std::optional<TrackMarks> MeasureFile(const QString &path, double *seconds) {
+    return Measure(path, nullptr, seconds);
+}
 
 void StartMeasuring(int workers) {
     if (!queue.workers.empty())

@@ -16,10 +16,12 @@ struct Measured {
     QString path;
     int64_t stamp = 0;                // the file's stamp when it was queued
     std::optional<TrackMarks> marks;  // none: not audio, or no sound at all
+    double seconds = 0;               // the length decoded; 0 when the file was not decoded whole
 };
 
-// The file measured at once on the calling thread (the workers' own step, and the tests').
-std::optional<TrackMarks> MeasureFile(const QString &path);
+// The file measured at once on the calling thread (the workers' own step, and the tests');
+// `seconds`, when given, gets the length decoded (0 when it was not decoded whole).
+std::optional<TrackMarks> MeasureFile(const QString &path, double *seconds = nullptr);
 
 // UI thread. Starts `workers` threads once the engine is loaded; again, nothing.
 void StartMeasuring(int workers);

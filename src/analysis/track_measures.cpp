@@ -60,18 +60,20 @@ void StopTrackMeasures() {
     owner.started = false;
 }
 
-void AdvanceTrackMeasures() {
+std::vector<std::pair<QString, int>> AdvanceTrackMeasures() {
+    std::vector<std::pair<QString, int>> lengths;
     if (!owner.started)
-        return;
+        return lengths;
     std::vector<MeasureRow> rows;
     for (Measured &m : TakeMeasured()) {
         Learn(m.path, m.marks);
         // A file that cannot be read now (gone, or its folder unmounted) is not stored.
         if (m.marks || base::FileSize(m.path) > 0)
-            rows.push_back({std::move(m.path), m.stamp, m.marks});
+            rows.push_back({std::move(m.path), m.stamp, m.marks, m.seconds});
     }
-    StoreMeasures(rows);
+    StoreMeasures(rows, &lengths);
     Feed();
+    return lengths;
 }
 
 void MeasureEntrySoon(const QString &path) {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <utility>
+#include <vector>
 
 namespace analysis {
 
@@ -11,8 +13,9 @@ namespace analysis {
 void StartTrackMeasures(int workers = 2);
 // Before the engine is unloaded.
 void StopTrackMeasures();
-// Every turn: stores what was measured and keeps the workers fed.
-void AdvanceTrackMeasures();
+// Every turn: stores what was measured and keeps the workers fed. Gives the tracks whose
+// length was unknown and is now the decoder's, with that length in whole seconds.
+std::vector<std::pair<QString, int>> AdvanceTrackMeasures();
 // An automix entry: its stored measure is known at once, else it is measured first.
 void MeasureEntrySoon(const QString &path);
 

@@ -115,7 +115,59 @@ bool IsWordPart(char32_t c) {
     return QChar::isLetterOrNumber(c);
 }
 
+// Reads a UTF-8 text's folded code points one at a time.
+class FoldCursor {
+public:
+    explicit FoldCursor(QByteArrayView utf8) : utf8_(utf8), table_(FoldTable()) {}
+    // False at the end of the text.
+    bool next(char32_t &c) {
+        while (taken_ == pending_.n) {
+            if (at_ >= utf8_.size())
+                return false;
+            pending_.n = 0;
+            taken_ = 0;
+            FoldInto(NextCodePoint(utf8_, at_), table_, [&](char32_t d) {
+                pending_.c[pending_.n++] = d;
+                return pending_.n < int(pending_.c.size());
+            });
+        }
+        c = pending_.c[taken_++];
+        return true;
+    }
+
+private:
+    QByteArrayView utf8_;
+    const std::vector<Folded> &table_;
+    qsizetype at_ = 0;
+    Folded pending_;
+    int taken_ = 0;
+};
+
 }  // namespace
+
+int CompareFolded(QByteArrayView a, QByteArrayView b) {
+    FoldCursor left(a), right(b);
+    for (;;) {
+        char32_t l = 0, r = 0;
+        const bool hasLeft = left.next(l), hasRight = right.next(r);
+        if (!hasLeft || !hasRight)
+            return int(hasLeft) - int(hasRight);
+        if (l != r)
+            return l < r ? -1 : 1;
+    }
+}
+
+int CompareFolded(QByteArrayView utf8, std::u32string_view folded) {
+    FoldCursor left(utf8);
+    for (size_t i = 0;; ++i) {
+        char32_t l = 0;
+        const bool hasLeft = left.next(l), hasRight = i < folded.size();
+        if (!hasLeft || !hasRight)
+            return int(hasLeft) - int(hasRight);
+        if (l != folded[i])
+            return l < folded[i] ? -1 : 1;
+    }
+}
 
 std::u32string FoldForSearch(QStringView text) {
     const auto &table = FoldTable();

@@ -20,6 +20,11 @@ std::u32string FoldForSearch(QByteArrayView utf8);
 // prefix begins every text.
 bool StartsWithFolded(QByteArrayView utf8, std::u32string_view foldedPrefix);
 
+// The folded texts compared code point by code point (<0, 0, >0), folding as they are read:
+// consecutive rows of a list compared as they arrive build no text.
+int CompareFolded(QByteArrayView a, QByteArrayView b);
+int CompareFolded(QByteArrayView utf8, std::u32string_view folded);
+
 // The words of a search, folded: letters and digits, split at everything else.
 std::vector<std::u32string> SearchWords(QStringView text);
 

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <cerrno>
+#include <chrono>
 #include <sqlite3.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -143,15 +144,72 @@ FolderFollowing::~FolderFollowing() {
     stop();
 }
 
+namespace {
+
+std::function<void()> &StartWalkHook() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+// The paths the user removed from the library, read once for the start's walk.
+QSet<QString> RemovedPaths() {
+    QSet<QString> paths;
+    sqlite3_stmt *statement = PreparedStatement(QueryConnection, "SELECT path FROM removed");
+    if (!statement)
+        return paths;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        paths.insert(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 0)),
+                                       sqlite3_column_bytes(statement, 0)));
+    sqlite3_reset(statement);
+    return paths;
+}
+
+}  // namespace
+
+void SetStartWalkHook(std::function<void()> hook) { StartWalkHook() = std::move(hook); }
+
 void FolderFollowing::start() {
     stop();
     fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    for (const FollowedFolder &folder : FollowedFolders()) {
-        // Watched first, so that nothing written while it is read is missed.
-        if (base::IsFolder(folder.path))
-            watchTree(folder.path, folder.subfolders);
-        pending_.push_back(folder);
-    }
+    stopWalk_ = std::make_shared<std::atomic<bool>>(false);
+    // The database is read here; the thread reads only the disk.
+    walking_ = std::async(std::launch::async, [fd = fd_, folders = FollowedFolders(), removed = RemovedPaths(),
+                                               stop = stopWalk_, hook = StartWalkHook()] {
+        if (hook)
+            hook();
+        StartWalk found;
+        for (const FollowedFolder &folder : folders) {
+            if (stop->load())
+                break;
+            // Watched first, so that nothing written while it is read is missed.
+            if (base::IsFolder(folder.path))
+                addWatches(fd, folder.path, folder.subfolders, found.watches);
+            Walked walked{folder, Walkable(folder), {}};
+            if (walked.walkable) {
+                walked.walk = WalkFolder(folder.path, folder.subfolders);
+                walked.walk.files.removeIf([&](const QString &path) { return removed.contains(path); });
+            }
+            found.folders.push_back(std::move(walked));
+        }
+        return found;
+    });
+}
+
+bool FolderFollowing::takeStartWalk() {
+    if (!walking_.valid())
+        return true;
+    if (walking_.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        return false;
+    StartWalk found = walking_.get();
+    for (auto &[wd, watched] : found.watches)
+        watches_[wd] = std::move(watched);
+    for (Walked &walked : found.folders)
+        if (!forgottenDuringWalk_.contains(walked.folder.path))
+            walked_.push_back(std::move(walked));
+    // A folder forgotten while it was walked is not followed.
+    for (const QString &folder : std::exchange(forgottenDuringWalk_, {}))
+        unfollow(folder);
+    return true;
 }
 
 bool FolderFollowing::refreshSome() {
@@ -162,15 +220,15 @@ bool FolderFollowing::refreshSome() {
     bool changed = false;
     while (spent.nsecsElapsed() < kTurnNs) {
         if (!refresh_) {
-            if (pending_.empty())
+            if (walked_.empty())
                 break;
-            refreshed_ = pending_.front();
-            pending_.pop_front();
-            if (!Walkable(refreshed_))
+            Walked walked = std::move(walked_.front());
+            walked_.pop_front();
+            if (!walked.walkable)
                 continue;
-            FolderWalk walk = WalkFollowed(refreshed_);
-            present_ = QSet<QString>(walk.files.begin(), walk.files.end());
-            refresh_ = std::make_unique<FolderImport>(std::move(walk), std::nullopt);
+            refreshed_ = walked.folder;
+            present_ = QSet<QString>(walked.walk.files.begin(), walked.walk.files.end());
+            refresh_ = std::make_unique<FolderImport>(std::move(walked.walk), std::nullopt);
         }
         if (!refresh_->finished()) {
             refresh_->step();
@@ -197,6 +255,8 @@ void FolderFollowing::follow(const FollowedFolder &folder) {
 }
 
 void FolderFollowing::unfollow(const QString &folder) {
+    if (walking_.valid())
+        forgottenDuringWalk_.insert(WithoutTrailingSlash(folder));
     const QString under = JoinPath(WithoutTrailingSlash(folder), QString());
     for (auto it = watches_.begin(); it != watches_.end();) {
         if (it->second.folder == WithoutTrailingSlash(folder) || it->second.folder.startsWith(under)) {
@@ -209,26 +269,40 @@ void FolderFollowing::unfollow(const QString &folder) {
 }
 
 void FolderFollowing::stop() {
+    // The start's thread adds its watches on the descriptor: it ends before it is closed.
+    if (walking_.valid()) {
+        stopWalk_->store(true);
+        walking_.wait();
+        walking_ = {};
+    }
+    forgottenDuringWalk_.clear();
     refresh_.reset();
-    pending_.clear();
+    walked_.clear();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
     watches_.clear();
 }
 
-void FolderFollowing::watchTree(const QString &folder, bool subfolders) {
-    if (fd_ < 0)
+void FolderFollowing::addWatches(int fd, const QString &folder, bool subfolders, Watches &watches) {
+    if (fd < 0)
         return;
-    const int wd = inotify_add_watch(fd_, QFile::encodeName(folder).constData(), kEvents | IN_ONLYDIR);
+    const int wd = inotify_add_watch(fd, QFile::encodeName(folder).constData(), kEvents | IN_ONLYDIR);
     if (wd < 0)
         return;
-    watches_[wd] = {folder, subfolders};
+    watches.push_back({wd, {folder, subfolders}});
     if (!subfolders)
         return;
     for (const base::FolderEntry &entry : base::ListFolder(folder))
         if (entry.isFolder && !entry.isLink)
-            watchTree(JoinPath(folder, entry.name), true);
+            addWatches(fd, JoinPath(folder, entry.name), true, watches);
+}
+
+void FolderFollowing::watchTree(const QString &folder, bool subfolders) {
+    Watches watches;
+    addWatches(fd_, folder, subfolders, watches);
+    for (auto &[wd, watched] : watches)
+        watches_[wd] = std::move(watched);
 }
 
 bool FolderFollowing::fileChanged(const QString &path) {
@@ -246,6 +320,9 @@ bool FolderFollowing::fileGone(const QString &path) {
 }
 
 bool FolderFollowing::advance() {
+    // Until the start's walk is in, its watches are not known: their events wait in the kernel.
+    if (!takeStartWalk())
+        return false;
     bool changed = refreshSome();
     if (fd_ < 0)
         return changed;

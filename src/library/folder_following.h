@@ -4,14 +4,18 @@
 // deleted here, and a folder that is not there (a disk or a share not mounted) marks nothing.
 #pragma once
 
+#include "library/folder_import.h"
+
 #include <QSet>
 #include <QString>
+#include <atomic>
 #include <deque>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
-
-class FolderImport;
 
 struct FollowedFolder {
     QString path;
@@ -32,11 +36,12 @@ public:
     FolderFollowing &operator=(const FolderFollowing &) = delete;
 
     // Watches every remembered folder that is there (and its sub-folders when it was
-    // imported with them), and queues each to be brought up to date by advance(), a few
-    // milliseconds a call, so that the window answers meanwhile. Starting again starts afresh.
+    // imported with them) and walks them on a thread of its own, so that a very large folder
+    // keeps no turn of the window waiting; advance() then brings each up to date, a few
+    // milliseconds a call. Starting again starts afresh.
     void start();
-    // Whether a folder queued by start() is still being brought up to date.
-    bool refreshing() const { return !pending_.empty() || refresh_ != nullptr; }
+    // Whether a folder queued by start() is still being walked or brought up to date.
+    bool refreshing() const { return walking_.valid() || !walked_.empty() || refresh_ != nullptr; }
     // Watches one more folder, just imported (and remembered), from now on.
     void follow(const FollowedFolder &folder);
     // Stops watching a forgotten folder and its sub-folders.
@@ -47,22 +52,42 @@ public:
     void stop();
 
 private:
+    struct Watched {
+        QString folder;
+        bool subfolders = true;
+    };
+    using Watches = std::vector<std::pair<int, Watched>>;
+    // What the start's thread found for one folder.
+    struct Walked {
+        FollowedFolder folder;
+        bool walkable = false;
+        FolderWalk walk;
+    };
+    struct StartWalk {
+        Watches watches;
+        std::deque<Walked> folders;
+    };
+    static void addWatches(int fd, const QString &folder, bool subfolders, Watches &watches);
     void watchTree(const QString &folder, bool subfolders);
+    bool takeStartWalk();
     bool refreshSome();
     bool fileChanged(const QString &path);
     bool fileGone(const QString &path);
 
     int fd_ = -1;
-    struct Watched {
-        QString folder;
-        bool subfolders = true;
-    };
     std::map<int, Watched> watches_;  // by watch descriptor
-    std::deque<FollowedFolder> pending_;   // folders the start has still to bring up to date
+    std::future<StartWalk> walking_;  // the start's thread, until advance() takes its walk
+    std::shared_ptr<std::atomic<bool>> stopWalk_;
+    std::deque<Walked> walked_;        // folders walked, still to bring up to date
+    QSet<QString> forgottenDuringWalk_;
     std::unique_ptr<FolderImport> refresh_;  // the one under way
     FollowedFolder refreshed_;
     QSet<QString> present_;                // the files its walk found
 };
+
+// For tests: runs on the start's thread before it walks anything (a test holds it there to
+// see the window's turns go on); an empty function, nothing.
+void SetStartWalkHook(std::function<void()> hook);
 
 // The one watch of the running player.
 FolderFollowing &folderFollowing();

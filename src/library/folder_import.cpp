@@ -17,14 +17,14 @@ bool LeadsBack(const QString &folder, const QStringList &ancestors) {
     return ancestors.contains(QFileInfo(folder).canonicalFilePath());
 }
 
-void CollectWalk(const QString &folder, QStringList &ancestors, FolderWalk &walk) {
+void CollectWalk(const QString &folder, bool subfolders, QStringList &ancestors, FolderWalk &walk) {
     ancestors.push_back(QFileInfo(folder).canonicalFilePath());
     walk.folders.push_back(folder);
     for (const base::FolderEntry &entry : base::ListFolder(folder)) {
         const QString path = JoinPath(folder, entry.name);
         if (entry.isFolder) {
-            if (gRecurseSubfolders && !(entry.isLink && LeadsBack(path, ancestors)))
-                CollectWalk(path, ancestors, walk);
+            if (subfolders && !(entry.isLink && LeadsBack(path, ancestors)))
+                CollectWalk(path, true, ancestors, walk);
         } else if (IsAudioFileName(entry.name)) {
             walk.files.push_back(path);
         }
@@ -42,10 +42,12 @@ void SetRecurseSubfolders(bool recurse) {
     gRecurseSubfolders = recurse;
 }
 
-FolderWalk WalkFolder(const QString &folder) {
+FolderWalk WalkFolder(const QString &folder) { return WalkFolder(folder, gRecurseSubfolders); }
+
+FolderWalk WalkFolder(const QString &folder, bool subfolders) {
     QStringList ancestors;
     FolderWalk walk;
-    CollectWalk(folder, ancestors, walk);
+    CollectWalk(folder, subfolders, ancestors, walk);
     return walk;
 }
 

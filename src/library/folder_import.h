@@ -20,6 +20,8 @@ struct FolderWalk {
     QStringList files, folders;
 };
 FolderWalk WalkFolder(const QString &folder);
+// The same with its own answer about sub-folders: any thread (it reads only the disk).
+FolderWalk WalkFolder(const QString &folder, bool subfolders);
 
 // Imports the files of a walk in order, each as ImportFile does: the read-ahead workers
 // read the files, step() stores what they found. UI thread only; the workers are joined

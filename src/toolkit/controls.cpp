@@ -5,6 +5,7 @@
 #include "registry.h"
 #include "row_reporting_list.h"
 #include "control_widgets.h"
+#include "base/search_fold.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -561,6 +562,12 @@ void ListSetLead(int control, int row, const QString &lead) {
         m->setLead(row, lead);
 }
 
+void ListSetCell(int control, int row, int column, const QString &text) {
+    ReadableList(control);
+    if (ListModel *m = ModelOf(control))
+        m->setCell(row, column, text);
+}
+
 int ListFindRow(int control, int column, const std::function<bool(QByteArrayView)> &match) {
     ReadableList(control);
     if (ListModel *m = ModelOf(control))
@@ -569,6 +576,13 @@ int ListFindRow(int control, int column, const std::function<bool(QByteArrayView
         if (match(ListText(control, row, column).toUtf8()))
             return row;
     return -1;
+}
+
+int ListFindFoldedPrefix(int control, std::u32string_view foldedPrefix) {
+    ReadableList(control);
+    if (ListModel *m = ModelOf(control))
+        return m->findFoldedPrefix(foldedPrefix);
+    return ListFindRow(control, 0, [&](QByteArrayView text) { return base::StartsWithFolded(text, foldedPrefix); });
 }
 
 }  // namespace tk

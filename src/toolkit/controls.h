@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace tk {
@@ -86,7 +87,12 @@ void ListSetRedraw(int control, bool enabled);
 // The first cell of `row` of a list view reads `lead` before its text ("en cours, Aline"), until
 // another row is given (-1: none) or the rows are replaced; the selection is left as it is.
 void ListSetLead(int control, int row, const QString &lead);
+// One cell of a list view reads `text` from now on, until its rows are replaced.
+void ListSetCell(int control, int row, int column, const QString &text);
 // The first row, from the top, whose text in `column` (as UTF-8) satisfies `match`; -1 when none.
 int ListFindRow(int control, int column, const std::function<bool(QByteArrayView)> &match);
+// The first row, from the top, whose first text folded (base::FoldForSearch) begins with
+// `foldedPrefix`; -1 when none. Rows that arrive in folded order are searched by halving.
+int ListFindFoldedPrefix(int control, std::u32string_view foldedPrefix);
 
 }  // namespace tk

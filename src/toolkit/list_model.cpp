@@ -1,5 +1,7 @@
 #include "list_model.h"
 
+#include "base/search_fold.h"
+
 #include <utility>
 
 namespace tk::detail {
@@ -45,8 +47,11 @@ void ListModel::setRows(base::TextTable rows) {
     beginResetModel();
     leadRow_ = -1;
     rows_.clear();
+    runStarts_.clear();
+    changedCells_.clear();
     if (rows.columns() == rows_.columns())
         rows_.append(std::move(rows));
+    noteRuns(0);
     endResetModel();
 }
 
@@ -56,6 +61,7 @@ void ListModel::appendRows(base::TextTable rows) {
     const int first = rowCount();
     beginInsertRows({}, first, first + rows.size() - 1);
     rows_.append(std::move(rows));
+    noteRuns(first);
     endInsertRows();
 }
 
@@ -63,7 +69,42 @@ void ListModel::appendRow(const QStringList &cells) {
     const int row = rowCount();
     beginInsertRows({}, row, row);
     rows_.appendRow(cells);
+    noteRuns(row);
     endInsertRows();
+}
+
+void ListModel::setCell(int row, int column, const QString &text) {
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
+        return;
+    changedCells_.insert(cellKey(row, column), text);
+    emit dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+}
+
+void ListModel::noteRuns(int from) {
+    for (int row = from, n = rows_.size(); row < n; ++row)
+        if (row == 0 || base::CompareFolded(rows_.utf8(row - 1), rows_.utf8(row)) > 0)
+            runStarts_.push_back(row);
+}
+
+int ListModel::findFoldedPrefix(std::u32string_view foldedPrefix) const {
+    for (size_t run = 0; run < runStarts_.size(); ++run) {
+        int first = runStarts_[run];
+        const int end = run + 1 < runStarts_.size() ? runStarts_[run + 1] : rows_.size();
+        // The first row not below the prefix: in a sorted run, the prefix's rows start there.
+        int count = end - first;
+        while (count > 0) {
+            const int half = count / 2;
+            if (base::CompareFolded(rows_.utf8(first + half), foldedPrefix) < 0) {
+                first += half + 1;
+                count -= half + 1;
+            } else {
+                count = half;
+            }
+        }
+        if (first < end && base::StartsWithFolded(rows_.utf8(first), foldedPrefix))
+            return first;
+    }
+    return -1;
 }
 
 void ListModel::clear() { setRows(base::TextTable(rows_.columns())); }

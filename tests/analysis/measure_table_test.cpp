@@ -1,8 +1,13 @@
 // Each fixture's measure through the engine's decoder, against ffmpeg's ebur128 filter on the
 // same file, and where its sound starts and ends, with and without a hiss under it.
+#include "analysis/measure_store.h"
 #include "analysis/measuring.h"
 #include "analysis/track_meter.h"
 #include "audio/audio_api.h"
+#include "base/os_services.h"
+#include "library/database.h"
+#include "library/library_paths.h"
+#include "library/track_import.h"
 
 #include <QFile>
 #include <QProcess>
@@ -11,6 +16,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <map>
+#include <sqlite3.h>
 
 namespace {
 
@@ -152,3 +158,78 @@ TEST(MeasureFrames, SilenceABlipAndAFileThatIsNoAudioHaveNoMeasure) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 44.1 kHz 16-bit stereo WAV of a 440 Hz tone; `streamed`: its RIFF and data sizes say
+// "unknown" (0xFFFFFFFF), as a recorder writing to a pipe leaves them.
+QByteArray ToneWav(double seconds, bool streamed) {
+    const uint32_t frames = uint32_t(seconds * 44100);
+    QByteArray pcm;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const qint16 v = qint16(8000 * std::sin(2 * M_PI * 440 * i / 44100.0));
+        for (int channel = 0; channel < 2; ++channel)
+            pcm.append(reinterpret_cast<const char *>(&v), 2);
+    }
+    const auto le32 = [](uint32_t v) { return QByteArray(reinterpret_cast<const char *>(&v), 4); };
+    const auto le16 = [](uint16_t v) { return QByteArray(reinterpret_cast<const char *>(&v), 2); };
+    QByteArray wav = "RIFF" + le32(streamed ? 0xFFFFFFFFu : uint32_t(36 + pcm.size())) + "WAVEfmt " + le32(16) +
+                     le16(1) + le16(2) + le32(44100) + le32(44100 * 4) + le16(4) + le16(16) + "data" +
+                     le32(streamed ? 0xFFFFFFFFu : uint32_t(pcm.size()));
+    return wav + pcm;
+}
+
+// The stored length of `path`: -1 for none.
+int StoredSeconds(const QString &path) {
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(Connection(QueryConnection), "SELECT duration FROM tracks WHERE path=?", -1, &s, nullptr);
+    const QByteArray utf8 = path.toUtf8();
+    sqlite3_bind_text(s, 1, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    int seconds = -2;
+    if (sqlite3_step(s) == SQLITE_ROW)
+        seconds = sqlite3_column_type(s, 0) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    return seconds;
+}
+
+}  // namespace
+
+// Where the tags give no length, the decoder's is stored once the track is measured; a
+// length the tags gave stays as it is.
+TEST_F(MeasureTable, ALengthTheTagsDoNotGiveIsTheDecodersOnceMeasured) {
+    CloseLibraryDatabase();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(LibraryDatabasePath() + QLatin1String(suffix));
+    ASSERT_EQ(OpenLibraryDatabase().outcome, LibraryOpening::Opened);
+    QTemporaryDir dir;
+    const struct {
+        const char *name;
+        bool streamed;
+        double seconds;
+        int before, after;  // the stored length before and after its measure; 0 and -1: unknown
+    } cases[] = {
+        {"enregistrement.wav", true, 2.0, 0, 2},
+        {"entier.wav", false, 3.0, 3, 3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(ToneWav(c.seconds, c.streamed));
+        file.close();
+        ASSERT_TRUE(ImportFile(path, std::nullopt).imported);
+        const int before = StoredSeconds(path);
+        if (c.before <= 0)
+            EXPECT_LE(before, 0);
+        else
+            EXPECT_EQ(before, c.before);
+        double decoded = 0;
+        const std::optional<TrackMarks> marks = analysis::MeasureFile(path, &decoded);
+        ASSERT_TRUE(marks.has_value());
+        EXPECT_NEAR(decoded, c.seconds, 0.05);
+        // As the workers' results are stored, with a decoded length that is not the tags'.
+        ASSERT_TRUE(analysis::StoreMeasures({{path, base::FileStamp(path), marks, decoded + (c.before > 0 ? 4 : 0)}}));
+        EXPECT_EQ(StoredSeconds(path), c.after);
+    }
+}

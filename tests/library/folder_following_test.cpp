@@ -14,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QThread>
+#include <atomic>
+#include <future>
 
 namespace {
 
@@ -120,6 +122,57 @@ TEST_F(FolderFollowingTest, AtStartUpTheFolderIsBroughtUpToDate) {
     EXPECT_TRUE(Missing(In(QStringLiteral("a.flac"))));
     EXPECT_FALSE(Missing(In(QStringLiteral("sous/b.opus"))));
     EXPECT_EQ(Title(In(QStringLiteral("sous/e.flac"))), QStringLiteral("Cinq"));
+}
+
+// The start's walk runs on a thread of its own: held there, the start and the window's turns
+// still return, and the folder is brought up to date once the walk goes on.
+TEST_F(FolderFollowingTest, TheWindowsTurnsComeBeforeTheStartsWalkEnds) {
+    ImportFollowedFolder();
+    folderFollowing().stop();
+    ASSERT_TRUE(Tone(QStringLiteral("sous/f.flac"), QStringLiteral("Six")));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> walkHeld{false};
+    SetStartWalkHook([&walkHeld, released] {
+        walkHeld = true;
+        released.wait();
+    });
+    struct Unhook {
+        ~Unhook() { SetStartWalkHook({}); }
+    } unhook;
+    StartFollowingFolders();
+    // The window's first turn, and more, while the walk has not begun.
+    EXPECT_TRUE(TurnUntil([&] { return walkHeld.load(); }));
+    for (int turn = 0; turn < 3; ++turn)
+        FollowFolderChanges();
+    EXPECT_TRUE(folderFollowing().refreshing());
+    EXPECT_EQ(Title(In(QStringLiteral("sous/f.flac"))), QStringLiteral("<none>"));
+    release.set_value();
+    EXPECT_TRUE(TurnUntil([] { return !folderFollowing().refreshing(); }));
+    EXPECT_EQ(Title(In(QStringLiteral("sous/f.flac"))), QStringLiteral("Six"));
+    // Its watches are in: a file added afterwards is imported as it lands.
+    ASSERT_TRUE(Tone(QStringLiteral("g.flac"), QStringLiteral("Sept")));
+    EXPECT_TRUE(TurnUntil([&] { return Title(In(QStringLiteral("g.flac"))) == QStringLiteral("Sept"); }));
+}
+
+// A folder forgotten while the start walks it is not brought up to date.
+TEST_F(FolderFollowingTest, AFolderForgottenWhileTheStartWalksItIsLeftAlone) {
+    ImportFollowedFolder();
+    folderFollowing().stop();
+    ASSERT_TRUE(Tone(QStringLiteral("sous/f.flac"), QStringLiteral("Six")));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    SetStartWalkHook([released] { released.wait(); });
+    struct Unhook {
+        ~Unhook() { SetStartWalkHook({}); }
+    } unhook;
+    StartFollowingFolders();
+    ForgetFolder(folder_);
+    folderFollowing().unfollow(folder_);
+    release.set_value();
+    // Had it been brought up to date, its new file would be in before the refresh ends.
+    EXPECT_TRUE(TurnUntil([] { return !folderFollowing().refreshing(); }));
+    EXPECT_EQ(Title(In(QStringLiteral("sous/f.flac"))), QStringLiteral("<none>"));
 }
 
 // A track the user removed from the library stays out: at start-up, when its file changes,

@@ -1,4 +1,5 @@
 // A report-style list answers the keys as a list does, whatever widget draws it.
+#include "base/search_fold.h"
 #include "toolkit/controls.h"
 #include "toolkit/registry.h"
 #include "toolkit/windows.h"
@@ -92,3 +93,64 @@ TEST_F(ListKeys, ASelectionWithoutTheFocusLooksPale) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rows as they may come: in folded order, out of it in places, all out of it.
+struct PrefixCase {
+    const char *name;
+    std::vector<const char *> rows;
+};
+
+const PrefixCase kPrefixCases[] = {
+    {"sorted", {"Abba", "ABBA", "Adèle", "Aline", "Émeric", "Étienne", "Œuvre", "Oasis", "Zazie"}},
+    {"breaks", {"Zazie", "abba", "Adèle", "Mano", "Bénabar", "Brel", "Œuvre", "Adamo", "Zazie", "Aline"}},
+    {"reversed", {"Zoé", "Yves", "Mano", "Léo", "Ébène", "Bob", "Ange", "", "Aa"}},
+    {"repeated and empty", {"", "", "Brel", "Brel", "brel", "Brél", "Brelan", "Brassens", "C"}},
+    {"ligatures and marks", {"Straße", "Strasbourg", "Œil", "oeil", "Ødegaard", "ǆ", "dz", "e\xcc\x81t\xc3\xa9"}},
+};
+
+const char *const kPrefixes[] = {"", "a", "A", "ab", "é", "e", "o", "oe", "œ", "s", "str", "strass", "stras",
+                                 "z", "zaz", "brel", "brela", "bre", "c", "d", "dz", "q", "zzz", "ét"};
+
+int ScannedRow(int control, const std::u32string &folded) {
+    return tk::ListFindRow(control, 0, [&](QByteArrayView t) { return base::StartsWithFolded(t, folded); });
+}
+
+}  // namespace
+
+// The halving search finds the row the reading of every row finds, however the rows came:
+// in one table, appended in small batches, or one row at a time.
+TEST_F(ListKeys, AFoldedPrefixFindsTheFirstRowAsAScanDoes) {
+    for (const PrefixCase &c : kPrefixCases) {
+        for (int filling = 0; filling < 3; ++filling) {
+            SCOPED_TRACE(std::string(c.name) + " filled " + std::to_string(filling));
+            tk::ListClear(kList);
+            base::TextTable batch(2);
+            for (size_t i = 0; i < c.rows.size(); ++i) {
+                if (filling == 2) {
+                    tk::ListAddRow(kList, {QString::fromUtf8(c.rows[i]), QStringLiteral("t")});
+                    continue;
+                }
+                batch.appendCell(c.rows[i]);
+                batch.appendCell("t");
+                if (filling == 1 && i % 3 == 2) {
+                    tk::ListAppendTable(kList, std::move(batch));
+                    batch = base::TextTable(2);
+                }
+            }
+            if (filling == 0)
+                tk::ListSetTable(kList, std::move(batch));
+            else if (filling == 1)
+                tk::ListAppendTable(kList, std::move(batch));
+            ASSERT_EQ(tk::ListCount(kList), int(c.rows.size()));
+            for (const char *prefix : kPrefixes) {
+                const std::u32string folded = base::FoldForSearch(QString::fromUtf8(prefix));
+                EXPECT_EQ(tk::ListFindFoldedPrefix(kList, folded), ScannedRow(kList, folded)) << prefix;
+            }
+        }
+    }
+    tk::ListClear(kList);
+    EXPECT_EQ(tk::ListFindFoldedPrefix(kList, U"a"), -1);
+    EXPECT_EQ(tk::ListFindFoldedPrefix(kList, U""), -1);
+}

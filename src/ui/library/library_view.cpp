@@ -1,5 +1,7 @@
 #include "ui/library/library_view.h"
 
+#include "library/duration_text.h"
+
 #include "library/row_loading.h"
 #include "library/statements.h"
 #include "library/track_import.h"
@@ -115,6 +117,12 @@ const QString &SearchedWords() {
 int RowOfPath(const QString &path) {
     const QByteArray wanted = path.toUtf8();
     return RowPaths().findRow(0, [&](QByteArrayView p) { return p == QByteArrayView(wanted); });
+}
+
+void ShowDecodedLengths(const std::vector<std::pair<QString, int>> &lengths) {
+    for (const auto &[path, seconds] : lengths)
+        if (const int row = RowOfPath(path); row >= 0)
+            tk::ListSetCell(ids::LibraryList, row, 3, DurationCell(seconds));
 }
 
 void AdvanceLibraryLoad() {

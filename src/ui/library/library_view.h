@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // The whole library sorted by "artist", "title", "album" or "duration". The rows arrive
@@ -22,6 +23,8 @@ void LoadWholeListView();
 const QString &SearchedWords();
 // The first row with this path, -1 when none.
 int RowOfPath(const QString &path);
+// The lengths the decoder found for tracks whose tags gave none, shown in their rows.
+void ShowDecodedLengths(const std::vector<std::pair<QString, int>> &lengths);
 // Each turn: shows the rows read since the last turn, and tells the news that waits for them.
 void AdvanceLibraryLoad();
 // True while rows are still arriving or their news waits to be told: the loop keeps turning.

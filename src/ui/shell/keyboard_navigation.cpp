@@ -57,8 +57,7 @@ void PrefixSearch(const QString &text) {
     if (text.isEmpty())
         lastFound = -1;
     const std::u32string wanted = base::FoldForSearch(text);
-    const int row = tk::ListFindRow(ids::LibraryList, 0,
-                                    [&](QByteArrayView artist) { return base::StartsWithFolded(artist, wanted); });
+    const int row = tk::ListFindFoldedPrefix(ids::LibraryList, wanted);
     if (row < 0 || (row == lastFound && row == tk::ListSelectedIndex(ids::LibraryList)))
         return;
     lastFound = row;
@@ -71,8 +70,7 @@ void FirstLetterJump(char16_t code) {
     if (tk::FocusedControl() == ids::SearchField)
         return;
     const std::u32string wanted = base::FoldForSearch(QStringView(&code, 1));
-    const int row = tk::ListFindRow(ids::LibraryList, 0,
-                                    [&](QByteArrayView artist) { return base::StartsWithFolded(artist, wanted); });
+    const int row = tk::ListFindFoldedPrefix(ids::LibraryList, wanted);
     if (row >= 0)
         tk::ListSelect(ids::LibraryList, row);
 }

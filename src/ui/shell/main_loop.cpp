@@ -23,7 +23,7 @@
 #include "ui/radio/radio_window.h"
 
 void AdvanceEachTurn() {
-    analysis::AdvanceTrackMeasures();
+    ShowDecodedLengths(analysis::AdvanceTrackMeasures());
     CheckAutomix();
     UpdateDeckViews();
     WatchEndOfTrack();

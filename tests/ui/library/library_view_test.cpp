@@ -4,6 +4,7 @@
 
 #include "base/french_order.h"
 #include "library/database.h"
+#include "library/duration_text.h"
 #include "library/statements.h"
 #include "playlists/playlist_store.h"
 #include "scripted_dialogs.h"
@@ -12,6 +13,7 @@
 #include "toolkit/windows.h"
 #include "ui/shell/ids.h"
 #include "ui/shell/keyboard_navigation.h"
+#include "library/duration_text.h"
 #include "ui/library/library_view.h"
 #include "ui/library/playlist_commands.h"
 #include "ui/library/word_search.h"
@@ -233,6 +235,22 @@ TEST_F(LibraryViewTest, PlaylistSelectorShowsTheChosenEntry) {
 }
 
 // 100,000 rows arrive in batches while the loop turns; whoever reads the list sees them all.
+// A length the decoder found shows in its row at once, the other rows as they were; a path
+// the list does not show changes nothing.
+TEST_F(LibraryViewTest, ADecodedLengthShowsInItsRow) {
+    const int row = RowOfPath(QStringLiteral("/m/4.mp3"));
+    ASSERT_GE(row, 0);
+    const QStringList before = Column(3);
+    ShowDecodedLengths({{QStringLiteral("/m/4.mp3"), 125}, {QStringLiteral("/m/absent.mp3"), 7}});
+    QStringList expected = before;
+    expected[row] = DurationCell(125);
+    EXPECT_EQ(Column(3), expected);
+    EXPECT_EQ(tk::ListText(ids::LibraryList, row, 3), QStringLiteral("02:05"));
+    // Rows listed afresh read the database again.
+    LoadLibraryView(QStringLiteral("artist"));
+    EXPECT_EQ(Column(3), before);
+}
+
 TEST_F(LibraryTest, AHundredThousandRowsAreAllListedSortedAndSearched) {
     const char *fill =
         "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 99999) "
