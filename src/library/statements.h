@@ -14,7 +14,7 @@ struct StoredTrack {
     QString artist, title, album;
     int seconds = -1;  // -1 when unknown
     int64_t modified = 0;
-    ExtraTags extra;
+    ExtraTags extra = {};
     bool missing = false;  // a followed folder no longer holds the file
 };
 

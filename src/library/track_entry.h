@@ -7,9 +7,9 @@
 
 struct TrackEntry {
     QString path;
-    QString title;
-    QString artist;
-    QString album;
+    QString title = {};
+    QString artist = {};
+    QString album = {};
     int seconds = -1;  // length; -1 when unknown
-    ExtraTags extra;
+    ExtraTags extra = {};
 };

@@ -12,7 +12,7 @@ struct TrackEntry;
 struct TrackRow {
     QByteArray path, artist, title, album;
     int seconds = -1;  // stored as NULL when -1
-    ExtraTags extra;
+    ExtraTags extra = {};
     int64_t stamp = 0;
 };
 TrackRow RowOf(const TrackEntry &entry, int64_t stamp);

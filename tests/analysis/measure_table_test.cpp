@@ -120,8 +120,9 @@ TEST_F(MeasureTable, LoudnessAndPeakAgreeWithFfmpegAndTheSoundIsFoundOnItsOwnLou
         EXPECT_NEAR(m->loudness, ref.integrated, 0.5);
         EXPECT_NEAR(m->truePeak, ref.truePeak, 0.5);
         EXPECT_NEAR(m->soundStart, f.start, f.slack);
-        if (f.end >= 0)
+        if (f.end >= 0) {
             EXPECT_NEAR(m->soundEnd, f.end, f.slack);
+        }
         EXPECT_EQ(m->coldStart, f.cold);
         EXPECT_EQ(m->fadesOut, f.fades);
     }

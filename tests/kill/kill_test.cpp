@@ -102,8 +102,9 @@ protected:
         QStringList files{LibraryIn(work)};
         if (QFile::exists(work.filePath(copy)))
             files << work.filePath(copy);
-        for (const QString &file : files)
+        for (const QString &file : files) {
             EXPECT_EQ(Column(file, "PRAGMA integrity_check"), QStringList{"ok"}) << file.toStdString();
+        }
         return files;
     }
 
@@ -179,8 +180,9 @@ TEST_F(KillTest, PlaylistRowsCommittedBeforeTheKillAreKept) {
         EXPECT_EQ(Column(library, "SELECT name FROM playlists"), QStringList{"Tuée"});
         const QStringList rows = Column(library, "SELECT track_path FROM playlist_tracks");
         const QSet<QString> kept(rows.begin(), rows.end());
-        for (int i = 0; i <= committed; ++i)
+        for (int i = 0; i <= committed; ++i) {
             ASSERT_TRUE(kept.contains(QStringLiteral("/music/track %1.mp3").arg(i))) << i << " of " << committed;
+        }
         EXPECT_LE(rows.size(), committed + 2);  // the insert under way when killed may have committed
     }
 }
@@ -234,8 +236,9 @@ TEST_F(KillTest, AKilledMigrationLeavesTheOldOrTheNewLibraryWhole) {
         EXPECT_TRUE(version == QStringList{"0"} || version == QStringList{"1"} || version == QStringList{"2"} ||
                     version == QStringList{"3"})
             << version.join(',').toStdString();
-        if (done)
+        if (done) {
             EXPECT_EQ(version, QStringList{"3"});
+        }
         migrated += version == QStringList{"3"};
         const QString tracks = QString::number(kBigLibrary);
         EXPECT_EQ(Column(library, "SELECT count(*) FROM tracks"), QStringList{tracks});

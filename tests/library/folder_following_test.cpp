@@ -202,8 +202,9 @@ TEST_F(FolderFollowingTest, AFolderAbsentAtStartUpMarksNothingMissing) {
     ASSERT_TRUE(QDir().rename(folder_, away));
     for (const bool emptyMountPoint : {false, true}) {
         SCOPED_TRACE(emptyMountPoint);
-        if (emptyMountPoint)
+        if (emptyMountPoint) {
             ASSERT_TRUE(QDir().mkpath(folder_));
+        }
         StartAndSettle();
         EXPECT_EQ(Query(QStringLiteral("SELECT count(*), sum(missing) FROM tracks")), QStringList{"2|0"});
         folderFollowing().stop();

@@ -23,8 +23,8 @@ QString CueAnswer(const std::optional<DeckTimes> &times, const QString &track);
 struct NextEntry {
     QString track;                // empty: no entry follows
     std::optional<QTime> startAt; // none: it waits for the user
-    QString album;                // empty: not said
-    std::optional<bool> cold;     // measured: at full level at once (true) or faded in
+    QString album = {};             // empty: not said
+    std::optional<bool> cold = {};  // measured: at full level at once (true) or faded in
 };
 // "En cours : Artiste – Titre. Ensuite : Autre – Titre, album Nom, à 14 h 32, départ franc" (or
 // "en fondu" when measured to fade in; nothing of it when not measured); `playing` empty: nothing plays;
