@@ -427,7 +427,8 @@ TEST_F(Pulse, AStreamPlaysOnFromWhereItWasHeardHoweverLongTheServerIsAway)
         ASSERT_TRUE(wait_until([&] { return before->first_frame(0.5f, 0).has_value(); }, 2000ms));
         std::this_thread::sleep_for(1000ms);
         std::thread restart([&] {
-            shell(std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart " + std::to_string(away));
+            shell(env_or("ONDELYS_TEST_RESTART", std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart")
+                  + " " + std::to_string(away));
         });
         EXPECT_TRUE(wait_until([&] { return api.BASS_GetServerState(nullptr) == 1; }, 2000ms)) << "the outage is not told";
         before->stop();
