@@ -43,8 +43,9 @@ constexpr auto kRewriteTime = std::chrono::microseconds(2000);
 constexpr std::size_t kRingFrames = 32768; // more than the mixer's queue: a power of two
 static_assert(kRingFrames > kQueueFrames && (kRingFrames & (kRingFrames - 1)) == 0);
 constexpr auto kConnectBound = std::chrono::milliseconds(3000);
-// A server that went away is looked for this long, every kRetryEvery, before the device
-// counts as lost (as for PulseAudio).
+// A server that went away is looked for every kRetryEvery for as long as it takes. Once it
+// answers, our sink may take this long to appear (the session manager lists the cards after
+// the socket is up) before the device counts as lost, as a card unplugged.
 constexpr auto kServerBack = std::chrono::milliseconds(3000);
 constexpr auto kRetryEvery = std::chrono::milliseconds(200);
 
@@ -385,24 +386,71 @@ private:
         pw_stream_queue_buffer(stream, b);
     }
 
-    // Output thread: the server went away. Looked for again for a while, the streams
-    // waiting meanwhile, before the device is lost.
+    // Output thread: the server went away (restarted, crashed, its user's session moved).
+    // The streams stand where they were heard, commands given meanwhile still answered,
+    // and the server is looked for every kRetryEvery however long it takes; a wake-up
+    // between two looks only revises. Returns 0 once the stream is back, else how long
+    // to sleep (ms).
     int find_server_again()
     {
         const auto now = Clock::now();
-        if (gone_at_ == Clock::time_point{}) gone_at_ = now;
-        if (now - gone_at_ > kServerBack) {
-            lost_.store(true);
-            return -1;
+        if (!link_.away()) {
+            link_.went_away();
+            // What the server took with it unheard is played again from the queue.
+            gone_heard_ = std::min(heard_, mixer_.end());
+            next_look_ = now;
+            sink_missing_since_ = {};
+            drop_stream();
+            graph_.disconnect();
+            active_ = false;
+            ran_out_ = false;
+            // No stream, so PipeWire's thread reads none of these now.
+            taken_.store(gone_heard_, std::memory_order_relaxed);
+            written_.store(gone_heard_, std::memory_order_release);
+            cycle_frames_.store(0, std::memory_order_relaxed);
         }
-        drop_stream();
-        if (graph_.connect(kRetryEvery) && connect_stream(kRetryEvery)) {
-            gone_at_ = {};
+        heard_ = gone_heard_;
+        mixer_.set_lead(0);
+        mixer_.revise(gone_heard_, false);
+        if (now < next_look_)
+            return int(std::chrono::duration_cast<std::chrono::milliseconds>(next_look_ - now).count()) + 1;
+        next_look_ = now + kRetryEvery;
+        const bool server = (graph_.core && !graph_.broken) || (server_socket_there() && graph_.connect(kRetryEvery));
+        if (server && connect_stream(kRetryEvery)) {
+            resume_queue();
+            link_.came_back();
             return 0;
         }
         drop_stream();
-        graph_.disconnect();
+        if (server && !graph_.broken) {
+            // The server answers without our sink: a card that does not come back with it.
+            if (sink_missing_since_ == Clock::time_point{}) sink_missing_since_ = now;
+            if (now - sink_missing_since_ >= kServerBack) {
+                lost_.store(true);
+                link_.came_back();
+                return -1;
+            }
+        } else {
+            graph_.disconnect();
+        }
         return int(kRetryEvery.count());
+    }
+
+    // Output thread, on a new stream after an outage: it starts with the queue's frames
+    // from what was heard when the server went, so nothing is skipped.
+    void resume_queue()
+    {
+        heard_ = gone_heard_;
+        const uint64_t end = mixer_.end();
+        if (gone_heard_ < end) copy_queued(gone_heard_, end);
+        written_.store(std::max(gone_heard_, end), std::memory_order_release);
+    }
+
+    // Output thread: whether the server still answers, for a stream that failed: a server
+    // gone takes its streams with it before its socket is seen closed.
+    bool server_answers()
+    {
+        return graph_.core && !graph_.broken && graph_.roundtrip(kRetryEvery) && !graph_.broken;
     }
 
     void run()
@@ -432,7 +480,7 @@ private:
     int pass()
     {
         if (each_pass_) each_pass_();
-        if (!stream_ || graph_.broken) {
+        if (link_.away() || !stream_ || graph_.broken || (failed_ && !server_answers())) {
             const int wait_ms = find_server_again();
             if (wait_ms != 0) return wait_ms;
         }
@@ -522,7 +570,10 @@ private:
     pw_stream_state state_ = PW_STREAM_STATE_UNCONNECTED; // the output thread's
     bool failed_ = false;                         // the output thread's
     bool active_ = false;                         // the output thread's
-    Clock::time_point gone_at_{};                 // output thread: when the server went away
+    ServerLink link_;                             // set by the output thread
+    uint64_t gone_heard_ = 0;                     // output thread: heard as the server went
+    Clock::time_point next_look_{};               // output thread: the next look for a server away
+    Clock::time_point sink_missing_since_{};      // output thread: the server answers, our sink not
     uint64_t depth_ = kDepth;
     std::vector<float> block_;                    // output thread only
     uint64_t heard_ = 0;                          // output thread only

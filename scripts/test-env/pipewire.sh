@@ -7,8 +7,8 @@
 #   (or, as before, scripts/test-env/pipewire.sh COMMAND [ARGS...]); its exit code is returned
 #   and everything started is stopped at the end.
 # Inside that:               scripts/test-env/pipewire.sh restart [SECONDS]   (kills the three
-#   and starts them again with the same sinks, as after a crash, at once or that many seconds
-#   later)
+#   and starts them again with the same sinks, as after a crash, at once or that many
+#   seconds later)
 #
 # The command sees XDG_RUNTIME_DIR (a fresh private folder, removed at the end),
 # PULSE_RUNTIME_PATH, PULSE_SERVER and SDL_AUDIODRIVER=pulseaudio, so pactl, parec and the

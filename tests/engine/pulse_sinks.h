@@ -229,18 +229,30 @@ public:
 
     bool unload()
     {
-        if (keepalive_ > 0) {
-            kill(keepalive_, SIGTERM);
-            waitpid(keepalive_, nullptr, 0);
-            keepalive_ = -1;
-        }
+        unload_keepalive();
         if (module_.empty()) return true;
         const bool ok = shell("pactl unload-module " + module_) == 0;
         module_.clear();
         return ok;
     }
 
+    // The server restarted without it: its module's number may be another's now.
+    void forget()
+    {
+        unload_keepalive();
+        module_.clear();
+    }
+
 private:
+    void unload_keepalive()
+    {
+        if (keepalive_ > 0) {
+            kill(keepalive_, SIGTERM);
+            waitpid(keepalive_, nullptr, 0);
+            keepalive_ = -1;
+        }
+    }
+
     std::string name_, module_;
     pid_t keepalive_ = -1;
 };

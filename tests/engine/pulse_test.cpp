@@ -33,6 +33,10 @@ std::string env_or(const char *name, const std::string &fallback)
     return value && *value ? value : fallback;
 }
 const std::string kDriver = env_or("ONDELYS_TEST_DRIVER", "pulse");
+// Kills the server and starts it again with its own two sinks; with an argument, that many
+// seconds later.
+const std::string kRestart =
+    env_or("ONDELYS_TEST_RESTART", std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart");
 
 using engine_test::load_sink;
 using engine_test::Recorder;
@@ -392,7 +396,7 @@ TEST_F(Pulse, AStreamPlaysOnWhenTheServerComesBack)
     ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
     std::this_thread::sleep_for(700ms);
     const auto gone = std::chrono::steady_clock::now();
-    ASSERT_EQ(shell(env_or("ONDELYS_TEST_RESTART", std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart")), 0);
+    ASSERT_EQ(shell(kRestart), 0);
     engine_test::StampedRecorder rec("cartea", 20);
     ASSERT_TRUE(wait_until([&] { return rec.first_frame(0.25f, 0).has_value(); }, 4000ms)) << "never heard again";
     const double back = std::chrono::duration<double>(rec.played_at(*rec.first_frame(0.25f, 0)) - gone).count();
@@ -427,8 +431,7 @@ TEST_F(Pulse, AStreamPlaysOnFromWhereItWasHeardHoweverLongTheServerIsAway)
         ASSERT_TRUE(wait_until([&] { return before->first_frame(0.5f, 0).has_value(); }, 2000ms));
         std::this_thread::sleep_for(1000ms);
         std::thread restart([&] {
-            shell(env_or("ONDELYS_TEST_RESTART", std::string(ENGINE_TEST_DIR) + "/../../scripts/test-env/pulse.sh restart") +
-                  " " + std::to_string(away));
+            shell(kRestart + " " + std::to_string(away));
         });
         EXPECT_TRUE(wait_until([&] { return api.BASS_GetServerState(nullptr) == 1; }, 2000ms)) << "the outage is not told";
         before->stop();
@@ -464,6 +467,34 @@ TEST_F(Pulse, AStreamPlaysOnFromWhereItWasHeardHoweverLongTheServerIsAway)
                     from - heard_until);
         api.BASS_StreamFree(s);
     }
+}
+
+// A server that comes back without the card a device is open on: while it is away the
+// device stays open and its stream plays on; once the server answers without the card the
+// device is lost, as a card unplugged, its stream stopped, and the outage is over.
+TEST_F(Pulse, ADeviceIsLostOnlyOnceTheServerAnswersWithoutItsCard)
+{
+    const std::string long_level = (dir / "long.wav").string();
+    ASSERT_EQ(shell("ffmpeg -nostdin -v error -y -f lavfi -i 'aevalsrc=0.25|0.25:s=44100:d=20' -c:a pcm_f32le " + long_level), 0);
+    RuntimeSink sink("cartec", "Carte_C");
+    ASSERT_TRUE(sink.loaded());
+    int c = -1;
+    ASSERT_TRUE(wait_until([&] { return (c = device_named("Carte_C")) > 0; }, 3000ms));
+    ASSERT_TRUE(api.BASS_SetDevice(c) || api.BASS_Init(c, 44100, 0, nullptr, nullptr));
+    const uint32_t s = api.open(long_level);
+    ASSERT_NE(s, 0u);
+    ASSERT_TRUE(api.BASS_ChannelPlay(s, 0));
+    std::this_thread::sleep_for(500ms);
+    std::thread restart([&] { shell(kRestart + " 2"); });
+    EXPECT_TRUE(wait_until([&] { return api.BASS_GetServerState(nullptr) == 1; }, 2000ms)) << "the outage is not told";
+    std::this_thread::sleep_for(1000ms);
+    EXPECT_EQ(api.BASS_ChannelIsActive(s), uint32_t(AUDIO_ACTIVE_PLAYING)) << "lost while the server was away";
+    restart.join();
+    sink.forget();
+    // The card may take a while to be listed after the socket is up: 3 s, then lost.
+    EXPECT_TRUE(wait_until([&] { return api.BASS_ChannelIsActive(s) == AUDIO_ACTIVE_STOPPED; }, 5000ms));
+    EXPECT_EQ(api.BASS_GetServerState(nullptr), 0) << "a lost card still counts as the server away";
+    api.BASS_StreamFree(s);
 }
 
 // A track's end is queued ahead of what is heard: it plays, its position moving on, until
