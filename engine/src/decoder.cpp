@@ -87,6 +87,11 @@ int open_error_code(int averror, bool cancelled, bool deadline_passed, int timed
 
 int Decoder::timed_out_code() const { return sent_head_ ? AUDIO_ERROR_FORMAT : AUDIO_ERROR_TIMEOUT; }
 
+int Decoder::opening_error(int averror) const
+{
+    return open_error_code(averror, opening_cancelled(), std::chrono::steady_clock::now() > deadline_, timed_out_code());
+}
+
 Decoder::~Decoder()
 {
     swr_free(&swr_);
@@ -183,8 +188,7 @@ std::unique_ptr<Decoder> Decoder::open_url(const std::string &url, const FormatR
     d->cancel_ = cancel;
     d->deadline_ = std::chrono::steady_clock::now() + connect_timeout;
     const auto failed = [&](int averror) {
-        error = open_error_code(averror, d->opening_cancelled(), std::chrono::steady_clock::now() > d->deadline_,
-                                d->timed_out_code());
+        error = d->opening_error(averror);
         return nullptr;
     };
     const AVIOInterruptCB interrupt{&Decoder::interrupt_cb, d.get()};
@@ -275,8 +279,7 @@ std::unique_ptr<Decoder> Decoder::open_hls(const std::string &url, const FormatR
     d->cancel_ = cancel;
     d->deadline_ = std::chrono::steady_clock::now() + connect_timeout;
     const auto failed = [&](int averror) {
-        error = open_error_code(averror, d->opening_cancelled(), std::chrono::steady_clock::now() > d->deadline_,
-                                d->timed_out_code());
+        error = d->opening_error(averror);
         return nullptr;
     };
     d->format_ = avformat_alloc_context();

@@ -67,6 +67,8 @@ public:
     // answered, and what it sends cannot be read (endless garbage is probed until the bound);
     // any other did not answer in time.
     int timed_out_code() const;
+    // The error an opening that failed with `averror` reports: cancelled, timed out or its own.
+    int opening_error(int averror) const;
 
     // Appends at least one decoded frame to `out` unless the source ended
     // (returns false). Bad packets are skipped, so a damaged file plays what
